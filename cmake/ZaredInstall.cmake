@@ -1,0 +1,25 @@
+# Install: the filter module, the libraries it needs, the public C headers, a
+# pkg-config file and an exported CMake package.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS zplatform qzgdi32 EXPORT zaredTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS zared32 EXPORT zaredTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES include/zared/zared.h include/zared/zared_records.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
+
+install(EXPORT zaredTargets NAMESPACE zared:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zared)
+configure_package_config_file(cmake/zaredConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/zaredConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zared)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zaredConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zaredConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/zaredConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zared)
+
+configure_file(cmake/zared.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zared.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,113 @@
+// The interpreter record of one conversion: one zero-filled movable global
+// block, locked for the whole run. Every field starts at zero.
+#pragma once
+
+#include <cstdint>
+
+#include "drawlib/drawlib.h"
+
+struct SetupBlock;
+
+inline constexpr int kOrderBufferSize = 256;
+inline constexpr int kMaxSymbolSets = 255;
+inline constexpr int kPointBufferSize = 128;
+
+// Decoders of the picture's coordinate format.
+using DecodePointsFn = void (*)(int count, const uint8_t *data, DlPoint *destination);
+using DecodeValuesFn = int (*)(int count, const uint8_t *data, double *destination);
+
+struct SymbolSetDeclaration {
+    int32_t identifier;
+    char name[9];  // 8 characters, translated to ANSI
+};
+
+struct SegmentEntry {
+    uint8_t identifier[4];
+    int32_t position;
+};
+
+struct GdfContext {
+    // files
+    DlFile input;
+    SetupBlock *setup;
+    // attribute file
+    DlFile attrFile;
+    char attrFileName[260];
+    // symbol sets
+    int32_t symbolSetCount;
+    SymbolSetDeclaration symbolSets[kMaxSymbolSets];
+    // segment table
+    HGLOBAL segmentTableHandle;
+    SegmentEntry *segments;
+    int32_t segmentCount;
+    int32_t segmentReturnPos;
+    int32_t inSegmentCall;
+    // picture space
+    double window[4];  // x0, y0, x1, y1
+    DecodePointsFn decodePoints;
+    DecodeValuesFn decodeValues;
+    int32_t coordSize;
+    double unitScale;
+    // order buffer: data of the current order or prologue entry; bytes past
+    // the data read as 0
+    uint8_t order[kOrderBufferSize];
+    // window scale
+    double scaleX;
+    double scaleY;
+    // position
+    DlPoint currentPosition;
+    double arcParams[4];  // P', Q', R', S'
+    // colour, mix and pattern
+    uint8_t mix;
+    uint8_t color;
+    uint8_t extendedColor;
+    uint8_t backgroundMix;
+    int16_t fillStyle;
+    int16_t fillPattern;
+    int16_t fillIsColor;
+    // characters
+    double charAngle;
+    double charCellWidth;
+    double charHeight;
+    double charShearX;
+    double charShearY;
+    uint8_t heldValue23[4];  // held for the attribute stack alone
+    double heldPair75[2];
+    uint8_t heldByte79;
+    uint8_t heldByte7A;
+    uint8_t fontNumber;
+    uint8_t charAlignH;
+    uint8_t charAlignV;
+    // lines and markers
+    double fractionalLineWidth;
+    int16_t lineType;
+    int32_t lineWidth;
+    double markerCell[2];
+    int16_t markerSymbol;
+    // transforms
+    double modelTransform[3][3];
+    double auxTransform[3][3];
+    // images
+    double imageRect[4];
+    int16_t imageWidth;
+    int16_t imageHeight;
+    uint16_t imageFormat;
+    int32_t imageStride;
+    int32_t imageSize;
+    HGLOBAL imageBuffer;
+    int32_t rowsReceived;
+    int32_t bandRows;
+    int16_t planeCount;
+    // viewing window, in picture units
+    double viewingWindow[4];
+    // scratch points
+    DlPoint points[kPointBufferSize];
+    // area and colour state
+    int32_t inArea;
+    int32_t areaPending;
+    int32_t drawLines;
+    uint8_t colorIndex;
+    uint8_t fillColorIndex;
+    int16_t mixIsOr;
+    uint8_t charCellChanged;
+};

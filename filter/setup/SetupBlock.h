@@ -1,0 +1,61 @@
+// The setup block behind a setup handle: configuration from the profile, the
+// filter's option record and the per-import fields of one conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "drawlib/drawlib.h"
+#include "zared/zared_records.h"
+
+inline constexpr uint32_t kSetupMagic = 0xFFEEDDCCu;
+inline constexpr int kTextField = 260;
+inline constexpr int kMaxColors = 256;
+inline constexpr int kMaxFontSubstitutions = 32;
+
+// The filter's option record, exchanged with host option blocks (24 bytes on
+// 32-bit builds; the pointer widens elsewhere).
+struct FilterOptionRecord {
+    void *inputData;     // host input-data pointer (escape code 81)
+    int32_t inputParam;  // escape code 82; carried, not interpreted
+    uint8_t reserved[16];
+};
+inline constexpr int32_t kOptionRecordSize = int32_t(sizeof(FilterOptionRecord));
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(FilterOptionRecord) == 24, "the option record is 24 bytes");
+#endif
+
+struct SetupBlock {
+    uint32_t magic;
+    char inputName[kTextField];
+    char driverName[265];
+    int32_t colorCount;
+    int32_t colorsUsed;
+    uint8_t colors[kMaxColors][3];
+    char colorNames[kMaxColors][17];
+    int32_t fontSubstitutionCount;
+    char symbolSetNames[kMaxFontSubstitutions][65];
+    char fontNames[kMaxFontSubstitutions][65];
+    char outputText[kTextField];
+    char outputName[kTextField];
+    char deviceTexts[3][kTextField];
+    int32_t progressPercent;
+    int32_t fileSize;
+    int32_t progressMin;
+    int32_t progressMax;
+    DrawingDevice device;
+    char modeSection[kTextField];
+    char profilePath[kTextField];
+    char colorTableSource[kTextField];
+    OutputDescriptor *output;
+    HGLOBAL optionBlock;
+    ImportRequest *request;
+    FilterOptionRecord optionArea;
+};
+
+// Copies a text into a fixed field, cut to the field's size less one; a null
+// source leaves an empty text.
+void CopyText(char *field, int fieldSize, const char *source);
+template <int N>
+inline void CopyText(char (&field)[N], const char *source) {
+    CopyText(field, N, source);
+}

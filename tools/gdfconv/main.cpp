@@ -1,0 +1,2 @@
+// gdfconv: converts GDF pictures. Filled in with the converter.
+int main() { return 0; }
