@@ -1,0 +1,21 @@
+// The EMF player: plays a recorded picture into an Enhanced Metafile, the
+// picture the filter hands to hosts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qzgdi/recording.h"
+
+namespace qzgdi {
+
+struct EmfOptions {
+    // Paper look: GDDM's neutral colour (index 7 of the base palette) draws
+    // black and its background colour (index 8) white.
+    bool paperLook = true;
+};
+
+// The bytes of a complete metafile; empty when the picture holds nothing to play.
+DL_API std::vector<uint8_t> PlayEmf(const Recording &picture, const EmfOptions &options = {});
+
+}  // namespace qzgdi
