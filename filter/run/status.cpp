@@ -1,0 +1,135 @@
+// Status codes, the status callback protocol, progress and the stop check
+// made between orders.
+#include "run/status.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int32_t kKindProgress = 0;
+constexpr int32_t kKindConfirmStop = 2;
+constexpr int32_t kKindReport = 3;
+constexpr int32_t kMessageArgumentWords = 10;
+
+// Operation number of the font declaration in the drawing library's errors.
+constexpr int32_t kDeclareFontsOperation = 269;
+
+OutputDescriptor *OutputOf(const SetupBlock *setup) { return setup != nullptr ? setup->output : nullptr; }
+
+}  // namespace
+
+int32_t SeverityOf(int32_t status) {
+    switch (status) {
+    case 9:
+    case 56:
+    case 60:
+    case 4867:
+        return 1;
+    case 57:
+    case 59:
+    case 527:
+    case 775:
+    case 784:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int32_t ReportStatus(SetupBlock *setup, int32_t status) {
+    const int32_t severity = SeverityOf(status);
+    OutputDescriptor *output = OutputOf(setup);
+    if (output == nullptr || output->callback == nullptr) return 0;
+    int32_t messageArguments[kMessageArgumentWords] = {};
+    const int32_t answer = InvokeCallback(output->callback, output->callbackData, kKindReport, status, 0, 0,
+                                          severity, messageArguments);
+    return answer != 0 ? kStatusStopped : 0;
+}
+
+int32_t InvokeCallback(StatusCallback callback, intptr_t callbackData, int32_t kind, int32_t code,
+                       int32_t value1, int32_t value2, int32_t severity, int32_t *messageArguments) {
+    if (callback == nullptr) return 0;
+    int32_t answer = callback(callbackData, kind, code, value1, value2, severity, messageArguments);
+    if (answer != 0 && kind == kKindProgress && code == 0) {
+        // A progress call answered non-zero asks to stop: the host confirms.
+        int32_t confirmArguments[kMessageArgumentWords] = {};
+        answer = callback(callbackData, kKindConfirmStop, kStatusStopped, 0, 0, 0, confirmArguments);
+    }
+    return answer;
+}
+
+void UpdateProgress(DlFile input, SetupBlock *setup) {
+    if (setup == nullptr) return;
+    const int64_t position = DlSeekFile(input, 0, 1);
+    const int64_t size = setup->fileSize;
+    // An unknown size (-1), an empty input or a failed position query gives 0;
+    // the product is formed in 64 bits so large files do not overflow.
+    if (size <= 0 || position <= 0) {
+        setup->progressPercent = 0;
+        return;
+    }
+    setup->progressPercent = int32_t(position * 100 / size);
+}
+
+int32_t CheckStop(SetupBlock *setup) {
+    OutputDescriptor *output = OutputOf(setup);
+    if (output != nullptr && output->callback != nullptr) {
+        const int32_t answer = InvokeCallback(output->callback, output->callbackData, kKindProgress, 0,
+                                              setup->progressPercent, 0, 0, nullptr);
+        if (answer != 0) return kStatusStopped;
+    }
+    const int32_t status = FetchLibraryError(setup);
+    if (status != 0) DlAbortOutput(setup->device);
+    return status;
+}
+
+int32_t FetchLibraryError(SetupBlock *setup) {
+    if (setup == nullptr) return 0;
+    int32_t pending = 0;
+    int16_t pair[2] = {0, 0};
+    DlGetError(setup->device, 1, &pending, pair);
+    if (pending == 0) return 0;
+    return MapLibraryError(pair[0], pair[1]);
+}
+
+int32_t MapLibraryError(int32_t code, int32_t operation) {
+    // Negative codes fall under "any other" once read as unsigned.
+    switch (uint32_t(code)) {
+    case 0:
+    case 76:
+        return 0;
+    case 20:
+        return 65;
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        return 12;
+    case 161:
+    case 162:
+    case 163:
+    case 164:
+    case 165:
+    case 166:
+        return 13;
+    case 168:
+        return 25;
+    case 300:
+        return kStatusNoMemory;
+    case 301:
+        return 23;
+    case 302:
+        return operation == kDeclareFontsOperation ? kStatusFontDeclaration : kStatusShortData;
+    case 303:
+        return 15;
+    case 304:
+    case 305:
+        return 19;
+    case 901:
+        return kStatusStopped;
+    default:
+        return 26;
+    }
+}
