@@ -1,0 +1,55 @@
+// Registers the module with the platform layer when it is loaded, with its
+// string table, and forgets it again when it is unloaded (the string table
+// lives in the module).
+#include "entry/module.h"
+
+#if defined(_WIN32)
+
+namespace {
+HINSTANCE gInstance = nullptr;
+}
+
+// The loader hands over the instance; the string table is a resource there.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
+    if (reason == 1 /* process attach */) gInstance = instance;
+    return TRUE;
+}
+
+#else
+
+#include "zplatform/module.h"
+
+namespace {
+
+const ZpStringEntry kStringTable[] = {
+    {kStringModeKey, "~Mode"},
+    {kStringDriverKey, "Driver"},
+    {kStringColorSourceKey, "ColorTableSource"},
+    {kStringFontPrefix, "Font"},
+    {kStringColorPrefix, "Color"},
+    {kStringFileSource, "FILE"},
+    {kStringImportTitle, "GDF Import"},
+};
+
+HINSTANCE gInstance = nullptr;
+
+struct ModuleRegistration {
+    ModuleRegistration() {
+        gInstance = ZpRegisterModule(reinterpret_cast<const void *>(&ModuleInstance), kStringTable,
+                                     sizeof kStringTable / sizeof kStringTable[0]);
+    }
+    ~ModuleRegistration() {
+        if (gInstance != nullptr) ZpUnregisterModule(gInstance);
+        gInstance = nullptr;
+    }
+    ModuleRegistration(const ModuleRegistration &) = delete;
+    ModuleRegistration &operator=(const ModuleRegistration &) = delete;
+};
+
+const ModuleRegistration gRegistration;
+
+}  // namespace
+
+#endif
+
+HINSTANCE ModuleInstance() { return gInstance; }
