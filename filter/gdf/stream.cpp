@@ -1,10 +1,149 @@
-// Order stream and prologue.
-#include "gdf/gdf.h"
+// Order stream and prologue: the picture header, the attribute section of the
+// prologue, the framing of drawing orders and the one-byte filler rule.
+#include <cstring>
 
-// Placeholder bodies, replaced as the orders are built.
-int32_t ReadPictureHeader([[maybe_unused]] GdfContext *context) { return 0; }
-int32_t ReadPrologue([[maybe_unused]] GdfContext *context) { return 0; }
-int32_t CheckPrologueEntry([[maybe_unused]] GdfContext *context, [[maybe_unused]] int type, [[maybe_unused]] int length, [[maybe_unused]] const uint8_t *entryData) { return 0; }
-bool ReadOrderHeader([[maybe_unused]] GdfContext *context, [[maybe_unused]] uint8_t *code, [[maybe_unused]] int *length) { return false; }
-int32_t SkipFillByte([[maybe_unused]] GdfContext *context) { return 0; }
-bool ReadOrderData([[maybe_unused]] GdfContext *context, [[maybe_unused]] int count) { return false; }
+#include "gdf/gdf.h"
+#include "run/status.h"
+
+static constexpr uint8_t kHeaderCode = 0x01;
+static constexpr uint8_t kSectionCode = 0x02;
+static constexpr uint8_t kAttributeSection = 0x02;
+static constexpr uint8_t kEndEntryType = 0x7F;
+static constexpr uint8_t kPictureUnitsType = 0x20;
+
+bool ReadOrderData(GdfContext *context, int count) {
+    int32_t got = 0;
+    if (count > 0) {
+        got = DlReadBytes(context->input, context->order, count);
+        if (got < 0) got = 0;
+        if (got > count) got = count;
+    }
+    // Bytes past the data read as 0, never as the rest of an earlier order.
+    std::memset(context->order + got, 0, size_t(kOrderBufferSize - got));
+    return got == count;
+}
+
+int32_t ReadPictureHeader(GdfContext *context) {
+    uint8_t start[2];
+    if (DlReadBytes(context->input, start, 2) != 2) {
+        ReportStatus(context->setup, kStatusShortData);
+        return 0;
+    }
+    if (start[0] != kHeaderCode) {
+        ReportStatus(context->setup, kStatusNotGdf);
+        return 0;
+    }
+    if (!ReadOrderData(context, start[1])) {
+        ReportStatus(context->setup, kStatusShortData);
+        return 0;
+    }
+    if (context->order[1] == 2) {
+        context->decodePoints = DecodeInt16Points;
+        context->decodeValues = DecodeInt16Values;
+        context->coordSize = 2;
+    } else {
+        context->decodePoints = DecodeFloatPoints;
+        context->decodeValues = DecodeFloatValues;
+        context->coordSize = 4;
+    }
+    // A header too short for its window reads zeros for the missing bytes.
+    double values[4];  // file order x0, x1, y0, y1
+    context->decodeValues(4, context->order + 2, values);
+    context->window[0] = values[0];
+    context->window[1] = values[2];
+    context->window[2] = values[1];
+    context->window[3] = values[3];
+    return 1;
+}
+
+// Accepted types of attribute entries (0x01 arrives as 0xEE).
+static bool IsAcceptedPrologueType(int type) {
+    switch (type) {
+    case 0x01: case 0x0C: case 0x0D: case 0x0E: case 0x10: case 0x11: case 0x18:
+    case 0x20: case 0x22: case 0x26: case 0x27: case 0x28: case 0x29: case 0x43: case 0xEE:
+        return true;
+    default:
+        return type >= 0x32 && type <= 0x3A;
+    }
+}
+
+int32_t CheckPrologueEntry(GdfContext *context, int type, [[maybe_unused]] int length, const uint8_t *entryData) {
+    if (type == kPictureUnitsType) {
+        SetPictureUnits(context, entryData);
+        return 0;
+    }
+    if (IsAcceptedPrologueType(type)) return 0;
+    ReportStatus(context->setup, kStatusNotGdf);
+    return kStatusNotGdf;
+}
+
+// Reads one prologue entry into `order`: code and n first, then the n bytes
+// from byte 0. Entries of 0 or 1 bytes keep n in byte 1, where the type goes.
+static bool ReadPrologueEntry(GdfContext *context, int *n) {
+    uint8_t *order = context->order;
+    if (DlReadBytes(context->input, order, 2) != 2) return false;
+    *n = order[1];
+    if (*n >= 2) return ReadOrderData(context, *n);
+    if (*n == 1 && DlReadBytes(context->input, order, 1) != 1) return false;
+    std::memset(order + 2, 0, size_t(kOrderBufferSize - 2));
+    return true;
+}
+
+int32_t ReadPrologue(GdfContext *context) {
+    uint8_t test[3];
+    if (DlReadBytes(context->input, test, 3) != 3 || DlSeekFile(context->input, -3, 1) == -1) {
+        ReportStatus(context->setup, kStatusShortData);
+        return kStatusShortData;
+    }
+    SetPictureDefaults(context);
+    if (test[0] != kSectionCode || test[1] != 2 || test[2] != kAttributeSection) return 0;
+
+    for (;;) {
+        int n = 0;
+        if (!ReadPrologueEntry(context, &n)) {
+            ReportStatus(context->setup, kStatusShortData);
+            return kStatusShortData;
+        }
+        if (n == 2) {
+            if (context->order[1] == kEndEntryType) return 0;
+            continue;  // a marker entry; no filler follows it
+        }
+        int type = context->order[1];
+        if (type == 0x01) type = 0xEE;
+        if (CheckPrologueEntry(context, type, n, context->order + 2) == kStatusNotGdf) {
+            // The rest of the prologue is read as orders.
+            return 0;
+        }
+        if (SkipFillByte(context) != 0) return 1;
+    }
+}
+
+bool ReadOrderHeader(GdfContext *context, uint8_t *code, int *length) {
+    uint8_t byte = 0;
+    if (DlReadBytes(context->input, &byte, 1) != 1) return false;
+    *code = byte;
+    if (byte == 0x00) {
+        *length = 0;
+    } else if ((byte & 0x80) == 0 && (byte & 0x08) != 0) {
+        *length = 1;
+    } else {
+        uint8_t lengthByte = 0;
+        if (DlReadBytes(context->input, &lengthByte, 1) != 1) {
+            ReportStatus(context->setup, kStatusShortData);
+            return false;
+        }
+        *length = lengthByte;
+    }
+    return true;
+}
+
+int32_t SkipFillByte(GdfContext *context) {
+    uint8_t byte = 0;
+    if (DlReadBytes(context->input, &byte, 1) != 1) return 0;
+    if (byte == 0x00) return 0;
+    if (DlSeekFile(context->input, -1, 1) == -1) {
+        ReportStatus(context->setup, kStatusShortData);
+        return kStatusShortData;
+    }
+    return 0;
+}
