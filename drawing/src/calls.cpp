@@ -1,0 +1,242 @@
+// The picture, attribute and drawing calls: each is recorded with exactly the
+// values handed over. A call missing the array or value it needs (a null
+// pointer) records nothing; a negative count records no items.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+using qzgdi::IntAttr;
+using qzgdi::Marker;
+using qzgdi::RealAttr;
+using qzgdi::Record;
+using qzgdi::Rect;
+using qzgdi::detail::OperationOf;
+using qzgdi::detail::RecordCall;
+namespace op = qzgdi::detail::op;
+namespace rec = qzgdi::rec;
+
+namespace {
+
+using MaybeRecord = std::optional<Record>;
+
+// Beyond this a block of image rows is taken for a broken size, not for data.
+constexpr int64_t kMaxImageBlockBytes = int64_t(256) << 20;
+
+std::string TextOf(const char *text) { return text == nullptr ? std::string() : std::string(text); }
+
+Rect RectOf(const double values[4]) { return Rect{values[0], values[1], values[2], values[3]}; }
+
+void SetInt(DrawingDevice device, IntAttr attr, int32_t value) {
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord { return rec::SetInt{attr, value}; });
+}
+
+void SetReal(DrawingDevice device, RealAttr attr, const double *value) {
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord {
+        if (value == nullptr) return std::nullopt;
+        return rec::SetReal{attr, *value};
+    });
+}
+
+void SetColor(DrawingDevice device, IntAttr attr, const DlColor *color) {
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord {
+        if (color == nullptr) return std::nullopt;
+        return rec::SetInt{attr, color->index};
+    });
+}
+
+void Bare(DrawingDevice device, Marker marker) {
+    RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> MaybeRecord { return rec::Bare{marker}; });
+}
+
+std::vector<DlPoint> PointsOf(int16_t count, const DlPoint *points) {
+    if (count <= 0 || points == nullptr) return {};
+    return std::vector<DlPoint>(points, points + count);
+}
+
+}  // namespace
+
+extern "C" {
+
+void DlSetPictureOptionA(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionA, value); }
+void DlSetPictureOptionB(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionB, value); }
+void DlSetPictureOptionC(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionC, value); }
+
+void DlBeginPicture(DrawingDevice device, const char *description) {
+    RecordCall(device, op::BeginPicture,
+               [&](DlDeviceRecord &) -> MaybeRecord { return rec::BeginPicture{TextOf(description)}; });
+}
+
+void DlSetPictureFrame(DrawingDevice device, const double frame[4]) {
+    RecordCall(device, op::SetPictureFrame, [&](DlDeviceRecord &d) -> MaybeRecord {
+        if (frame == nullptr) return std::nullopt;
+        d.frame = RectOf(frame);
+        return rec::SetPictureFrame{*d.frame};
+    });
+}
+
+void DlSetScale(DrawingDevice device, int16_t mode, double scale) {
+    RecordCall(device, op::SetScale, [&](DlDeviceRecord &) -> MaybeRecord { return rec::SetScale{mode, scale}; });
+}
+
+void DlSetWindow(DrawingDevice device, const DlCoord window[4]) {
+    RecordCall(device, op::SetWindow, [&](DlDeviceRecord &d) -> MaybeRecord {
+        if (window == nullptr) return std::nullopt;
+        d.window = Rect{window[0].real, window[1].real, window[2].real, window[3].real};
+        return rec::SetWindow{*d.window};
+    });
+}
+
+void DlEndPictureHeader(DrawingDevice device) { Bare(device, Marker::EndPictureHeader); }
+void DlEndPicture(DrawingDevice device) { Bare(device, Marker::EndPicture); }
+
+void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPaletteEntry *entries) {
+    RecordCall(device, op::SetPalette, [&](DlDeviceRecord &) -> MaybeRecord {
+        rec::SetPalette palette{first, {}};
+        if (count > 0 && entries != nullptr) {
+            palette.colors.reserve(size_t(count));
+            for (int i = 0; i < count; ++i) palette.colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
+        }
+        return palette;
+    });
+}
+
+void DlDeclareFonts(DrawingDevice device, int16_t count, const char *const *names) {
+    RecordCall(device, op::DeclareFonts, [&](DlDeviceRecord &) -> MaybeRecord {
+        rec::DeclareFonts fonts;
+        if (count > 0 && names != nullptr) {
+            for (int i = 0; i < count; ++i) fonts.names.push_back(TextOf(names[i]));
+        }
+        return fonts;
+    });
+}
+
+void DlSetLineStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::LineStyle, style); }
+void DlSetBorderStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::BorderStyle, style); }
+void DlSetLineWidth(DrawingDevice device, const double *width) { SetReal(device, RealAttr::LineWidth, width); }
+void DlSetBorderWidth(DrawingDevice device, const double *width) { SetReal(device, RealAttr::BorderWidth, width); }
+void DlSetMixMode(DrawingDevice device, int16_t mode) { SetInt(device, IntAttr::MixMode, mode); }
+void DlSetBackgroundMode(DrawingDevice device, int16_t mode) { SetInt(device, IntAttr::BackgroundMode, mode); }
+void DlSetMarkerSymbol(DrawingDevice device, int16_t symbol) { SetInt(device, IntAttr::MarkerSymbol, symbol); }
+void DlSetMarkerSize(DrawingDevice device, const double *size) { SetReal(device, RealAttr::MarkerSize, size); }
+void DlSetFillStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::FillStyle, style); }
+void DlSetFillPattern(DrawingDevice device, int16_t pattern) { SetInt(device, IntAttr::FillPattern, pattern); }
+void DlSetFillHatch(DrawingDevice device, int16_t pattern) { SetInt(device, IntAttr::FillHatch, pattern); }
+void DlSetFillColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::FillColor, color); }
+void DlSetLineColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::LineColor, color); }
+void DlSetMarkerColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::MarkerColor, color); }
+void DlSetTextColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::TextColor, color); }
+void DlSetBorderColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::BorderColor, color); }
+void DlSetAreaEdges(DrawingDevice device, int16_t on) { SetInt(device, IntAttr::AreaEdges, on); }
+
+void DlSetViewingWindow(DrawingDevice device, const double window[4]) {
+    RecordCall(device, op::SetViewingWindow, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (window == nullptr) return std::nullopt;
+        return rec::SetViewingWindow{RectOf(window)};
+    });
+}
+
+void DlSetCharHeight(DrawingDevice device, double height) { SetReal(device, RealAttr::CharHeight, &height); }
+
+void DlSetCharAngle(DrawingDevice device, const double vectors[4]) {
+    RecordCall(device, op::SetCharAngle, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (vectors == nullptr) return std::nullopt;
+        return rec::SetCharAngle{vectors[0], vectors[1], vectors[2], vectors[3]};
+    });
+}
+
+void DlSetCharShear(DrawingDevice device, double ratio) { SetReal(device, RealAttr::CharShear, &ratio); }
+
+// The eight reserved bytes carry nothing this library uses.
+void DlSetTextAlignment(DrawingDevice device, const int16_t codes[2], const uint8_t *) {
+    RecordCall(device, op::SetTextAlignment, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (codes == nullptr) return std::nullopt;
+        return rec::SetTextAlignment{codes[0], codes[1]};
+    });
+}
+
+void DlSelectFont(DrawingDevice device, int16_t font) { SetInt(device, IntAttr::SelectFont, font); }
+
+void DlPolyline(DrawingDevice device, int16_t count, const DlPoint *points) {
+    RecordCall(device, op::Polyline,
+               [&](DlDeviceRecord &) -> MaybeRecord { return rec::Polyline{PointsOf(count, points)}; });
+}
+
+void DlPolymarker(DrawingDevice device, int16_t count, const DlPoint *points) {
+    RecordCall(device, op::Polymarker,
+               [&](DlDeviceRecord &) -> MaybeRecord { return rec::Polymarker{PointsOf(count, points)}; });
+}
+
+// The box slots hold 16-bit integers in their first two bytes.
+void DlFullArc(DrawingDevice device, const DlPoint *centre, const DlCoord box[4]) {
+    RecordCall(device, op::FullArc, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (centre == nullptr || box == nullptr) return std::nullopt;
+        rec::FullArc arc{*centre, {}};
+        for (int i = 0; i < 4; ++i) {
+            int16_t value;
+            std::memcpy(&value, &box[i], sizeof value);
+            arc.box[i] = value;
+        }
+        return arc;
+    });
+}
+
+void DlArc(DrawingDevice device, const DlPoint *centre, const double axisEnds[4], const double vectors[4]) {
+    RecordCall(device, op::Arc, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (centre == nullptr || axisEnds == nullptr || vectors == nullptr) return std::nullopt;
+        return rec::Arc{*centre,
+                        {axisEnds[0], axisEnds[1]},
+                        {axisEnds[2], axisEnds[3]},
+                        {vectors[0], vectors[1]},
+                        {vectors[2], vectors[3]}};
+    });
+}
+
+void DlText(DrawingDevice device, const DlPoint *position, int16_t final, const char *text) {
+    RecordCall(device, op::Text, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (position == nullptr) return std::nullopt;
+        return rec::Text{*position, final, TextOf(text)};
+    });
+}
+
+void DlTextFitted(DrawingDevice device, const double extent[2], const DlPoint *position, int16_t final,
+                  const char *text) {
+    RecordCall(device, op::TextFitted, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (extent == nullptr || position == nullptr) return std::nullopt;
+        return rec::TextFitted{extent[0], extent[1], *position, final, TextOf(text)};
+    });
+}
+
+void DlBeginArea(DrawingDevice device) { Bare(device, Marker::BeginArea); }
+void DlEndArea(DrawingDevice device) { Bare(device, Marker::EndArea); }
+void DlCloseFigure(DrawingDevice device) { Bare(device, Marker::CloseFigure); }
+
+void DlBeginImage(DrawingDevice device, const double rect[4], const int32_t size[2], int16_t depth, int16_t a,
+                  int16_t b, int16_t c, int16_t d) {
+    RecordCall(device, op::BeginImage, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (rect == nullptr || size == nullptr) return std::nullopt;
+        return rec::BeginImage{RectOf(rect), size[0], size[1], depth, a, b, c, d};
+    });
+}
+
+// The record always holds rows × stride bytes: a block with no rows pointer,
+// a negative row count or an absurd size is recorded with no rows.
+void DlImageRows(DrawingDevice device, const double rect[4], const int32_t size[2], int16_t depth, int16_t flag,
+                 const uint8_t *rows) {
+    RecordCall(device, op::ImageRows, [&](DlDeviceRecord &) -> MaybeRecord {
+        if (rect == nullptr || size == nullptr) return std::nullopt;
+        rec::ImageRows block{RectOf(rect), size[0], size[1], depth, flag, {}};
+        const int64_t bytes = int64_t(block.rows) * qzgdi::ImageStride(block.width, depth);
+        if (rows == nullptr || block.rows < 0 || bytes > kMaxImageBlockBytes) {
+            block.rows = 0;
+        } else {
+            block.bytes.assign(rows, rows + bytes);
+        }
+        return block;
+    });
+}
+
+void DlEndImage(DrawingDevice device) { Bare(device, Marker::EndImage); }
+
+}  // extern "C"

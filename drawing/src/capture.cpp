@@ -1,0 +1,30 @@
+// Captures: a thread_local stack threaded through the scopes themselves.
+#include "qzgdi/capture.h"
+
+#include <new>
+
+#include "device.h"
+
+namespace qzgdi {
+namespace {
+thread_local Recording *tCapture = nullptr;
+}
+
+CaptureScope::CaptureScope(Recording &into) : previous_(tCapture) { tCapture = &into; }
+
+CaptureScope::~CaptureScope() { tCapture = previous_; }
+
+void CaptureScope::AppendToCurrent(Record record) {
+    if (tCapture == nullptr) return;
+    try {
+        tCapture->push_back(std::move(record));
+    } catch (const std::bad_alloc &) {
+        // A host event lost for lack of memory must not unwind through the filter.
+    }
+}
+
+namespace detail {
+Recording *CurrentCapture() { return tCapture; }
+}  // namespace detail
+
+}  // namespace qzgdi
