@@ -165,13 +165,15 @@ struct FontChoice {
     std::string family;   // e.g. "Liberation Sans"
     std::string generic;  // CSS generic family: "sans-serif", "serif", "monospace", "cursive"
     bool bold = false, italic = false, narrow = false;
+    double widthScale = 1;    // horizontal scale of the glyphs (narrow faces: 0.82)
     double capHeight = 0.73;  // height of capital letters
     double ascent = 0.9;      // top line above the baseline
     double descent = 0.21;    // bottom line below the baseline
 };
 // Swiss (and unknown families) -> Liberation Sans; Roman -> Liberation Serif;
 // Modern -> DejaVu Sans Mono; Script -> DejaVu Serif italic. The face's words
-// Bold, Italic (or Oblique) and Narrow, any case, set weight, slant and width.
+// Bold, Italic (or Oblique) and Narrow, any case, set weight, slant and width
+// (no narrow family is installed: narrow faces are drawn horizontally scaled).
 DL_API FontChoice MapFont(std::string_view declared);
 
 // 1/33 of the window's height.
@@ -268,7 +270,9 @@ public:
     virtual ~Backend();
     virtual void Begin(const PictureFrame &frame) = 0;
     // Everything drawn after this is clipped to `clip` (normalised, inside the
-    // window). Called once after Begin with the window itself.
+    // window; may be empty). Called once after Begin with the window itself,
+    // then for each viewing window (one that is not finite or has no area
+    // gives the whole window back).
     virtual void Clip(const Rect &clip) = 0;
     virtual void Path(const PathItem &item) = 0;
     virtual void Text(const TextItem &item) = 0;

@@ -1,0 +1,398 @@
+// The picture walker: replays a recording, keeps the attribute state the
+// records set, and hands each drawing primitive with its resolved attributes
+// to a player's backend.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "qzgdi/players/style.h"
+
+namespace qzgdi::style {
+
+Backend::~Backend() = default;
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+bool Finite(DlPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Grows a bounding box by the points of drawing records.
+struct Bounds {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void Add(DlPoint p) {
+        if (!Finite(p)) return;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    bool Empty() const { return !(x1 >= x0 && y1 >= y0); }
+};
+
+Rect BoundsWindow(const Recording &picture) {
+    Bounds b;
+    for (const Record &r : picture) {
+        std::visit(Overloaded{
+                       [&](const rec::Polyline &p) { for (auto q : p.points) b.Add(q); },
+                       [&](const rec::Polymarker &p) { for (auto q : p.points) b.Add(q); },
+                       [&](const rec::FullArc &a) {
+                           b.Add({double(a.box[0]), double(a.box[1])});
+                           b.Add({double(a.box[2]), double(a.box[3])});
+                           b.Add(a.centre);
+                       },
+                       [&](const rec::Arc &a) {
+                           b.Add(a.centre), b.Add(a.axisEnd1), b.Add(a.axisEnd2);
+                       },
+                       [&](const rec::Text &t) { b.Add(t.position); },
+                       [&](const rec::TextFitted &t) { b.Add(t.position); },
+                       [&](const rec::ImageRows &i) {
+                           b.Add({i.rect.x0, i.rect.y0});
+                           b.Add({i.rect.x1, i.rect.y1});
+                       },
+                       [](const auto &) {},
+                   },
+                   r);
+    }
+    if (b.Empty()) return {0, 0, 1, 1};
+    Rect w{b.x0, b.y0, b.x1, b.y1};
+    // A picture that is a point or a line still needs an area to show.
+    const double pad = std::max({w.x1 - w.x0, w.y1 - w.y0, 1.0}) / 2;
+    if (w.x1 - w.x0 <= 0) w.x0 -= pad, w.x1 += pad;
+    if (w.y1 - w.y0 <= 0) w.y0 -= pad, w.y1 += pad;
+    return IsUsable(w) ? w : Rect{0, 0, 1, 1};
+}
+
+std::vector<DlPoint> FinitePoints(const std::vector<DlPoint> &points) {
+    std::vector<DlPoint> out;
+    out.reserve(points.size());
+    for (const DlPoint &p : points)
+        if (Finite(p)) out.push_back(p);
+    return out;
+}
+
+DlPoint Unit(double x, double y) {
+    const double len = std::hypot(x, y);
+    if (!std::isfinite(len) || len <= 0) return {0, 0};
+    return {x / len, y / len};
+}
+
+class Walker {
+public:
+    Walker(const Recording &picture, Backend &backend, const WalkOptions &options)
+        : backend_(backend), palette_(options.look) {
+        window_ = Normalized(PictureWindow(picture));
+        frame_ = {window_, options.look, PageColor(options.look)};
+        nominal_ = NominalWidth(window_);
+        markerSize_ = DefaultMarkerSize(window_);
+        charHeight_ = DefaultCharHeight(window_);
+        double tol = options.arcTolerance;
+        if (!std::isfinite(tol) || tol <= 0) tol = 1.0 / 4000;
+        tolerance_ = tol * LargerSide(window_);
+    }
+
+    void Run(const Recording &picture) {
+        backend_.Begin(frame_);
+        backend_.Clip(window_);
+        for (const Record &r : picture) std::visit([this](const auto &x) { On(x); }, r);
+        FinishArea();
+        backend_.End();
+    }
+
+private:
+    // ---- attribute records ----
+    void On(const rec::SetInt &s) {
+        const int32_t v = s.value;
+        switch (s.attr) {
+        case IntAttr::SelectFont: font_ = v; break;
+        case IntAttr::LineStyle: lineStyle_ = v; break;
+        case IntAttr::BorderStyle: borderStyle_ = v; break;
+        case IntAttr::MixMode: mix_ = MixFromCode(v); break;
+        case IntAttr::BackgroundMode: opaque_ = v == 0; break;
+        case IntAttr::MarkerSymbol: markerSymbol_ = v; break;
+        case IntAttr::FillStyle: fillStyle_ = v; break;
+        case IntAttr::FillPattern: fillPattern_ = v; break;
+        case IntAttr::FillHatch: fillHatch_ = v; break;
+        case IntAttr::FillColor: fillColor_ = v; break;
+        case IntAttr::LineColor: lineColor_ = v; break;
+        case IntAttr::MarkerColor: markerColor_ = v; break;
+        case IntAttr::TextColor: textColor_ = v; break;
+        case IntAttr::BorderColor: borderColor_ = v; break;
+        case IntAttr::AreaEdges: areaEdges_ = v != 0; break;
+        default: break;
+        }
+    }
+    void On(const rec::SetReal &s) {
+        if (!std::isfinite(s.value)) return;
+        switch (s.attr) {
+        case RealAttr::LineWidth: lineWidth_ = std::fabs(s.value); break;
+        case RealAttr::BorderWidth: borderWidth_ = std::fabs(s.value); break;
+        case RealAttr::MarkerSize: markerSize_ = std::fabs(s.value); break;
+        case RealAttr::CharHeight: charHeight_ = std::fabs(s.value); break;
+        case RealAttr::CharShear: shear_ = std::clamp(s.value, -100.0, 100.0); break;
+        }
+    }
+    void On(const rec::SetPalette &p) { palette_.Set(p.first, p.colors); }
+    void On(const rec::DeclareFonts &f) {
+        fonts_.clear();
+        for (const std::string &name : f.names) fonts_.push_back(MapFont(name));
+    }
+    void On(const rec::SetViewingWindow &v) {
+        Rect clip = window_;
+        if (IsUsable(v.window)) {
+            const Rect n = Normalized(v.window);
+            clip = {std::max(n.x0, window_.x0), std::max(n.y0, window_.y0), std::min(n.x1, window_.x1),
+                    std::min(n.y1, window_.y1)};
+            if (clip.x1 < clip.x0) clip.x1 = clip.x0;
+            if (clip.y1 < clip.y0) clip.y1 = clip.y0;
+        }
+        backend_.Clip(clip);
+    }
+    void On(const rec::SetCharAngle &a) {
+        up_ = {a.upX, a.upY};
+        base_ = {a.baseX, a.baseY};
+    }
+    void On(const rec::SetTextAlignment &a) {
+        hAlign_ = a.horizontal;
+        vAlign_ = a.vertical;
+    }
+
+    // ---- areas ----
+    void On(const rec::Bare &b) {
+        switch (b.which) {
+        case Marker::BeginArea:
+            FinishArea();  // a second begin ends the open area: it is drawn as it stands
+            area_.emplace();
+            area_->emplace_back();
+            break;
+        case Marker::EndArea: FinishArea(); break;
+        case Marker::CloseFigure:
+            if (area_ && !area_->back().empty()) area_->emplace_back();
+            break;
+        case Marker::EndPicture: FinishArea(); break;
+        default: break;
+        }
+    }
+
+    void AddToFigure(const std::vector<DlPoint> &points) {
+        Figure &figure = area_->back();
+        for (const DlPoint &p : points) {
+            if (!Finite(p)) continue;
+            if (!figure.empty() && figure.back().x == p.x && figure.back().y == p.y) continue;
+            figure.push_back(p);
+        }
+    }
+
+    void FinishArea() {
+        if (!area_) return;
+        PathItem item;
+        for (Figure &f : *area_)
+            if (f.size() >= 2) item.figures.push_back(std::move(f));
+        area_.reset();
+        if (item.figures.empty()) return;
+        item.closed = true;
+        item.fill = CurrentFill();
+        if (areaEdges_) item.stroke = MakeStroke(borderColor_, borderWidth_, borderStyle_);
+        if (!item.fill && !item.stroke) return;
+        item.mix = mix_;
+        backend_.Path(item);
+    }
+
+    std::optional<Fill> CurrentFill() const {
+        Fill fill;
+        fill.kind = FillKindFromCode(fillStyle_);
+        if (fill.kind == FillKind::Empty) return std::nullopt;
+        fill.color = palette_.Resolve(fillColor_);
+        fill.opaque = opaque_;
+        fill.background = palette_.Background();
+        if (fill.kind == FillKind::Pattern) fill.pattern = DotPattern(fillPattern_, window_);
+        if (fill.kind == FillKind::Hatch) fill.hatch = HatchLines(fillHatch_, window_);
+        return fill;
+    }
+
+    Stroke MakeStroke(int32_t color, double multiple, int32_t style) const {
+        Stroke s;
+        s.color = palette_.Resolve(color);
+        s.width = multiple * nominal_;
+        if (!std::isfinite(s.width)) s.width = nominal_;
+        s.width = std::min(s.width, LargerSide(window_));
+        s.dashes = DashPattern(style, s.width, nominal_);
+        return s;
+    }
+
+    // ---- lines, arcs, markers ----
+    void Line(std::vector<DlPoint> points, bool closed) {
+        if (points.size() < 2) return;
+        PathItem item;
+        item.figures.push_back(std::move(points));
+        item.closed = closed;
+        item.stroke = MakeStroke(lineColor_, lineWidth_, lineStyle_);
+        item.mix = mix_;
+        backend_.Path(item);
+    }
+
+    void On(const rec::Polyline &p) {
+        if (area_) return AddToFigure(p.points);
+        Line(FinitePoints(p.points), false);
+    }
+    void On(const rec::FullArc &a) {
+        std::vector<DlPoint> points = FlattenFullArc(a, tolerance_);
+        if (area_) return AddToFigure(points);
+        Line(std::move(points), true);
+    }
+    void On(const rec::Arc &a) {
+        std::vector<DlPoint> points = FlattenArc(a, tolerance_);
+        if (area_) return AddToFigure(points);
+        Line(std::move(points), false);
+    }
+
+    void On(const rec::Polymarker &m) {
+        const MarkerShape shape = MarkerGeometry(markerSymbol_, std::min(markerSize_, LargerSide(window_)));
+        PathItem strokes, fills;
+        for (const DlPoint &p : m.points) {
+            if (!Finite(p)) continue;
+            const auto place = [&](const std::vector<DlPoint> &figure) {
+                Figure placed;
+                for (const DlPoint &q : figure) placed.push_back({p.x + q.x, p.y + q.y});
+                return placed;
+            };
+            for (const auto &f : shape.strokes) strokes.figures.push_back(place(f));
+            for (const auto &f : shape.fills) fills.figures.push_back(place(f));
+        }
+        const Color color = palette_.Resolve(markerColor_);
+        if (!fills.figures.empty()) {
+            fills.closed = true;
+            fills.fill = Fill{FillKind::Solid, color, {}, {}, false, {}};
+            fills.mix = mix_;
+            backend_.Path(fills);
+        }
+        if (!strokes.figures.empty()) {
+            strokes.stroke = Stroke{color, nominal_, {}};
+            strokes.mix = mix_;
+            backend_.Path(strokes);
+        }
+    }
+
+    // ---- text ----
+    const FontChoice &CurrentFont() {
+        if (fonts_.empty()) fonts_.push_back(MapFont("Swiss:Helvetica"));
+        const bool declared = font_ >= 1 && size_t(font_) <= fonts_.size();
+        return fonts_[declared ? size_t(font_ - 1) : 0];
+    }
+
+    void DrawText(const std::string &text, DlPoint position, double capHeight, double fittedWidth) {
+        if (text.empty() || !Finite(position) || !std::isfinite(capHeight) || capHeight <= 0) return;
+        TextItem item;
+        item.text = text;
+        item.utf8 = Cp1252ToUtf8(text);
+        item.position = position;
+        item.font = CurrentFont();
+        item.emSize = std::min(capHeight, 4 * LargerSide(window_)) / item.font.capHeight;
+
+        DlPoint base = Unit(base_.x, base_.y), up = Unit(up_.x, up_.y);
+        if (base.x == 0 && base.y == 0) base = (up.x == 0 && up.y == 0) ? DlPoint{1, 0} : DlPoint{up.y, -up.x};
+        if (up.x == 0 && up.y == 0) up = {-base.y, base.x};
+        item.baseDir = base;
+        item.upDir = up;
+        item.shear = shear_;
+
+        item.align = hAlign_ == 2 ? HAlign::Centre : hAlign_ == 3 ? HAlign::Right : HAlign::Left;
+        const double em = item.emSize;
+        switch (vAlign_) {
+        case 1: item.baselineShift = -item.font.ascent * em; break;
+        case 2: item.baselineShift = -item.font.capHeight * em; break;
+        case 3: item.baselineShift = -item.font.capHeight * em / 2; break;
+        case 5: item.baselineShift = item.font.descent * em; break;
+        default: item.baselineShift = 0; break;
+        }
+        item.fittedWidth = fittedWidth;
+        item.color = palette_.Resolve(textColor_);
+        item.opaque = opaque_;
+        item.background = palette_.Background();
+        item.mix = mix_;
+        backend_.Text(item);
+    }
+
+    void On(const rec::Text &t) { DrawText(t.text, t.position, charHeight_, 0); }
+    void On(const rec::TextFitted &t) {
+        const double width = std::fabs(t.width);
+        if (!std::isfinite(width) || width <= 0) return;  // nothing to span
+        const double height = std::isfinite(t.height) && t.height != 0 ? std::fabs(t.height) : charHeight_;
+        DrawText(t.text, t.position, height, std::min(width, 4 * LargerSide(window_)));
+    }
+
+    // ---- images ----
+    void On(const rec::ImageRows &r) {
+        if (r.width <= 0 || r.rows <= 0 || (r.depth != -1 && r.depth != -4)) return;
+        const Rect &q = r.rect;
+        if (!std::isfinite(q.x0) || !std::isfinite(q.y0) || !std::isfinite(q.x1) || !std::isfinite(q.y1)) return;
+        const size_t stride = size_t(ImageStride(r.width, r.depth));
+        if (stride == 0) return;
+        // Rows the block really carries; a short block draws only those.
+        const size_t rows = std::min(size_t(r.rows), r.bytes.size() / stride);
+        if (rows == 0) return;
+        ImageItem item;
+        item.width = r.width;
+        item.height = int32_t(rows);
+        item.rect = q;
+        if (rows < size_t(r.rows)) item.rect.y1 = q.y0 + (q.y1 - q.y0) * double(rows) / double(r.rows);
+        item.pixels.reserve(size_t(r.width) * rows);
+        Color colors[16];
+        for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
+        for (size_t y = 0; y < rows; ++y) {
+            const uint8_t *row = r.bytes.data() + y * stride;
+            for (int32_t x = 0; x < r.width; ++x) {
+                const int value = r.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
+                                                : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                item.pixels.push_back(colors[value]);
+            }
+        }
+        item.mix = mix_;
+        backend_.Image(item);
+    }
+
+    void On(const auto &) {}  // records that draw nothing
+
+    Backend &backend_;
+    Palette palette_;
+    Rect window_;
+    PictureFrame frame_;
+    double nominal_ = 1, tolerance_ = 1;
+
+    int32_t lineStyle_ = 1, borderStyle_ = 1;
+    double lineWidth_ = 1, borderWidth_ = 1;
+    int32_t lineColor_ = 7, borderColor_ = 7, fillColor_ = 7, markerColor_ = 7, textColor_ = 7;
+    Mix mix_ = Mix::Overpaint;
+    bool opaque_ = false;
+    int32_t markerSymbol_ = 3;
+    double markerSize_ = 1;
+    int32_t fillStyle_ = 1, fillPattern_ = 1, fillHatch_ = 1;
+    bool areaEdges_ = true;
+
+    std::vector<FontChoice> fonts_;
+    int32_t font_ = 1;
+    double charHeight_ = 1, shear_ = 0;
+    DlPoint up_{0, 1}, base_{1, 0};
+    int32_t hAlign_ = 0, vAlign_ = 0;
+
+    std::optional<std::vector<Figure>> area_;
+};
+
+}  // namespace
+
+Rect PictureWindow(const Recording &picture) {
+    for (const Record &r : picture)
+        if (const auto *w = std::get_if<rec::SetWindow>(&r); w && IsUsable(w->window)) return Normalized(w->window);
+    for (const Record &r : picture)
+        if (const auto *f = std::get_if<rec::SetPictureFrame>(&r); f && IsUsable(f->frame))
+            return Normalized(f->frame);
+    return BoundsWindow(picture);
+}
+
+void WalkPicture(const Recording &picture, Backend &backend, const WalkOptions &options) {
+    Walker(picture, backend, options).Run(picture);
+}
+
+}  // namespace qzgdi::style
