@@ -1,2 +1,6 @@
-// gdfconv: converts GDF pictures. Filled in with the converter.
-int main() { return 0; }
+// gdfconv: converts GDF pictures into traces, metafiles and pictures.
+#include "app.h"
+
+int main(int argc, char **argv) {
+    return gdfconv::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
+}

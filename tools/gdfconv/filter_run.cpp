@@ -1,0 +1,66 @@
+#include "filter_run.h"
+
+#include <variant>
+
+#include "qzgdi/capture.h"
+#include "zared/zared.h"
+#include "zplatform/win32.h"
+
+namespace gdfconv {
+namespace {
+
+// The converter's status callback: every call goes into the capture, so that
+// the trace shows it among the drawing calls, and is answered with 0 (go on).
+int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
+                                int32_t value2, int32_t severity, int32_t * /*messageArguments*/) {
+    qzgdi::CaptureScope::AppendToCurrent(qzgdi::rec::Status{kind, code, value1, value2, severity});
+    auto *run = reinterpret_cast<FilterRun *>(callbackData);
+    if (kind == 3) run->reports.push_back(code);
+    return 0;
+}
+
+std::vector<uint8_t> TakeMetafileBytes(void *metafile) {
+    std::vector<uint8_t> bytes;
+    if (metafile == nullptr) return bytes;
+    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    if (size > 0) {
+        bytes.resize(size);
+        if (GetEnhMetaFileBits(metafile, size, bytes.data()) != size) bytes.clear();
+    }
+    DeleteEnhMetaFile(metafile); // the host owns the metafile it was handed
+    return bytes;
+}
+
+bool HoldsBegunPicture(const qzgdi::Recording &recording) {
+    for (const auto &record : recording)
+        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) return true;
+    return false;
+}
+
+const char *OrNull(const std::optional<std::string> &text) { return text ? text->c_str() : nullptr; }
+
+}  // namespace
+
+FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings) {
+    FilterRun run;
+    void *setup = CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
+    if (setup == nullptr) return run;
+    run.setupCreated = true;
+
+    OutputDescriptor output{};
+    output.callback = &RecordStatus;
+    output.callbackData = reinterpret_cast<intptr_t>(&run);
+    ImportRequest request{};
+    request.setupHandle = setup;
+    request.output = &output;
+    {
+        qzgdi::CaptureScope capture(run.recording);
+        run.result = ImportFile(0, "", "", inputName.c_str(), &request);
+    }
+    DestroySetup(setup);
+    run.metafile = TakeMetafileBytes(output.picture.metafile);
+    run.pictureBegun = HoldsBegunPicture(run.recording);
+    return run;
+}
+
+}  // namespace gdfconv

@@ -1,0 +1,31 @@
+// One conversion through the filter, as a host of the setup-and-import family
+// makes it: setup block, request, status callback, ImportFile, and back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qzgdi/recording.h"
+
+namespace gdfconv {
+
+struct FilterSettings {
+    std::optional<std::string> profile; // profileName of CreateSetup
+    std::optional<std::string> mode;    // modeName of CreateSetup
+};
+
+struct FilterRun {
+    bool setupCreated = false;
+    int32_t result = 0;            // what ImportFile returned
+    qzgdi::Recording recording;    // drawing calls and status callback calls, in order
+    std::vector<int32_t> reports;  // codes of the status reports (callback kind 3)
+    std::vector<uint8_t> metafile; // bytes of the metafile handed back to the host
+    bool pictureBegun = false;     // the recording holds a begun picture
+};
+
+// inputName is handed to ImportFile as it stands (at most 259 characters).
+FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings);
+
+}  // namespace gdfconv

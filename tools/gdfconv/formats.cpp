@@ -1,0 +1,75 @@
+#include "formats.h"
+
+#include <array>
+#include <cctype>
+
+#include "render_output.h"
+
+namespace gdfconv {
+namespace {
+
+struct FormatInfo {
+    Format format;
+    std::string_view name;
+    std::string_view extension;
+    bool binary;
+};
+
+constexpr std::array kFormats{
+    FormatInfo{Format::Trace, "trace", ".trace", false}, FormatInfo{Format::Emf, "emf", ".emf", true},
+    FormatInfo{Format::Svg, "svg", ".svg", false},       FormatInfo{Format::Pdf, "pdf", ".pdf", true},
+    FormatInfo{Format::Png, "png", ".png", true},        FormatInfo{Format::Ps, "ps", ".ps", false},
+    FormatInfo{Format::Eps, "eps", ".eps", false},
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+const FormatInfo &Info(Format format) {
+    for (const auto &info : kFormats)
+        if (info.format == format) return info;
+    return kFormats[0];
+}
+
+}  // namespace
+
+std::optional<Format> FormatFromName(std::string_view name) {
+    for (const auto &info : kFormats)
+        if (EqualsIgnoringCase(info.name, name)) return info.format;
+    return std::nullopt;
+}
+
+std::optional<Format> FormatFromFileName(std::string_view fileName) {
+    const size_t slash = fileName.find_last_of('/');
+    const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view extension = base.substr(dot);
+    for (const auto &info : kFormats)
+        if (EqualsIgnoringCase(info.extension, extension)) return info.format;
+    return std::nullopt;
+}
+
+std::string_view FormatName(Format format) { return Info(format).name; }
+std::string_view FormatExtension(Format format) { return Info(format).extension; }
+bool IsBinary(Format format) { return Info(format).binary; }
+bool IsRendered(Format format) { return format != Format::Trace && format != Format::Emf; }
+bool IsAvailable(Format format) { return !IsRendered(format) || RenderSupports(format); }
+
+std::string AvailableFormatNames() {
+    std::string names;
+    for (const auto &info : kFormats) {
+        if (!IsAvailable(info.format)) continue;
+        if (!names.empty()) names += ", ";
+        names += info.name;
+    }
+    return names;
+}
+
+}  // namespace gdfconv

@@ -1,0 +1,13 @@
+// The trace of a run: the recording as text, then its result line.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qzgdi/recording.h"
+
+namespace gdfconv {
+
+std::vector<uint8_t> TraceBytes(const qzgdi::Recording &recording, int32_t result);
+
+}  // namespace gdfconv
