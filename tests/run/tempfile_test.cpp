@@ -1,0 +1,136 @@
+// The temporary attribute file: where its name comes from and that it is gone
+// after the conversion.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qzgdi/testing.h"
+#include "run/conversion.h"
+#include "support/conversion.h"
+#include "support/gdf_writer.h"
+#include "zplatform/optutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qzgdi::testing::Reset();
+        UTClearOptions();
+        directory_ = fs::temp_directory_path() /
+                     ("zt-attr-" + std::to_string(getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory_);
+        fs::create_directories(directory_);
+    }
+    void TearDown() override {
+        qzgdi::testing::Reset();
+        UTClearOptions();
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+
+    // Option 338487: eight bytes that are not read, then the directory.
+    void SetDirectoryOption(const std::string &directory) {
+        std::vector<char> value(8, 'x');
+        value.insert(value.end(), directory.begin(), directory.end());
+        value.push_back(0);
+        ASSERT_EQ(UTSetOption(UT_OPTION_TEMP_DIRECTORY, value.data(), DWORD(value.size())), 0);
+    }
+
+    std::vector<std::string> FilesInDirectory() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    static std::string SystemTempDirectory() {
+        char buffer[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, buffer);
+        return buffer;
+    }
+
+    fs::path directory_;
+};
+
+bool SameDirectory(const fs::path &file, const fs::path &directory) {
+    std::error_code error;
+    return fs::equivalent(file.parent_path(), directory, error);
+}
+
+TEST_F(TempFileTest, TheDirectoryComesFromTheOptionUtility) {
+    SetDirectoryOption(directory_.string() + "/");
+    char name[MAX_PATH] = {};
+    EXPECT_NE(MakeTempFileName("", 0, name), 0u);
+    const fs::path made(name);
+    EXPECT_TRUE(SameDirectory(made, directory_)) << name;
+    EXPECT_EQ(made.filename().string().rfind("TMP", 0), 0u) << name;
+    EXPECT_TRUE(fs::exists(made));
+
+    char named[MAX_PATH] = {};
+    MakeTempFileName("ABC", 0, named);
+    EXPECT_EQ(fs::path(named).filename().string().rfind("ABC", 0), 0u) << named;
+    EXPECT_NE(std::string(name), std::string(named));
+}
+
+TEST_F(TempFileTest, WithoutTheOptionTheSystemTemporaryDirectoryIsUsed) {
+    struct Case {
+        const char *name;
+        std::function<void()> options;
+    };
+    const Case cases[] = {
+        {"no option set", [] {}},
+        {"another option only", [] { ASSERT_EQ(UTSetOption(12, "abcdefgh/tmp/else", 18), 0); }},
+        {"empty directory text", [this] { SetDirectoryOption(""); }},
+    };
+    for (const Case &c : cases) {
+        UTClearOptions();
+        c.options();
+        char name[MAX_PATH] = {};
+        EXPECT_NE(MakeTempFileName(nullptr, 0, name), 0u) << c.name;
+        const fs::path made(name);
+        EXPECT_TRUE(SameDirectory(made, SystemTempDirectory())) << c.name << ": " << name;
+        EXPECT_EQ(made.filename().string().rfind("TMP", 0), 0u) << c.name << ": " << name;
+        std::error_code ignored;
+        fs::remove(made, ignored);
+    }
+}
+
+TEST_F(TempFileTest, TheAttributeFileLivesOnlyDuringTheOrderLoop) {
+    SetDirectoryOption(directory_.string() + "/");
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800).Raw({0x00, 0x00, 0x00, 0x00});
+    std::vector<std::vector<std::string>> seen;  // files at each progress call
+    zt::ConvertOptions options;
+    options.answer = [&](int32_t kind, int32_t code) {
+        if (kind == 0 && code == 0) seen.push_back(FilesInDirectory());
+        return 0;
+    };
+    const zt::Conversion c = zt::Convert(gdf.Bytes(), options);
+    EXPECT_EQ(c.result, 0);
+    ASSERT_FALSE(seen.empty());
+    for (const auto &files : seen) {
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].rfind("TMP", 0), 0u) << files[0];
+    }
+    EXPECT_TRUE(FilesInDirectory().empty());
+}
+
+TEST_F(TempFileTest, AnAttributeFileThatCannotBeOpenedLeavesNothingBehind) {
+    SetDirectoryOption(directory_.string() + "/");
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800).Raw({0x00, 0x00, 0x00});
+    qzgdi::testing::FailFileOpenMode(DL_OPEN_CREATE_READWRITE);
+    const zt::Conversion c = zt::Convert(gdf.Bytes());
+    EXPECT_EQ(c.result, 0);
+    EXPECT_TRUE(FilesInDirectory().empty());
+}
+
+}  // namespace
