@@ -1,0 +1,306 @@
+// Files of the drawing library: plain files, the memory and host-data inputs,
+// the read-write temporary file and deletion.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qzgdi/dl.h"
+#include "qzgdi/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qzgdi::testing::Reset();
+        dir_ = fs::temp_directory_path() / ("qzgdi-files-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        qzgdi::testing::Reset();
+        fs::remove_all(dir_);
+    }
+
+    std::string Path(const char *name) const { return (dir_ / name).string(); }
+
+    std::string WriteFile(const char *name, const std::string &bytes) const {
+        const std::string path = Path(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+// The three input forms read the same ten bytes the same way.
+struct InputForm {
+    const char *name;
+    DlFile (*open)(const std::string &path, const std::vector<uint8_t> &data, const void *&pointer,
+                   InputDescriptor &descriptor, DlHostData &host);
+};
+
+const std::vector<uint8_t> kTen = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+
+DlFile OpenPlain(const std::string &path, const std::vector<uint8_t> &, const void *&, InputDescriptor &,
+                 DlHostData &) {
+    return DlOpenFile(path.c_str(), nullptr, DL_OPEN_READ);
+}
+
+DlFile OpenMemory(const std::string &, const std::vector<uint8_t> &data, const void *&pointer,
+                  InputDescriptor &descriptor, DlHostData &) {
+    pointer = data.data();
+    descriptor = {};
+    descriptor.dataRef = reinterpret_cast<intptr_t>(&pointer);
+    descriptor.dataSize = int32_t(data.size());
+    return DlOpenFile(nullptr, &descriptor, DL_OPEN_READ);
+}
+
+DlFile OpenHostData(const std::string &, const std::vector<uint8_t> &data, const void *&, InputDescriptor &descriptor,
+                    DlHostData &host) {
+    host = {data.data(), int32_t(data.size())};
+    descriptor = {};
+    descriptor.dataRef = 0x1234;  // the host's import flags: not the data
+    descriptor.hostData = reinterpret_cast<intptr_t>(&host);
+    return DlOpenFile("host picture.gdf", &descriptor, DL_OPEN_READ);
+}
+
+TEST_F(FilesTest, EveryInputFormReadsSeeksAndStopsAtTheEnd) {
+    const std::string path = WriteFile("ten.gdf", std::string(kTen.begin(), kTen.end()));
+    for (const InputForm form : {InputForm{"plain", OpenPlain}, InputForm{"memory", OpenMemory},
+                                 InputForm{"host data", OpenHostData}}) {
+        SCOPED_TRACE(form.name);
+        const void *pointer = nullptr;
+        InputDescriptor descriptor{};
+        DlHostData host{};
+        DlFile file = form.open(path, kTen, pointer, descriptor, host);
+        ASSERT_NE(file, nullptr);
+
+        char buffer[16] = {};
+        EXPECT_EQ(DlReadBytes(file, buffer, 3), 3);
+        EXPECT_EQ(std::string(buffer, 3), "012");
+        EXPECT_EQ(DlSeekFile(file, 0, 1), 3);
+        EXPECT_EQ(DlSeekFile(file, -1, 1), 2);
+        EXPECT_EQ(DlSeekFile(file, 0, 2), 10);
+        EXPECT_EQ(DlSeekFile(file, -4, 2), 6);
+        EXPECT_EQ(DlReadBytes(file, buffer, 16), 4) << "a read at the end is short";
+        EXPECT_EQ(std::string(buffer, 4), "6789");
+        EXPECT_EQ(DlReadBytes(file, buffer, 1), 0);
+
+        // Refused seeks leave the position where it was.
+        EXPECT_EQ(DlSeekFile(file, 5, 0), 5);
+        EXPECT_EQ(DlSeekFile(file, -1, 0), -1);
+        EXPECT_EQ(DlSeekFile(file, -6, 1), -1);
+        EXPECT_EQ(DlSeekFile(file, 11, 0), -1) << "past the end of a read-only input";
+        EXPECT_EQ(DlSeekFile(file, 1, 2), -1);
+        EXPECT_EQ(DlSeekFile(file, 0, 3), -1) << "unknown origin";
+        EXPECT_EQ(DlSeekFile(file, 0, 1), 5);
+        EXPECT_EQ(DlSeekFile(file, 10, 0), 10) << "the end itself is a position";
+
+        // Whole items only; a part item at the end stays unread.
+        EXPECT_EQ(DlSeekFile(file, 7, 0), 7);
+        int16_t shorts[4] = {};
+        EXPECT_EQ(DlReadShorts(file, shorts, 4), 1);
+        EXPECT_EQ(DlSeekFile(file, 0, 1), 9);
+        EXPECT_EQ(DlSeekFile(file, 2, 0), 2);
+        double real = 0;
+        EXPECT_EQ(DlReadDoubles(file, &real, 1), 1);
+        EXPECT_EQ(std::memcmp(&real, "23456789", 8), 0);
+        EXPECT_EQ(DlReadDoubles(file, &real, 1), 0);
+
+        EXPECT_EQ(DlWriteBytes(file, "x", 1), -1) << "inputs are read-only";
+        EXPECT_EQ(DlSetFileOptions(file, 0, 0), 0);
+        DlCloseFile(file);
+    }
+}
+
+TEST_F(FilesTest, MemoryInputReadsNoMoreThanItsSize) {
+    const std::vector<uint8_t> block = {1, 2, 3, 4, 5, 6, 7, 8};
+    const void *pointer = block.data();
+    InputDescriptor descriptor{};
+    descriptor.dataRef = reinterpret_cast<intptr_t>(&pointer);
+    descriptor.dataSize = 5;
+    DlFile file = DlOpenFile(nullptr, &descriptor, DL_OPEN_READ);
+    ASSERT_NE(file, nullptr);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(DlReadBytes(file, buffer, 8), 5);
+    EXPECT_EQ(buffer[4], 5);
+    EXPECT_EQ(buffer[5], 0);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), 5);
+    DlCloseFile(file);
+}
+
+TEST_F(FilesTest, BadInputDescriptorsAndNamesAreRefused) {
+    const uint8_t byte = 1;
+    const void *pointer = &byte;
+    const void *nullPointer = nullptr;
+    struct Case {
+        const char *what;
+        intptr_t dataRef;
+        int32_t dataSize;
+    } memoryCases[] = {
+        {"no pointer variable", 0, 1},
+        {"pointer variable holding null", reinterpret_cast<intptr_t>(&nullPointer), 1},
+        {"negative size", reinterpret_cast<intptr_t>(&pointer), -1},
+    };
+    for (const Case &c : memoryCases) {
+        SCOPED_TRACE(c.what);
+        InputDescriptor descriptor{};
+        descriptor.dataRef = c.dataRef;
+        descriptor.dataSize = c.dataSize;
+        EXPECT_EQ(DlOpenFile(nullptr, &descriptor, DL_OPEN_READ), nullptr);
+    }
+    for (DlHostData host : {DlHostData{nullptr, 4}, DlHostData{&byte, -1}}) {
+        InputDescriptor descriptor{};
+        descriptor.hostData = reinterpret_cast<intptr_t>(&host);
+        EXPECT_EQ(DlOpenFile("name", &descriptor, DL_OPEN_READ), nullptr);
+    }
+    EXPECT_EQ(DlOpenFile("", nullptr, DL_OPEN_READ), nullptr);
+    EXPECT_EQ(DlOpenFile(nullptr, nullptr, DL_OPEN_READ), nullptr);
+    EXPECT_EQ(DlOpenFile(Path("missing.gdf").c_str(), nullptr, DL_OPEN_READ), nullptr);
+    EXPECT_EQ(DlOpenFile(dir_.c_str(), nullptr, DL_OPEN_READ), nullptr) << "a directory is no input";
+    EXPECT_EQ(DlOpenFile(WriteFile("x", "x").c_str(), nullptr, 1), nullptr) << "unknown mode";
+}
+
+TEST_F(FilesTest, AnEmptyInputOpensAndReadsNothing) {
+    DlHostData host{nullptr, 0};
+    InputDescriptor descriptor{};
+    descriptor.hostData = reinterpret_cast<intptr_t>(&host);
+    DlFile file = DlOpenFile("", &descriptor, DL_OPEN_READ);
+    ASSERT_NE(file, nullptr);
+    char byte;
+    EXPECT_EQ(DlReadBytes(file, &byte, 1), 0);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), 0);
+    DlCloseFile(file);
+}
+
+TEST_F(FilesTest, TemporaryFileKeepsBytesShortsDoublesAndRecords) {
+    const std::string path = WriteFile("attr.tmp", "old contents to be truncated");
+    ::chmod(path.c_str(), 0644);
+    DlFile file = DlOpenFile(path.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "owner-only";
+    EXPECT_EQ(DlSeekFile(file, 0, 2), 0) << "truncated";
+
+    // An attribute-stack style sequence: values, then a "CC" trailer.
+    const uint8_t byte = 0xA5;
+    const int16_t shorts[2] = {-2, 30000};
+    const double doubles[2] = {14.54, -1e20};
+    const uint8_t trailer[2] = {0x51, 8};
+    EXPECT_EQ(DlWriteBytes(file, &byte, 1), 1);
+    EXPECT_EQ(DlWriteShorts(file, shorts, 2), 2);
+    EXPECT_EQ(DlWriteDoubles(file, doubles, 2), 2);
+    EXPECT_EQ(DlWriteRecord(file, "CC", trailer, 1), 1);
+#pragma pack(push, 1)
+    struct Mixed {
+        uint8_t c;
+        int16_t s;
+        double d;
+    } mixed{7, -300, 0.05};
+#pragma pack(pop)
+    EXPECT_EQ(DlWriteRecord(file, "CSD", &mixed, 1), 1);
+    const int32_t end = 1 + 4 + 16 + 2 + 11;
+    EXPECT_EQ(DlSeekFile(file, 0, 1), end);
+
+    // Read back from the top, as a pop does.
+    Mixed mixedBack{};
+    EXPECT_EQ(DlSeekFile(file, -11, 1), end - 11);
+    EXPECT_EQ(DlReadRecord(file, "CSD", &mixedBack, 1), 1);
+    EXPECT_EQ(mixedBack.c, 7);
+    EXPECT_EQ(mixedBack.s, -300);
+    EXPECT_EQ(mixedBack.d, 0.05);
+    uint8_t trailerBack[2] = {};
+    EXPECT_EQ(DlSeekFile(file, -13, 1), end - 13);
+    EXPECT_EQ(DlReadRecord(file, "CC", trailerBack, 1), 1);
+    EXPECT_EQ(trailerBack[0], 0x51);
+    EXPECT_EQ(trailerBack[1], 8);
+    EXPECT_EQ(DlSeekFile(file, 0, 0), 0);
+    uint8_t byteBack = 0;
+    int16_t shortsBack[2] = {};
+    double doublesBack[2] = {};
+    EXPECT_EQ(DlReadBytes(file, &byteBack, 1), 1);
+    EXPECT_EQ(DlReadShorts(file, shortsBack, 2), 2);
+    EXPECT_EQ(DlReadDoubles(file, doublesBack, 2), 2);
+    EXPECT_EQ(byteBack, 0xA5);
+    EXPECT_EQ(shortsBack[0], -2);
+    EXPECT_EQ(shortsBack[1], 30000);
+    EXPECT_EQ(doublesBack[0], 14.54);
+    EXPECT_EQ(doublesBack[1], -1e20);
+
+    // Writing after a read, over what is there: the push after a pop.
+    EXPECT_EQ(DlSeekFile(file, 1, 0), 1);
+    EXPECT_EQ(DlReadShorts(file, shortsBack, 1), 1);
+    const int16_t replacement = 99;
+    EXPECT_EQ(DlWriteShorts(file, &replacement, 1), 1);
+    EXPECT_EQ(DlSeekFile(file, 3, 0), 3);
+    EXPECT_EQ(DlReadShorts(file, shortsBack, 1), 1);
+    EXPECT_EQ(shortsBack[0], 99);
+
+    // A read-write file may be positioned past its end; reading there gives nothing.
+    EXPECT_EQ(DlSeekFile(file, 100, 0), 100);
+    EXPECT_EQ(DlReadBytes(file, &byteBack, 1), 0);
+    EXPECT_EQ(DlWriteBytes(file, &byte, 1), 1);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), 101);
+
+    EXPECT_EQ(DlWriteRecord(file, "CX", trailer, 1), -1) << "unknown layout letter";
+    EXPECT_EQ(DlReadRecord(file, "", trailerBack, 1), -1);
+    EXPECT_EQ(DlReadRecord(file, nullptr, trailerBack, 1), -1);
+    EXPECT_EQ(DlReadBytes(file, nullptr, 1), -1);
+    EXPECT_EQ(DlReadBytes(file, &byteBack, -1), -1);
+    EXPECT_EQ(DlWriteBytes(file, &byte, 0), 0);
+    DlCloseFile(file);
+
+    EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr) << "deleting again is harmless";
+}
+
+TEST_F(FilesTest, NullOrClosedHandleFailsEverywhere) {
+    DlFile stale = DlOpenFile(WriteFile("a", "abc").c_str(), nullptr, DL_OPEN_READ);
+    ASSERT_NE(stale, nullptr);
+    DlCloseFile(stale);
+    for (DlFile file : {DlFile(nullptr), stale}) {
+        char buffer[4];
+        int16_t shorts[2];
+        double doubles[1];
+        EXPECT_EQ(DlSeekFile(file, 0, 0), -1);
+        EXPECT_EQ(DlReadBytes(file, buffer, 1), -1);
+        EXPECT_EQ(DlReadShorts(file, shorts, 1), -1);
+        EXPECT_EQ(DlReadDoubles(file, doubles, 1), -1);
+        EXPECT_EQ(DlReadRecord(file, "CC", buffer, 1), -1);
+        EXPECT_EQ(DlWriteBytes(file, buffer, 1), -1);
+        EXPECT_EQ(DlWriteShorts(file, shorts, 1), -1);
+        EXPECT_EQ(DlWriteDoubles(file, doubles, 1), -1);
+        EXPECT_EQ(DlWriteRecord(file, "CC", buffer, 1), -1);
+        EXPECT_EQ(DlSetFileOptions(file, 0, 0), -1);
+        DlCloseFile(file);
+    }
+}
+
+TEST_F(FilesTest, FailFileOpenModeRefusesOnlyThatMode) {
+    const std::string path = WriteFile("in.gdf", "abc");
+    qzgdi::testing::FailFileOpenMode(DL_OPEN_CREATE_READWRITE);
+    EXPECT_EQ(DlOpenFile(Path("new.tmp").c_str(), nullptr, DL_OPEN_CREATE_READWRITE), nullptr);
+    EXPECT_FALSE(fs::exists(Path("new.tmp")));
+    DlFile input = DlOpenFile(path.c_str(), nullptr, DL_OPEN_READ);
+    EXPECT_NE(input, nullptr);
+    DlCloseFile(input);
+    qzgdi::testing::FailFileOpenMode(-1);
+    DlFile created = DlOpenFile(Path("new.tmp").c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    EXPECT_NE(created, nullptr);
+    DlCloseFile(created);
+}
+
+}  // namespace
