@@ -5,6 +5,7 @@
 #include "zplatform/module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
@@ -25,21 +26,26 @@ struct ModuleInstance final : Object {
     std::vector<std::pair<UINT, std::string>> strings;
 };
 
-// The module's file, with links and relative parts resolved where possible.
-std::string moduleFilePath(const void *addressInModule) {
-    Dl_info info{};
-    if (addressInModule == nullptr || ::dladdr(addressInModule, &info) == 0 || info.dli_fname == nullptr ||
-        info.dli_fname[0] == '\0')
-        return {};
-    char resolved[PATH_MAX];
-    if (::realpath(info.dli_fname, resolved) != nullptr) return resolved;
-    return info.dli_fname;
-}
-
 std::string programPath() {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+// The module's file, with links and relative parts resolved where possible.
+std::string moduleFilePath(const void *addressInModule) {
+    Dl_info info{};
+    link_map *map = nullptr;
+    if (addressInModule == nullptr ||
+        ::dladdr1(addressInModule, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0)
+        return {};
+    // The program itself has no name in the loader's list; its name as started
+    // may be relative to a folder left long ago.
+    if (map != nullptr && (map->l_name == nullptr || map->l_name[0] == '\0')) return programPath();
+    if (info.dli_fname == nullptr || info.dli_fname[0] == '\0') return {};
+    char resolved[PATH_MAX];
+    if (::realpath(info.dli_fname, resolved) != nullptr) return resolved;
+    return info.dli_fname;
 }
 
 }  // namespace
