@@ -73,6 +73,88 @@ std::vector<DlPoint> FinitePoints(const std::vector<DlPoint> &points) {
     return out;
 }
 
+bool Inside(const Rect &r, DlPoint p) { return p.x >= r.x0 && p.x <= r.x1 && p.y >= r.y0 && p.y <= r.y1; }
+
+bool AllInside(const Rect &r, const Figure &f) {
+    return std::all_of(f.begin(), f.end(), [&](DlPoint p) { return Inside(r, p); });
+}
+
+// Open lines cut to `r` (Liang-Barsky per segment): far-away points would
+// overflow the fixed-point or integer coordinates of the outputs.
+std::vector<Figure> GuardOpen(Figure f, const Rect &r) {
+    std::vector<Figure> runs;
+    if (AllInside(r, f)) {
+        runs.push_back(std::move(f));
+        return runs;
+    }
+    Figure run;
+    const auto flush = [&] {
+        if (run.size() >= 2) runs.push_back(run);
+        run.clear();
+    };
+    for (size_t i = 0; i + 1 < f.size(); ++i) {
+        const DlPoint a = f[i], b = f[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        double t0 = 0, t1 = 1;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - r.x0, r.x1 - a.x, a.y - r.y0, r.y1 - a.y};
+        bool visible = true;
+        for (int k = 0; k < 4 && visible; ++k) {
+            if (p[k] == 0) {
+                visible = q[k] >= 0;
+            } else {
+                const double t = q[k] / p[k];
+                if (p[k] < 0) t0 = std::max(t0, t);
+                else t1 = std::min(t1, t);
+                visible = t0 <= t1;
+            }
+        }
+        if (!visible) {
+            flush();
+            continue;
+        }
+        const DlPoint c{a.x + t0 * dx, a.y + t0 * dy}, d{a.x + t1 * dx, a.y + t1 * dy};
+        if (t0 > 0) flush();
+        if (run.empty()) run.push_back(c);
+        run.push_back(d);
+        if (t1 < 1) flush();
+    }
+    flush();
+    return runs;
+}
+
+// A closed figure cut to `r` (Sutherland-Hodgman). Cutting each figure on
+// its own keeps the even-odd inside of the whole area within `r`.
+Figure GuardClosed(Figure f, const Rect &r) {
+    if (AllInside(r, f)) return f;
+    for (int edge = 0; edge < 4 && !f.empty(); ++edge) {
+        const auto in = [&](DlPoint p) {
+            switch (edge) {
+            case 0: return p.x >= r.x0;
+            case 1: return p.x <= r.x1;
+            case 2: return p.y >= r.y0;
+            default: return p.y <= r.y1;
+            }
+        };
+        const auto cut = [&](DlPoint a, DlPoint b) {
+            const double t = edge < 2 ? ((edge == 0 ? r.x0 : r.x1) - a.x) / (b.x - a.x)
+                                      : ((edge == 2 ? r.y0 : r.y1) - a.y) / (b.y - a.y);
+            return DlPoint{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        };
+        Figure out;
+        for (size_t i = 0; i < f.size(); ++i) {
+            const DlPoint cur = f[i], prev = f[(i + f.size() - 1) % f.size()];
+            if (in(cur)) {
+                if (!in(prev)) out.push_back(cut(prev, cur));
+                out.push_back(cur);
+            } else if (in(prev)) {
+                out.push_back(cut(prev, cur));
+            }
+        }
+        f = std::move(out);
+    }
+    return f;
+}
+
 DlPoint Unit(double x, double y) {
     const double len = std::hypot(x, y);
     if (!std::isfinite(len) || len <= 0) return {0, 0};
@@ -91,6 +173,10 @@ public:
         double tol = options.arcTolerance;
         if (!std::isfinite(tol) || tol <= 0) tol = 1.0 / 4000;
         tolerance_ = tol * LargerSide(window_);
+        const double margin = 2 * LargerSide(window_);
+        guard_ = {window_.x0 - margin, window_.y0 - margin, window_.x1 + margin, window_.y1 + margin};
+        const double far = 10 * margin;
+        textGuard_ = {window_.x0 - far, window_.y0 - far, window_.x1 + far, window_.y1 + far};
     }
 
     void Run(const Recording &picture) {
@@ -188,8 +274,10 @@ private:
     void FinishArea() {
         if (!area_) return;
         PathItem item;
-        for (Figure &f : *area_)
-            if (f.size() >= 2) item.figures.push_back(std::move(f));
+        for (Figure &f : *area_) {
+            Figure kept = GuardClosed(std::move(f), guard_);
+            if (kept.size() >= 2) item.figures.push_back(std::move(kept));
+        }
         area_.reset();
         if (item.figures.empty()) return;
         item.closed = true;
@@ -226,7 +314,14 @@ private:
     void Line(std::vector<DlPoint> points, bool closed) {
         if (points.size() < 2) return;
         PathItem item;
-        item.figures.push_back(std::move(points));
+        if (closed) {
+            points = GuardClosed(std::move(points), guard_);
+            if (points.size() < 2) return;
+            item.figures.push_back(std::move(points));
+        } else {
+            item.figures = GuardOpen(std::move(points), guard_);
+            if (item.figures.empty()) return;
+        }
         item.closed = closed;
         item.stroke = MakeStroke(lineColor_, lineWidth_, lineStyle_);
         item.mix = mix_;
@@ -252,7 +347,7 @@ private:
         const MarkerShape shape = MarkerGeometry(markerSymbol_, std::min(markerSize_, LargerSide(window_)));
         PathItem strokes, fills;
         for (const DlPoint &p : m.points) {
-            if (!Finite(p)) continue;
+            if (!Inside(guard_, p)) continue;
             const auto place = [&](const std::vector<DlPoint> &figure) {
                 Figure placed;
                 for (const DlPoint &q : figure) placed.push_back({p.x + q.x, p.y + q.y});
@@ -283,7 +378,7 @@ private:
     }
 
     void DrawText(const std::string &text, DlPoint position, double capHeight, double fittedWidth) {
-        if (text.empty() || !Finite(position) || !std::isfinite(capHeight) || capHeight <= 0) return;
+        if (text.empty() || !Inside(textGuard_, position) || !std::isfinite(capHeight) || capHeight <= 0) return;
         TextItem item;
         item.text = text;
         item.utf8 = Cp1252ToUtf8(text);
@@ -358,6 +453,7 @@ private:
     Backend &backend_;
     Palette palette_;
     Rect window_;
+    Rect guard_, textGuard_;  // drawing beyond these cannot reach the page
     PictureFrame frame_;
     double nominal_ = 1, tolerance_ = 1;
 

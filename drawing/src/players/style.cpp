@@ -309,8 +309,8 @@ FontChoice MapFont(std::string_view declared) {
     const auto has = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
 
     // Metrics of the installed families, as fractions of the em.
-    const FontChoice sans{"Liberation Sans", "sans-serif", false, false, false, 1, 0.729, 0.905, 0.212};
-    const FontChoice serif{"Liberation Serif", "serif", false, false, false, 1, 0.662, 0.891, 0.216};
+    const FontChoice sans{"Liberation Sans", "sans-serif", false, false, false, 1, 0.688, 0.905, 0.212};
+    const FontChoice serif{"Liberation Serif", "serif", false, false, false, 1, 0.655, 0.891, 0.216};
     const FontChoice mono{"DejaVu Sans Mono", "monospace", false, false, false, 1, 0.729, 0.928, 0.236};
     const FontChoice script{"DejaVu Serif", "cursive", false, true, false, 1, 0.729, 0.928, 0.236};
 

@@ -1,0 +1,39 @@
+// The Cairo player: a recorded picture as PNG, PDF, PostScript or EPS.
+//
+// Use (as gdfconv does):
+//   qzgdi::Recording picture = ...;               // from the drawing library
+//   zrender::RenderOptions options;               // size, dpi, page colour
+//   zrender::RenderOutput out = zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options);
+//   if (!out.ok()) fail(out.error);
+//   else if (auto msg = zrender::WriteOutputFile(out, "picture.pdf"); !msg.empty()) fail(msg);
+// The picture window fills the page (y up, aspect ratio kept, centred); the
+// page is painted in options.background. Text uses the installed Liberation
+// and DejaVu families through fontconfig, unhinted, so output is repeatable.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "qzgdi/recording.h"
+#include "zrender/render_options.h"
+
+namespace zrender {
+
+enum class CairoFormat { Png, Pdf, Ps, Eps };
+
+// "png", "pdf", "ps", "eps" (any case, with or without a leading dot).
+std::optional<CairoFormat> CairoFormatFromName(std::string_view name);
+
+// The picture as the bytes of a file of `format`. Never throws; bad records
+// are drawn in a simpler form or left out.
+RenderOutput RenderCairo(const qzgdi::Recording &picture, CairoFormat format, const RenderOptions &options = {});
+
+// The picture as pixels, for tests and previews.
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top first, fully opaque
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &options = {});
+
+}  // namespace zrender

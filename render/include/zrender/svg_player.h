@@ -1,0 +1,20 @@
+// The SVG player: a recorded picture as a small, readable SVG document.
+//
+// Use:
+//   zrender::RenderOutput out = zrender::RenderSvg(picture, options);
+//   if (out.ok()) zrender::WriteOutputFile(out, "picture.svg");
+// The document is options.width x options.height pixels (sizes as for the
+// Cairo player) with a viewBox in the same pixels. Text stays text (<text>
+// with font-family, font-size, rotation and text-anchor); shadings are
+// <pattern>s; the viewing window is a <clipPath>; areas are
+// <path fill-rule="evenodd">; images are embedded PNGs.
+#pragma once
+
+#include "qzgdi/recording.h"
+#include "zrender/render_options.h"
+
+namespace zrender {
+
+RenderOutput RenderSvg(const qzgdi::Recording &picture, const RenderOptions &options = {});
+
+}  // namespace zrender

@@ -1,0 +1,363 @@
+// The Cairo player: a Backend of the picture walker drawing on a Cairo
+// surface (image for PNG, PDF, PostScript).
+//
+// Everything is drawn into a transparent group first and the page colour is
+// painted beneath it at the end: underpaint then really goes beneath what is
+// drawn, and the lighten / difference blends that stand in for OR and XOR mix
+// combine with what the picture drew rather than with the page.
+#include "zrender/cairo_player.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace zrender {
+
+namespace style = qzgdi::style;
+
+namespace {
+
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using ContextPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
+
+cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
+    auto *out = static_cast<std::vector<uint8_t> *>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void SetColor(cairo_t *cr, const style::Color &c) { cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0); }
+
+cairo_operator_t OperatorFor(style::Mix mix) {
+    switch (mix) {
+    case style::Mix::Or: return CAIRO_OPERATOR_LIGHTEN;
+    case style::Mix::Xor: return CAIRO_OPERATOR_DIFFERENCE;
+    case style::Mix::Underpaint: return CAIRO_OPERATOR_DEST_OVER;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+bool Invertible(const cairo_matrix_t &m) {
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(m.x0) && std::isfinite(m.y0);
+}
+
+// Page units of the surface: pixels for images, points for vector surfaces.
+class CairoBackend final : public style::Backend {
+public:
+    CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page)
+        : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page) {}
+
+    void Begin(const style::PictureFrame &frame) override {
+        mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
+        // device units -> page pixels -> surface units
+        cairo_matrix_init(&device_, mapping_.scale * pixel_, 0, 0, -mapping_.scale * pixel_,
+                          mapping_.originX * pixel_, mapping_.originY * pixel_);
+        cairo_font_options_t *fo = cairo_font_options_create();
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_font_options(cr_, fo);
+        cairo_font_options_destroy(fo);
+        cairo_push_group(cr_);
+        cairo_set_matrix(cr_, &device_);
+    }
+
+    void Clip(const qzgdi::Rect &r) override {
+        cairo_set_matrix(cr_, &device_);
+        cairo_reset_clip(cr_);
+        cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        cairo_clip(cr_);
+    }
+
+    void Path(const style::PathItem &item) override {
+        cairo_save(cr_);
+        cairo_set_matrix(cr_, &device_);
+        cairo_set_operator(cr_, OperatorFor(item.mix));
+        cairo_new_path(cr_);
+        for (const style::Figure &f : item.figures) {
+            if (f.empty()) continue;
+            cairo_move_to(cr_, f[0].x, f[0].y);
+            for (size_t i = 1; i < f.size(); ++i) cairo_line_to(cr_, f[i].x, f[i].y);
+            if (item.closed) cairo_close_path(cr_);
+        }
+        if (item.fill) FillPath(*item.fill);
+        if (item.stroke) StrokePath(*item.stroke);
+        cairo_new_path(cr_);
+        cairo_restore(cr_);
+    }
+
+    void Text(const style::TextItem &t) override {
+        cairo_save(cr_);
+        cairo_set_operator(cr_, OperatorFor(t.mix));
+        cairo_select_font_face(cr_, t.font.family.c_str(),
+                               t.font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        // Measure in em units with an upright unit matrix first.
+        cairo_identity_matrix(cr_);
+        cairo_set_font_size(cr_, 1000);
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr_, t.utf8.c_str(), &ext);
+        const double advance = ext.x_advance / 1000;  // em
+        if (!(advance > 0) || !std::isfinite(advance)) {
+            cairo_restore(cr_);
+            return;
+        }
+        const double along = t.fittedWidth > 0 ? t.fittedWidth / advance : t.emSize * t.font.widthScale;
+        const double em = t.emSize;
+        // Glyph space (x along the baseline, y down, 1 = em) to device units.
+        const DlPoint a{t.baseDir.x * along, t.baseDir.y * along};
+        const DlPoint b{(t.upDir.x + t.shear * t.baseDir.x) * em, (t.upDir.y + t.shear * t.baseDir.y) * em};
+        const DlPoint origin{t.position.x + t.upDir.x * t.baselineShift,
+                                    t.position.y + t.upDir.y * t.baselineShift};
+        cairo_matrix_t glyph;
+        cairo_matrix_init(&glyph, a.x, a.y, -b.x, -b.y, origin.x, origin.y);
+        cairo_matrix_t m;
+        cairo_matrix_multiply(&m, &glyph, &device_);
+        if (!Invertible(m)) {
+            cairo_restore(cr_);
+            return;
+        }
+        cairo_set_matrix(cr_, &m);
+        cairo_set_font_size(cr_, 1);
+        const double start = t.align == style::HAlign::Centre ? -advance / 2
+                             : t.align == style::HAlign::Right ? -advance
+                                                                : 0;
+        if (t.opaque) {
+            SetColor(cr_, t.background);
+            cairo_rectangle(cr_, start, -t.font.ascent, advance, t.font.ascent + t.font.descent);
+            cairo_fill(cr_);
+        }
+        SetColor(cr_, t.color);
+        cairo_move_to(cr_, start, 0);
+        cairo_show_text(cr_, t.utf8.c_str());
+        cairo_restore(cr_);
+    }
+
+    void Image(const style::ImageItem &img) override {
+        constexpr int kMaxSide = 32767;
+        if (img.width <= 0 || img.height <= 0 || img.width > kMaxSide || img.height > kMaxSide) return;
+        if (img.pixels.size() != size_t(img.width) * size_t(img.height)) return;
+        const qzgdi::Rect &r = img.rect;
+        const double sx = (r.x1 - r.x0) / img.width, sy = (r.y1 - r.y0) / img.height;
+        cairo_matrix_t toDevice;  // pixel space -> device units
+        cairo_matrix_init(&toDevice, sx, 0, 0, sy, r.x0, r.y0);
+        if (!Invertible(toDevice)) return;
+        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height),
+                           cairo_surface_destroy);
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
+        cairo_surface_flush(surface.get());
+        unsigned char *data = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        for (int y = 0; y < img.height; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < img.width; ++x) {
+                const style::Color &c = img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
+                row[x] = 0xFF000000u | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+            }
+        }
+        cairo_surface_mark_dirty(surface.get());
+
+        cairo_save(cr_);
+        cairo_set_operator(cr_, OperatorFor(img.mix));
+        cairo_matrix_t m;
+        cairo_matrix_multiply(&m, &toDevice, &device_);
+        cairo_set_matrix(cr_, &m);
+        cairo_set_source_surface(cr_, surface.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr_, 0, 0, img.width, img.height);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
+
+    void End() override {
+        cairo_pattern_t *drawing = cairo_pop_group(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_reset_clip(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        SetColor(cr_, page_);
+        cairo_paint(cr_);
+        cairo_set_source(cr_, drawing);
+        cairo_paint(cr_);
+        cairo_pattern_destroy(drawing);
+    }
+
+private:
+    // The width of the thinnest line: one output pixel, in device units.
+    double Hairline() const { return 1 / mapping_.scale; }
+
+    void FillPath(const style::Fill &fill) {
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        if (fill.kind == style::FillKind::Solid) {
+            SetColor(cr_, fill.color);
+            cairo_fill_preserve(cr_);
+            return;
+        }
+        if (fill.opaque) {
+            SetColor(cr_, fill.background);
+            cairo_fill_preserve(cr_);
+        }
+        if (fill.kind == style::FillKind::Pattern) {
+            FillPattern(fill);
+        } else if (fill.kind == style::FillKind::Hatch) {
+            FillHatch(fill);
+        }
+    }
+
+    void FillPattern(const style::Fill &fill) {
+        SurfacePtr cell(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8), cairo_surface_destroy);
+        if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return;
+        cairo_surface_flush(cell.get());
+        unsigned char *data = cairo_image_surface_get_data(cell.get());
+        const int stride = cairo_image_surface_get_stride(cell.get());
+        const uint32_t ink = 0xFF000000u | uint32_t(fill.color.red) << 16 | uint32_t(fill.color.green) << 8 |
+                             fill.color.blue;
+        for (int y = 0; y < 8; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
+            for (int x = 0; x < 8; ++x) row[x] = fill.pattern.IsSet(x, y) ? ink : 0;
+        }
+        cairo_surface_mark_dirty(cell.get());
+        PatternPtr pattern(cairo_pattern_create_for_surface(cell.get()), cairo_pattern_destroy);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+        // Device units -> cell pixels; row 0 of the cell is its top.
+        const double k = 8 / fill.pattern.cellSize;
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, k, 0, 0, -k, 0, 0);
+        if (!Invertible(m)) return;
+        cairo_pattern_set_matrix(pattern.get(), &m);
+        cairo_set_source(cr_, pattern.get());
+        cairo_fill_preserve(cr_);
+    }
+
+    void FillHatch(const style::Fill &fill) {
+        double x0, y0, x1, y1;
+        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+        cairo_path_t *outline = cairo_copy_path(cr_);
+        cairo_save(cr_);
+        cairo_clip(cr_);
+        cairo_new_path(cr_);
+        for (const auto &s : style::HatchSegments(fill.hatch, {x0, y0, x1, y1})) {
+            cairo_move_to(cr_, s[0].x, s[0].y);
+            cairo_line_to(cr_, s[1].x, s[1].y);
+        }
+        SetColor(cr_, fill.color);
+        cairo_set_line_width(cr_, std::max(fill.hatch.width, Hairline()));
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, outline);
+        cairo_path_destroy(outline);
+    }
+
+    void StrokePath(const style::Stroke &stroke) {
+        SetColor(cr_, stroke.color);
+        cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2) : Hairline());
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+        if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), 0);
+        else cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_stroke_preserve(cr_);
+    }
+
+    cairo_t *cr_;
+    double pageWidth_, pageHeight_, pixel_;
+    style::Color page_;
+    style::PageMapping mapping_;
+    cairo_matrix_t device_{};
+};
+
+std::string Play(const qzgdi::Recording &picture, const RenderOptions &options, cairo_surface_t *surface,
+                 double pageWidth, double pageHeight, double pixelToSurface) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
+    ContextPtr cr(cairo_create(surface), cairo_destroy);
+    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background);
+    style::WalkOptions walk;
+    walk.look = LookFor(options.background);
+    style::WalkPicture(picture, backend, walk);
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
+    return {};
+}
+
+struct PixelSize {
+    int width, height;
+    double dpi;
+};
+
+PixelSize SizeFor(const qzgdi::Recording &picture, const RenderOptions &options) {
+    const style::PageSize size =
+        style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
+    const double dpi = std::isfinite(options.dpi) && options.dpi > 0 ? options.dpi : 96;
+    return {int(std::lround(size.width)), int(std::lround(size.height)), dpi};
+}
+
+}  // namespace
+
+std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
+    if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    std::string lower(name);
+    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "png") return CairoFormat::Png;
+    if (lower == "pdf") return CairoFormat::Pdf;
+    if (lower == "ps") return CairoFormat::Ps;
+    if (lower == "eps") return CairoFormat::Eps;
+    return std::nullopt;
+}
+
+Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &options) {
+    Raster raster;
+    const PixelSize size = SizeFor(picture, options);
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height),
+                       cairo_surface_destroy);
+    if (!Play(picture, options, surface.get(), size.width, size.height, 1).empty()) return raster;
+    cairo_surface_flush(surface.get());
+    const unsigned char *data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    raster.width = size.width;
+    raster.height = size.height;
+    raster.pixels.resize(size_t(size.width) * size_t(size.height));
+    for (int y = 0; y < size.height; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride));
+        std::copy(row, row + size.width, raster.pixels.begin() + ptrdiff_t(y) * size.width);
+    }
+    return raster;
+}
+
+RenderOutput RenderCairo(const qzgdi::Recording &picture, CairoFormat format, const RenderOptions &options) {
+    RenderOutput out;
+    const PixelSize size = SizeFor(picture, options);
+    if (format == CairoFormat::Png) {
+        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height),
+                           cairo_surface_destroy);
+        out.error = Play(picture, options, surface.get(), size.width, size.height, 1);
+        if (out.ok() && cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &out.bytes) !=
+                            CAIRO_STATUS_SUCCESS)
+            out.error = "cannot encode the PNG image";
+    } else {
+        const double toPoints = 72 / size.dpi;
+        const double w = size.width * toPoints, h = size.height * toPoints;
+        SurfacePtr surface(format == CairoFormat::Pdf ? cairo_pdf_surface_create_for_stream(AppendBytes, &out.bytes, w, h)
+                                                      : cairo_ps_surface_create_for_stream(AppendBytes, &out.bytes, w, h),
+                           cairo_surface_destroy);
+        if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
+        out.error = Play(picture, options, surface.get(), size.width, size.height, toPoints);
+        cairo_surface_finish(surface.get());
+        if (out.ok() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            out.error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+    }
+    if (!out.ok()) out.bytes.clear();
+    return out;
+}
+
+}  // namespace zrender
