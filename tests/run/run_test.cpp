@@ -54,6 +54,20 @@ std::vector<uint8_t> HeaderOnlyPicture() {
     return gdf.Bytes();
 }
 
+// A symbol-set declaration whose length says more than the data holds.
+std::vector<uint8_t> SymbolSetsCutShort() {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800).BeginSymbolSets().Raw({0x02, 0x0F, 0x00, 0x01});
+    return gdf.Bytes();
+}
+
+// An attribute entry whose length says more than the data holds.
+std::vector<uint8_t> AttributesCutShort() {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800).BeginAttributes().Raw({0x02, 0x0B, 0x00, 0x20});
+    return gdf.Bytes();
+}
+
 const Lines kOpening = {
     R"(DlSetDeviceNames "" "" "")",
     "Status 0 -1 0 100 0",
@@ -142,6 +156,10 @@ TEST_F(RunTest, EveryFailureIsReportedOnceAndClosesWhatWasOpened) {
          Concat({kOpening, {"Status 3 -23 0 0 0", "DlFinishOutput", "DlCloseOutput", "Result 0"}})},
         {"one byte", nullptr, false, {0x01}, 0,
          Concat({kOpening, {"Status 3 14 0 0 0", "DlFinishOutput", "DlCloseOutput", "Result 0"}})},
+        {"symbol-set section cut short", nullptr, false, SymbolSetsCutShort(), 0,
+         Concat({kOpening, {"Status 3 14 0 0 0", "DlFinishOutput", "DlCloseOutput", "Result 0"}})},
+        {"attribute section cut short", nullptr, false, AttributesCutShort(), 0,
+         Concat({kOpening, {"DlDeclareFonts", "Status 3 14 0 0 0", "DlFinishOutput", "DlCloseOutput", "Result 0"}})},
         {"begin picture finds an error", [] { InjectPendingError("DlBeginPicture", 21, 5); }, false, picture, 0,
          Concat({kOpening,
                  {"DlDeclareFonts", "DlSetPictureOptionB 16", "DlSetPictureOptionC 16", "DlSetPictureOptionA 1",
