@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "entry/entry.h"
 #include "entry/module.h"
 #include "entry/version.h"
 #include "setup/SetupBlock.h"
@@ -62,22 +63,6 @@ void LoadTitle(char (&title)[kTextField]) {
     if (LoadStringA(ModuleInstance(), kStringImportTitle, title, kTextField) <= 0) title[0] = 0;
 }
 
-int32_t SizeFromBox(const PictureResult &picture) {
-    const int64_t width = std::llabs(int64_t(picture.left) - picture.right);
-    const int64_t height = std::llabs(int64_t(picture.top) - picture.bottom);
-    return int32_t((width > height ? width : height) / kAssumedInches);
-}
-
-void DeleteMetafile(PictureResult *picture) {
-    if (picture->metafile == nullptr) return;
-    if (GetObjectType(picture->metafile) == OBJ_ENHMETAFILE) {
-        DeleteEnhMetaFile(picture->metafile);
-    } else {
-        DeleteMetaFile(picture->metafile);
-    }
-    picture->metafile = nullptr;
-}
-
 // The conversion between the option record's way in and its way out.
 int16_t ConvertWithSetup(const ImportCall &call, void *optionBlock, void *setup) {
     ExchangeOptionRecord(setup, optionBlock, kOptionReadRecord);
@@ -122,11 +107,11 @@ int16_t ConvertWithSetup(const ImportCall &call, void *optionBlock, void *setup)
     *call.picture = output.picture;
     if (call.picture->unitsPerInch == 0) {
         call.picture->unitsPerInch =
-            call.kind == ImportKind::Embedded ? kEmbeddedUnitsPerInch : SizeFromBox(*call.picture);
+            call.kind == ImportKind::Embedded ? kEmbeddedUnitsPerInch : UnitsPerInchFromBox(*call.picture);
     }
 
     const int16_t result = DlEndImportStatus(output.callbackData);
-    if (result != 0) DeleteMetafile(call.picture);
+    if (result != 0) DiscardPicture(call.picture);
     return result;
 }
 
@@ -160,6 +145,22 @@ int16_t RunImport(const ImportCall &call) {
 }
 
 }  // namespace
+
+int32_t UnitsPerInchFromBox(const PictureResult &picture) {
+    const int64_t width = std::llabs(int64_t(picture.left) - picture.right);
+    const int64_t height = std::llabs(int64_t(picture.top) - picture.bottom);
+    return int32_t((width > height ? width : height) / kAssumedInches);
+}
+
+void DiscardPicture(PictureResult *picture) {
+    if (picture->metafile == nullptr) return;
+    if (GetObjectType(picture->metafile) == OBJ_ENHMETAFILE) {
+        DeleteEnhMetaFile(picture->metafile);
+    } else {
+        DeleteMetaFile(picture->metafile);
+    }
+    picture->metafile = nullptr;
+}
 
 ZARED_API int16_t ZARED_CALL GetFilterInfo(intptr_t, intptr_t, void **optionBlockOut, intptr_t) {
     if (optionBlockOut == nullptr) return 0;
