@@ -218,9 +218,11 @@ TEST_F(FilesTest, TemporaryFileKeepsBytesShortsDoublesAndRecords) {
     Mixed mixedBack{};
     EXPECT_EQ(DlSeekFile(file, -11, 1), end - 11);
     EXPECT_EQ(DlReadRecord(file, "CSD", &mixedBack, 1), 1);
-    EXPECT_EQ(mixedBack.c, 7);
-    EXPECT_EQ(mixedBack.s, -300);
-    EXPECT_EQ(mixedBack.d, 0.05);
+    const int c = mixedBack.c, s = mixedBack.s;  // copies: the packed fields are misaligned
+    const double d = mixedBack.d;
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(s, -300);
+    EXPECT_EQ(d, 0.05);
     uint8_t trailerBack[2] = {};
     EXPECT_EQ(DlSeekFile(file, -13, 1), end - 13);
     EXPECT_EQ(DlReadRecord(file, "CC", trailerBack, 1), 1);

@@ -1,0 +1,217 @@
+// The output of a device: opening and closing, the picture handed over, the
+// pending error and the test hooks that make the library fail.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qzgdi/capture.h"
+#include "qzgdi/dl.h"
+#include "qzgdi/errors.h"
+#include "qzgdi/players/emf.h"
+#include "qzgdi/players/trace.h"
+#include "qzgdi/testing.h"
+#include "zplatform/win32.h"
+
+namespace {
+
+using namespace qzgdi;
+
+struct DeviceCloser {
+    void operator()(DlDeviceRecord *device) const { DlDestroyDevice(device); }
+};
+using Device = std::unique_ptr<DlDeviceRecord, DeviceCloser>;
+
+struct Pending {
+    int32_t flag;
+    int16_t code, operation;
+};
+
+Pending FetchError(DrawingDevice device) {
+    Pending pending{-7, -7, -7};
+    int16_t pair[2] = {-7, -7};
+    DlGetError(device, 1, &pending.flag, pair);
+    pending.code = pair[0];
+    pending.operation = pair[1];
+    return pending;
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override { qzgdi::testing::Reset(); }
+    void TearDown() override {
+        if (output_.picture.metafile != nullptr) DeleteEnhMetaFile(output_.picture.metafile);
+        qzgdi::testing::Reset();
+    }
+
+    // Opens the output and draws a line in the window (0, 0)-(1000, 800).
+    void DrawPicture(const double *frame = nullptr) {
+        ASSERT_EQ(DlOpenOutput(device_.get(), "name", "text", 0, nullptr, &output_), 0);
+        DlBeginPicture(device_.get(), "GDF PICTURE");
+        if (frame != nullptr) DlSetPictureFrame(device_.get(), frame);
+        DlCoord window[4];
+        const double values[4] = {0, 0, 1000, 800};
+        for (int i = 0; i < 4; ++i) window[i].real = values[i];
+        DlSetWindow(device_.get(), window);
+        const DlPoint line[2] = {{0, 0}, {1000, 800}};
+        DlPolyline(device_.get(), 2, line);
+        DlEndPicture(device_.get());
+    }
+
+    Recording recording_;
+    CaptureScope capture_{recording_};
+    Device device_{DlCreateDevice(0)};
+    OutputDescriptor output_{};
+};
+
+TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
+    const struct {
+        const char *what;
+        bool withFrame;
+        double frame[4];
+        int32_t box[4];
+    } cases[] = {
+        {"window only", false, {}, {0, 0, 1000, 800}},
+        {"frame wins, rounded to nearest", true, {-0.5, 10.4, 999.5, -20.6}, {-1, 10, 1000, -21}},
+        {"absurd frame is clamped", true, {-1e300, 0, 1e300, 1.0 / 0.0}, {INT32_MIN, 0, INT32_MAX, INT32_MAX}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        output_.picture = {reinterpret_cast<void *>(0x77), 1, 2, 3, 4, 5};  // the input block the host put there
+        recording_.clear();
+        DrawPicture(c.withFrame ? c.frame : nullptr);
+        EXPECT_EQ(DlCloseOutput(device_.get()), 0);
+        EXPECT_EQ(output_.picture.left, c.box[0]);
+        EXPECT_EQ(output_.picture.top, c.box[1]);
+        EXPECT_EQ(output_.picture.right, c.box[2]);
+        EXPECT_EQ(output_.picture.bottom, c.box[3]);
+        EXPECT_EQ(output_.picture.unitsPerInch, 0);
+        // The metafile is the EMF player's picture of what was recorded since the output opened.
+        const bool played = !PlayEmf(recording_).empty();
+        if (played) {
+            ASSERT_NE(output_.picture.metafile, nullptr);
+            EXPECT_EQ(GetObjectType(output_.picture.metafile), DWORD(OBJ_ENHMETAFILE));
+            DeleteEnhMetaFile(output_.picture.metafile);
+        } else {
+            EXPECT_EQ(output_.picture.metafile, nullptr);
+        }
+        output_.picture.metafile = nullptr;
+    }
+}
+
+TEST_F(OutputTest, AnAbortedOutputClosesWithoutAMetafile) {
+    output_.picture.metafile = reinterpret_cast<void *>(0x77);
+    DrawPicture();
+    DlAbortOutput(device_.get());
+    EXPECT_EQ(DlCloseOutput(device_.get()), 0);
+    EXPECT_EQ(output_.picture.metafile, nullptr);
+    EXPECT_EQ(output_.picture.right, 1000);
+    EXPECT_EQ(TraceLine(recording_.back()), "DlCloseOutput");
+    EXPECT_EQ(TraceLine(recording_[recording_.size() - 2]), "DlAbortOutput");
+}
+
+TEST_F(OutputTest, OpenAndCloseOutOfTurnAreRefusedAndStillRecorded) {
+    DrawingDevice d = device_.get();
+    EXPECT_EQ(DlCloseOutput(d), DL_ERROR_OUTPUT_CLOSED);
+    ASSERT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), 0);
+    OutputDescriptor other{};
+    EXPECT_EQ(DlOpenOutput(d, "c", "d", 0, nullptr, &other), DL_ERROR_OUTPUT_OPEN);
+    EXPECT_EQ(DlCloseOutput(d), 0);
+    EXPECT_EQ(other.picture.metafile, nullptr);
+    EXPECT_EQ(DlCloseOutput(d), DL_ERROR_OUTPUT_CLOSED);
+    EXPECT_EQ(recording_.size(), 5u);
+    // A closed output can be opened again.
+    EXPECT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), 0);
+    EXPECT_EQ(DlCloseOutput(d), 0);
+    // Drawing without an output is recorded and leaves no error.
+    DlPolyline(d, 0, nullptr);
+    DlStartOutput(d, "x");
+    EXPECT_EQ(FetchError(d).flag, 0);
+}
+
+TEST_F(OutputTest, ANullOrDestroyedDeviceFailsWithoutHarm) {
+    Device destroyed{DlCreateDevice(0)};
+    DrawingDevice stale = destroyed.get();
+    destroyed.reset();
+    for (DrawingDevice d : {DrawingDevice(nullptr), stale}) {
+        EXPECT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), DL_ERROR_BAD_DEVICE);
+        EXPECT_EQ(DlCloseOutput(d), DL_ERROR_BAD_DEVICE);
+        EXPECT_EQ(DlSetDeviceNames(d, "a", "b", "c"), -1);
+        EXPECT_EQ(FetchError(d).flag, 0);
+        DlGetError(d, 1, nullptr, nullptr);
+        DlPolyline(d, 1, nullptr);
+        DlAbortOutput(d);
+        DlDestroyDevice(d);
+    }
+    EXPECT_TRUE(recording_.empty());
+}
+
+TEST_F(OutputTest, InjectedErrorsArePendingAfterTheNamedCallAndFetchedOnce) {
+    DrawingDevice d = device_.get();
+    qzgdi::testing::InjectPendingError("DlPolyline", 302, 400, 1);
+    qzgdi::testing::InjectPendingError("DlDeclareFonts", 302, 269);
+    const DlPoint point{0, 0};
+    DlPolyline(d, 1, &point);
+    EXPECT_EQ(FetchError(d).flag, 0) << "skipped once";
+    DlPolymarker(d, 1, &point);
+    EXPECT_EQ(FetchError(d).flag, 0) << "another operation";
+    DlPolyline(d, 1, &point);
+    const Pending pending = FetchError(d);
+    EXPECT_NE(pending.flag, 0);
+    EXPECT_EQ(pending.code, 302);
+    EXPECT_EQ(pending.operation, 400);
+    EXPECT_EQ(FetchError(d).flag, 0) << "delivered and cleared";
+    DlPolyline(d, 1, &point);
+    EXPECT_EQ(FetchError(d).flag, 0) << "fires once";
+
+    const char *names[] = {"Swiss:Helv"};
+    DlDeclareFonts(d, 1, names);
+    const Pending fonts = FetchError(d);
+    EXPECT_NE(fonts.flag, 0);
+    EXPECT_EQ(fonts.code, 302);
+    EXPECT_EQ(fonts.operation, 269);
+    EXPECT_EQ(recording_.size(), 5u) << "injected calls are still recorded";
+}
+
+TEST_F(OutputTest, ErrorsStayWithTheirDeviceAndResetClearsInjections) {
+    Device other{DlCreateDevice(0)};
+    qzgdi::testing::InjectPendingError("DlFinishOutput", 901, 3);
+    DlFinishOutput(other.get());
+    EXPECT_EQ(FetchError(device_.get()).flag, 0);
+    EXPECT_EQ(FetchError(other.get()).code, 901);
+
+    qzgdi::testing::InjectPendingError("DlFinishOutput", 901, 3);
+    qzgdi::testing::Reset();
+    DlFinishOutput(device_.get());
+    EXPECT_EQ(FetchError(device_.get()).flag, 0);
+}
+
+TEST_F(OutputTest, ForcedOpenAndCloseResults) {
+    DrawingDevice d = device_.get();
+    qzgdi::testing::SetOpenOutputResult(20);
+    EXPECT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), 20);
+    EXPECT_EQ(DlCloseOutput(d), DL_ERROR_OUTPUT_CLOSED) << "a failed open leaves the output closed";
+    qzgdi::testing::SetOpenOutputResult(0);
+
+    qzgdi::testing::SetCloseOutputResult(302);
+    DrawPicture();
+    EXPECT_EQ(DlCloseOutput(d), 302);
+    EXPECT_EQ(output_.picture.right, 1000) << "the picture is still handed over";
+    EXPECT_EQ(DlCloseOutput(d), DL_ERROR_OUTPUT_CLOSED) << "and the output is closed";
+}
+
+TEST(DeviceHooksTest, DeviceCreationFailsOnceAndTheVersionCanBeSet) {
+    qzgdi::testing::Reset();
+    EXPECT_EQ(DlGetVersion(), DL_VERSION);
+    qzgdi::testing::SetLibraryVersion(0x08000000);
+    EXPECT_EQ(DlGetVersion(), 0x08000000);
+    qzgdi::testing::FailNextDeviceCreation();
+    EXPECT_EQ(DlCreateDevice(0), nullptr);
+    Device next{DlCreateDevice(0)};
+    EXPECT_NE(next, nullptr);
+    qzgdi::testing::Reset();
+    EXPECT_EQ(DlGetVersion(), DL_VERSION);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// Recording: every call on a device, with exactly the values handed over, and
+// the captures that collect recordings.
+#include <array>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qzgdi/capture.h"
+#include "qzgdi/dl.h"
+#include "qzgdi/players/trace.h"
+#include "qzgdi/testing.h"
+
+namespace {
+
+using namespace qzgdi;
+
+std::vector<std::string> Lines(const Recording &recording) {
+    std::vector<std::string> lines;
+    for (const Record &record : recording) lines.push_back(TraceLine(record));
+    return lines;
+}
+
+struct DeviceCloser {
+    void operator()(DlDeviceRecord *device) const { DlDestroyDevice(device); }
+};
+using Device = std::unique_ptr<DlDeviceRecord, DeviceCloser>;
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override { qzgdi::testing::Reset(); }
+    void TearDown() override { qzgdi::testing::Reset(); }
+
+    Recording recording_;
+    CaptureScope capture_{recording_};
+    Device device_{DlCreateDevice(0)};
+};
+
+TEST_F(RecordingTest, AConversionsCallsAreRecordedInOrderWithTheirValues) {
+    DrawingDevice d = device_.get();
+    ASSERT_NE(d, nullptr);
+    OutputDescriptor output{};
+    const double frame[4] = {0, 0, 1000, 800};
+    DlCoord window[4];
+    for (int i = 0; i < 4; ++i) window[i].real = frame[i];
+    const char *fonts[] = {"Modern:Modern", "Roman:Tms Rmn"};
+    const DlPaletteEntry palette[2] = {{0, 0, 0}, {255, 0, 16}};
+    const DlColor color{17, 99, 12345};
+    const double width = 2.0, marker = 12.5;
+    const double viewing[4] = {10, 20, 30, 40};
+    const double angle[4] = {-0.0, 10, 10, 0};
+    const int16_t alignment[2] = {2, 3};
+    const uint8_t zeros[8] = {};
+    const DlPoint line[3] = {{0, 0}, {100.5, 50}, {-3, 1e20}};
+    const DlPoint centre{50, 50};
+    DlCoord box[4];
+    const int16_t boxValues[4] = {52, 50, 50, 52};
+    for (int i = 0; i < 4; ++i) {
+        box[i].real = 123456.0;  // garbage around the integer, as a caller may leave it
+        box[i].integer = boxValues[i];
+    }
+    const double ends[4] = {1, 1, 2, 0};
+    const double vectors[4] = {-1, 0, 1, 0};
+    const double extent[2] = {30, 14.54};
+    const double rect[4] = {0, 2, 8, 0};
+    const int32_t size[2] = {8, 2};
+    const uint8_t rows[] = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0, 0xee};  // one byte more than 2 rows
+
+    EXPECT_EQ(DlSetDeviceNames(d, nullptr, "two", "th\"ree"), 0);
+    ASSERT_EQ(DlOpenOutput(d, "out name", "out text", 0, nullptr, &output), 0);
+    DlStartOutput(d, "out name");
+    DlDeclareFonts(d, 2, fonts);
+    DlSetPictureOptionB(d, 16);
+    DlSetPictureOptionC(d, 16);
+    DlSetPictureOptionA(d, 1);
+    DlBeginPicture(d, "GDF PICTURE");
+    DlSetPictureFrame(d, frame);
+    DlSetScale(d, 1, 0.05);
+    DlSetWindow(d, window);
+    DlEndPictureHeader(d);
+    DlSelectFont(d, 1);
+    DlSetPalette(d, 0, 2, palette);
+    DlSetFillColor(d, &color);
+    DlSetLineColor(d, &color);
+    DlSetMarkerColor(d, &color);
+    DlSetTextColor(d, &color);
+    DlSetBorderColor(d, &color);
+    DlSetBackgroundMode(d, 1);
+    DlSetMixMode(d, 3);
+    DlSetFillStyle(d, 2);
+    DlSetFillPattern(d, 7);
+    DlSetFillHatch(d, -13);
+    DlSetLineStyle(d, -2);
+    DlSetBorderStyle(d, -2);
+    DlSetLineWidth(d, &width);
+    DlSetBorderWidth(d, &width);
+    DlSetMarkerSymbol(d, -11);
+    DlSetMarkerSize(d, &marker);
+    DlSetAreaEdges(d, 0);
+    DlSetViewingWindow(d, viewing);
+    DlSetCharHeight(d, 14.54);
+    DlSetCharAngle(d, angle);
+    DlSetCharShear(d, 0.5);
+    DlSetTextAlignment(d, alignment, zeros);
+    DlBeginArea(d);
+    DlPolyline(d, 3, line);
+    DlCloseFigure(d);
+    DlFullArc(d, &centre, box);
+    DlArc(d, &centre, ends, vectors);
+    DlEndArea(d);
+    DlPolymarker(d, 1, line);
+    DlText(d, &centre, 1, "Caf\xe9");
+    DlTextFitted(d, extent, &centre, 1, "abc");
+    DlBeginImage(d, rect, size, -4, 0, 1, 3, 0);
+    DlImageRows(d, rect, size, -4, 1, rows);
+    DlEndImage(d);
+    DlEndPicture(d);
+    DlFinishOutput(d);
+    EXPECT_EQ(DlCloseOutput(d), 0);
+
+    const std::vector<std::string> expected = {
+        R"(DlSetDeviceNames "" "two" "th\"ree")",
+        R"(DlOpenOutput "out name" "out text")",
+        R"(DlStartOutput "out name")",
+        R"(DlDeclareFonts 2 "Modern:Modern" "Roman:Tms Rmn")",
+        "DlSetPictureOptionB 16",
+        "DlSetPictureOptionC 16",
+        "DlSetPictureOptionA 1",
+        R"(DlBeginPicture "GDF PICTURE")",
+        "DlSetPictureFrame 0 0 1000 800",
+        "DlSetScale 1 0.05",
+        "DlSetWindow 0 0 1000 800",
+        "DlEndPictureHeader",
+        "DlSelectFont 1",
+        "DlSetPalette 0 2 0 0 0 255 0 16",
+        "DlSetFillColor 17",
+        "DlSetLineColor 17",
+        "DlSetMarkerColor 17",
+        "DlSetTextColor 17",
+        "DlSetBorderColor 17",
+        "DlSetBackgroundMode 1",
+        "DlSetMixMode 3",
+        "DlSetFillStyle 2",
+        "DlSetFillPattern 7",
+        "DlSetFillHatch -13",
+        "DlSetLineStyle -2",
+        "DlSetBorderStyle -2",
+        "DlSetLineWidth 2",
+        "DlSetBorderWidth 2",
+        "DlSetMarkerSymbol -11",
+        "DlSetMarkerSize 12.5",
+        "DlSetAreaEdges 0",
+        "DlSetViewingWindow 10 20 30 40",
+        "DlSetCharHeight 14.54",
+        "DlSetCharAngle -0 10 10 0",
+        "DlSetCharShear 0.5",
+        "DlSetTextAlignment 2 3",
+        "DlBeginArea",
+        "DlPolyline 3 0 0 100.5 50 -3 1e+20",
+        "DlCloseFigure",
+        "DlFullArc 50 50 52 50 50 52",
+        "DlArc 50 50 1 1 2 0 -1 0 1 0",
+        "DlEndArea",
+        "DlPolymarker 1 0 0",
+        R"(DlText 50 50 1 "Caf\xe9")",
+        R"(DlTextFitted 30 14.54 50 50 1 "abc")",
+        "DlBeginImage 0 2 8 0 8 2 -4 0 1 3 0",
+        "DlImageRows 0 2 8 0 8 2 -4 1 123456789abcdef0",
+        "DlEndImage",
+        "DlEndPicture",
+        "DlFinishOutput",
+        "DlCloseOutput",
+    };
+    EXPECT_EQ(Lines(recording_), expected);
+}
+
+TEST_F(RecordingTest, ImageRowsCopyRowsTimesTheWordPaddedStride) {
+    DrawingDevice d = device_.get();
+    const double rect[4] = {0, 3, 9, 0};
+    std::array<uint8_t, 64> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i);
+    const struct {
+        int32_t width, height;
+        int16_t depth;
+        size_t bytes;
+    } cases[] = {
+        {9, 3, -1, 12},  // 9 bits pad to one word a row
+        {33, 2, -1, 16},  // 33 bits pad to two words
+        {9, 3, -4, 24},   // 36 bits pad to two words
+        {8, 1, -4, 4},
+        {0, 5, -1, 0},
+        {8, -2, -4, 0},  // a negative row count records no rows
+    };
+    for (const auto &c : cases) {
+        const int32_t size[2] = {c.width, c.height};
+        DlImageRows(d, rect, size, c.depth, 1, rows.data());
+    }
+    ASSERT_EQ(recording_.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &block = std::get<rec::ImageRows>(recording_[i]);
+        EXPECT_EQ(block.bytes.size(), cases[i].bytes) << i;
+        EXPECT_EQ(block.bytes.size(), size_t(block.rows) * size_t(ImageStride(block.width, block.depth))) << i;
+        EXPECT_TRUE(std::equal(block.bytes.begin(), block.bytes.end(), rows.begin())) << i;
+    }
+}
+
+TEST_F(RecordingTest, NullArgumentsAndNegativeCountsRecordNothingHarmful) {
+    DrawingDevice d = device_.get();
+    const DlPoint points[2] = {{1, 2}, {3, 4}};
+    const double four[4] = {1, 2, 3, 4};
+    const int32_t size[2] = {8, 2};
+    DlSetPictureFrame(d, nullptr);
+    DlSetWindow(d, nullptr);
+    DlSetViewingWindow(d, nullptr);
+    DlSetCharAngle(d, nullptr);
+    DlSetTextAlignment(d, nullptr, nullptr);
+    DlSetLineWidth(d, nullptr);
+    DlSetBorderWidth(d, nullptr);
+    DlSetMarkerSize(d, nullptr);
+    DlSetFillColor(d, nullptr);
+    DlSetLineColor(d, nullptr);
+    DlFullArc(d, nullptr, nullptr);
+    DlArc(d, &points[0], nullptr, four);
+    DlText(d, nullptr, 1, "x");
+    DlTextFitted(d, nullptr, &points[0], 1, "x");
+    DlBeginImage(d, nullptr, size, -1, 0, 1, 3, 0);
+    DlImageRows(d, four, nullptr, -1, 1, nullptr);
+    EXPECT_TRUE(recording_.empty()) << Lines(recording_).front();
+
+    DlPolyline(d, -1, points);
+    DlPolymarker(d, 2, nullptr);
+    DlSetPalette(d, 3, -4, nullptr);
+    DlDeclareFonts(d, -1, nullptr);
+    const char *names[] = {"Swiss:Helv", nullptr};
+    DlDeclareFonts(d, 2, names);
+    DlText(d, &points[0], 1, nullptr);
+    DlBeginPicture(d, nullptr);
+    DlImageRows(d, four, size, -1, 1, nullptr);
+    DlPolyline(nullptr, 2, points);  // a null device records nowhere
+    EXPECT_EQ(Lines(recording_), (std::vector<std::string>{
+                                     "DlPolyline 0", "DlPolymarker 0", "DlSetPalette 3 0", "DlDeclareFonts 0",
+                                     R"(DlDeclareFonts 2 "Swiss:Helv" "")", R"(DlText 1 2 1 "")",
+                                     R"(DlBeginPicture "")", "DlImageRows 1 2 3 4 8 0 -1 1"}));
+}
+
+TEST(CaptureTest, TheInnermostCaptureWinsAndEndsWithItsScope) {
+    qzgdi::testing::Reset();
+    Recording outer, inner;
+    Device outside{DlCreateDevice(0)};
+    {
+        CaptureScope outerScope(outer);
+        Device first{DlCreateDevice(0)};
+        {
+            CaptureScope innerScope(inner);
+            Device second{DlCreateDevice(0)};
+            DlSelectFont(second.get(), 2);
+            DlSelectFont(first.get(), 1);  // a device keeps the capture it was created in
+            CaptureScope::AppendToCurrent(rec::Status{3, 14, 0, 0, 0});
+        }
+        DlSelectFont(first.get(), 3);
+        CaptureScope::AppendToCurrent(rec::Status{0, 0, 50, 0, 0});
+    }
+    DlSelectFont(outside.get(), 4);  // created before any capture: records into its own picture
+    CaptureScope::AppendToCurrent(rec::Status{0, 0, 99, 0, 0});  // no capture open: dropped
+    EXPECT_EQ(Lines(inner), (std::vector<std::string>{"DlSelectFont 2", "Status 3 14 0 0 0"}));
+    EXPECT_EQ(Lines(outer), (std::vector<std::string>{"DlSelectFont 1", "DlSelectFont 3", "Status 0 0 50 0 0"}));
+}
+
+TEST(CaptureTest, CapturesOnDifferentThreadsDoNotMix) {
+    qzgdi::testing::Reset();
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 500;
+    std::array<Recording, kThreads> recordings;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &recordings] {
+            CaptureScope scope(recordings[size_t(t)]);
+            Device device{DlCreateDevice(0)};
+            OutputDescriptor output{};
+            DlOpenOutput(device.get(), "", "", 0, nullptr, &output);
+            for (int i = 0; i < kCalls; ++i) {
+                const DlPoint point{double(t), double(i)};
+                DlPolyline(device.get(), 1, &point);
+                CaptureScope::AppendToCurrent(rec::Status{0, 0, i, t, 0});
+            }
+            DlCloseOutput(device.get());
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        const Recording &recording = recordings[size_t(t)];
+        ASSERT_EQ(recording.size(), size_t(2 + 2 * kCalls));
+        for (int i = 0; i < kCalls; ++i) {
+            const auto &line = std::get<rec::Polyline>(recording[size_t(1 + 2 * i)]);
+            ASSERT_EQ(line.points.size(), 1u);
+            EXPECT_EQ(line.points[0].x, t);
+            EXPECT_EQ(line.points[0].y, i);
+            EXPECT_EQ(std::get<rec::Status>(recording[size_t(2 + 2 * i)]).value2, t);
+        }
+    }
+}
+
+}  // namespace
