@@ -54,7 +54,10 @@ extern "C" HFILE OpenFile(const char *fileName, OFSTRUCT *openBuffer, UINT style
 
     const std::string name = fileName;
     std::string candidates[2] = {name, {}};
-    if (name.find('/') == std::string::npos) candidates[1] = zp::windowsDirectory() + "/" + name;
+    if (name.find('/') == std::string::npos) {
+        const std::string windows = zp::windowsDirectory();
+        if (!windows.empty()) candidates[1] = windows + "/" + name;
+    }
     for (const std::string &candidate : candidates) {
         if (candidate.empty() || !zp::isReadableRegularFile(candidate)) continue;
         // The record holds at most OFS_MAXPATHNAME - 1 characters of the path.
