@@ -23,3 +23,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zaredConfig.cmake ${CMAKE_CURRENT_BINA
 
 configure_file(cmake/zared.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zared.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The installed tree, checked by a test.
+if(ZARED_BUILD_TESTS)
+  configure_file(cmake/ZaredInstallCheck.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/ZaredInstallCheck.cmake @ONLY)
+  add_test(NAME install_check COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/ZaredInstallCheck.cmake)
+  set_tests_properties(install_check PROPERTIES TIMEOUT 120)
+endif()
