@@ -12,7 +12,11 @@ thread_local Recording *tCapture = nullptr;
 
 CaptureScope::CaptureScope(Recording &into) : previous_(tCapture) { tCapture = &into; }
 
-CaptureScope::~CaptureScope() { tCapture = previous_; }
+CaptureScope::~CaptureScope() {
+    // Devices that outlive the capture must not record into a Recording that may be gone.
+    detail::DetachCapture(tCapture);
+    tCapture = previous_;
+}
 
 void CaptureScope::AppendToCurrent(Record record) {
     if (tCapture == nullptr) return;

@@ -89,12 +89,29 @@ bool RecordNow(DlDeviceRecord &device, const Operation &operation, Record record
 
 DlDeviceRecord *FindDevice(DrawingDevice device) { return Devices().Find(device); }
 
+void DetachCapture(const Recording *capture) {
+    Devices().ForEach([&](DlDeviceRecord &device) {
+        if (device.target != capture) return;
+        if (device.outputOpen) {
+            const size_t start = std::min(device.outputStart, device.target->size());
+            try {
+                device.own.assign(device.target->begin() + std::ptrdiff_t(start), device.target->end());
+            } catch (const std::bad_alloc &) {
+                device.own.clear();  // the picture so far is lost, but nothing dangles
+            }
+        }
+        device.outputStart = 0;
+        device.target = &device.own;
+    });
+}
+
 }  // namespace qzgdi::detail
 
 using namespace qzgdi::detail;
 
 extern "C" {
 
+// Every kind of device records the same way.
 DrawingDevice DlCreateDevice(int32_t) {
     if (TakeDeviceCreationFailure()) return nullptr;
     try {

@@ -40,6 +40,9 @@ namespace qzgdi::detail {
 DlDeviceRecord *FindDevice(DrawingDevice device);
 // The open capture of this thread, or null.
 Recording *CurrentCapture();
+// A capture is closing: its devices go on recording into their own picture,
+// keeping what their open output has recorded so far.
+void DetachCapture(const Recording *capture);
 
 // Records one call: `make(device)` gives the record, or nullopt when the call
 // has nothing to record (a null argument). Lack of memory leaves an error pending.

@@ -118,9 +118,10 @@ std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
     return std::make_unique<DiskFile>(file.release(), false);
 }
 
-// Created (or emptied) for reading and writing, readable by its owner only.
+// Created (or emptied) for reading and writing, readable by its owner only;
+// a symbolic link in its place is refused rather than followed.
 std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
-    const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return nullptr;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fchmod(fd, S_IRUSR | S_IWUSR) != 0) {

@@ -26,6 +26,12 @@ public:
         return found == items_.end() ? nullptr : found->second.get();
     }
 
+    template <class Visit>
+    void ForEach(Visit &&visit) const {
+        std::lock_guard lock(mutex_);
+        for (const auto &entry : items_) visit(*entry.second);
+    }
+
     // The caller destroys what it gets back, outside the lock.
     std::unique_ptr<T> Remove(const void *handle) {
         if (handle == nullptr) return nullptr;

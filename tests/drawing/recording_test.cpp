@@ -12,6 +12,7 @@
 #include "qzgdi/dl.h"
 #include "qzgdi/players/trace.h"
 #include "qzgdi/testing.h"
+#include "zplatform/win32.h"
 
 namespace {
 
@@ -266,6 +267,25 @@ TEST(CaptureTest, TheInnermostCaptureWinsAndEndsWithItsScope) {
     CaptureScope::AppendToCurrent(rec::Status{0, 0, 99, 0, 0});  // no capture open: dropped
     EXPECT_EQ(Lines(inner), (std::vector<std::string>{"DlSelectFont 2", "Status 3 14 0 0 0"}));
     EXPECT_EQ(Lines(outer), (std::vector<std::string>{"DlSelectFont 1", "DlSelectFont 3", "Status 0 0 50 0 0"}));
+}
+
+TEST(CaptureTest, ADeviceOutlivingItsCaptureRecordsOnSafely) {
+    qzgdi::testing::Reset();
+    Device device;
+    OutputDescriptor output{};
+    const double frame[4] = {0, 0, 40, 30};
+    {
+        auto recording = std::make_unique<Recording>();
+        CaptureScope scope(*recording);
+        device.reset(DlCreateDevice(0));
+        ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+        DlSetPictureFrame(device.get(), frame);
+    }  // the capture has ended and its Recording is gone
+    const DlPoint points[2] = {{0, 0}, {40, 30}};
+    DlPolyline(device.get(), 2, points);
+    EXPECT_EQ(DlCloseOutput(device.get()), 0);
+    EXPECT_EQ(output.picture.right, 40);
+    if (output.picture.metafile != nullptr) DeleteEnhMetaFile(output.picture.metafile);
 }
 
 TEST(CaptureTest, CapturesOnDifferentThreadsDoNotMix) {
