@@ -22,7 +22,7 @@ bool IsBinary(Format format);
 bool IsRendered(Format format);
 // Whether this build can write the format.
 bool IsAvailable(Format format);
-// "trace, emf, svg, pdf, png" — the names this build accepts.
+// "trace, emf, svg, pdf, png, ps, eps" — the names this build accepts.
 std::string AvailableFormatNames();
 
 }  // namespace gdfconv

@@ -229,7 +229,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments) {
 std::string HelpText() {
     return "Usage: gdfconv [OPTION...] INPUT [OUTPUT]\n"
            "       gdfconv [OPTION...] --output-dir DIR INPUT...\n"
-           "Converts GDF pictures into a trace, EMF, SVG, PDF or PNG.\n"
+           "Converts GDF pictures into a trace, EMF, SVG, PDF, PNG or PostScript.\n"
            "INPUT or OUTPUT \"-\" is standard input or standard output; without OUTPUT\n"
            "the picture goes to standard output.\n"
            "\n"

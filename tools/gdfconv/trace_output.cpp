@@ -1,11 +1,17 @@
 #include "trace_output.h"
 
+#include <sstream>
 #include <string>
+
+#include "qzgdi/players/trace.h"
 
 namespace gdfconv {
 
-std::vector<uint8_t> TraceBytes(const qzgdi::Recording &, int32_t result) {
-    const std::string text = "Result " + std::to_string(result) + "\n";
+std::vector<uint8_t> TraceBytes(const qzgdi::Recording &recording, int32_t result) {
+    std::ostringstream out;
+    qzgdi::WriteTrace(recording, out);
+    out << "Result " << result << '\n';
+    const std::string text = std::move(out).str();
     return {text.begin(), text.end()};
 }
 
