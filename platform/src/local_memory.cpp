@@ -64,7 +64,9 @@ AddressPools &pools() {
 
 extern "C" {
 
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return zp::pools().allocate(zp::Pool::Local, bytes, (flags & LMEM_ZEROINIT) != 0); }
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    return zp::pools().allocate(zp::Pool::Local, bytes, (flags & LMEM_ZEROINIT) != 0);
+}
 
 HLOCAL LocalFree(HLOCAL block) {
     if (block == nullptr) return nullptr;
