@@ -56,7 +56,9 @@ void SetCharCell(GdfContext *context, const uint8_t *data) {
 void SetCharAngle(GdfContext *context, const uint8_t *data) {
     DlPoint direction{};
     context->decodePoints(1, data, &direction);
-    context->charAngle = std::atan2(direction.y, direction.x);
+    // A zero direction (either zero's sign) means the default angle 0.
+    const bool zero = direction.x == 0.0 && direction.y == 0.0;
+    context->charAngle = zero ? 0.0 : std::atan2(direction.y, direction.x);
     SendCharAngle(context);
 }
 
