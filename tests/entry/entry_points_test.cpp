@@ -11,6 +11,7 @@
 
 #include "entry/entry.h"
 #include "entry/module.h"
+#include "setup/SetupBlock.h"
 #include "qzgdi/dl.h"
 #include "qzgdi/testing.h"
 #include "zared/zared.h"
@@ -310,6 +311,34 @@ TEST_F(EntryPointsTest, ImportCBReadsTheHostsData) {
     EXPECT_EQ(ImportCB(0, &record, &host.picture, nullptr, 0, &hostData), 0);
     EXPECT_EQ(host.picture.unitsPerInch, 200);
     EXPECT_NE(host.picture.metafile, nullptr);
+}
+
+TEST_F(EntryPointsTest, TheFiltersOptionRecordTravelsThroughTheHostsOptionBlock) {
+    const Bytes gdf = SmallGdf(0, 0, 1000, 500);
+    DlHostData hostData{gdf.data(), int32_t(gdf.size())};
+    HostFileRecord record = FileRecord(files.Path() + "/not-there.gdf");
+
+    // ImportCB stores its input data in the record, which goes back to the
+    // host's block, also when the conversion fails.
+    OptionBlock block;
+    HostPicture first;
+    DlHostData empty{nullptr, 0};
+    EXPECT_NE(ImportCB(0, &record, &first.picture, block.Get(), 0, &empty), 0);
+    FilterOptionRecord stored{};
+    ASSERT_EQ(DlOptionRequest(block.Get(), 43, kOptionRecordSize, nullptr, &stored, 0), 0);
+    EXPECT_EQ(stored.inputData, &empty);
+
+    // A record that the host's block already holds is used as it comes.
+    FilterOptionRecord withData{};
+    withData.inputData = &hostData;
+    withData.inputParam = 9;
+    ASSERT_EQ(DlOptionRequest(block.Get(), 42, kOptionRecordSize, &withData, nullptr, 0), 0);
+    HostPicture second;
+    EXPECT_EQ(ImportGR(0, &record, &second.picture, block.Get()), 0);
+    EXPECT_EQ(second.picture.unitsPerInch, 200);
+    ASSERT_EQ(DlOptionRequest(block.Get(), 43, kOptionRecordSize, nullptr, &stored, 0), 0);
+    EXPECT_EQ(stored.inputData, &hostData);
+    EXPECT_EQ(stored.inputParam, 9);
 }
 
 TEST_F(EntryPointsTest, GetFilterInfoMakesAnOptionBlockForTheHost) {
