@@ -1,6 +1,8 @@
 // Host option blocks. An option block is one global memory block (the host
 // frees it with GlobalFree) holding a fixed table of options: each a code and
 // up to 32 bytes. Nothing lives outside the block, so nothing can leak.
+// The filter uses 4 (2 bytes: refuse the import), 26 (4 bytes: the status
+// display's option), 40 (1 byte) and its option record (42 writes, 43 reads).
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +28,13 @@ struct OptionTable {
 };
 
 constexpr int32_t kRefused = 1;
+
+// The filter's option record is written with code 42 and read with code 43:
+// both codes name the one option.
+constexpr int32_t kWriteFilterRecord = 42;
+constexpr int32_t kReadFilterRecord = 43;
+
+int32_t SlotOf(int32_t code) { return code == kReadFilterRecord ? kWriteFilterRecord : code; }
 
 // Locks an option block for the life of the object; `table` is null for
 // anything that is not one (a setup block, a stray handle).
@@ -108,6 +117,7 @@ void *DlCreateOptionBlock(int32_t, int32_t, int32_t, int32_t) {
 int32_t DlOptionRequest(void *optionBlock, int32_t code, int32_t size, const void *data, void *out, int32_t) {
     LockedTable locked(optionBlock);
     if (locked.table == nullptr || (data == nullptr && out == nullptr)) return kRefused;
+    code = SlotOf(code);
     if (data != nullptr) {
         if (int32_t result = Store(locked, code, size, data); result != 0) return result;
     }

@@ -58,17 +58,17 @@ TEST_F(OptionBlockTest, OptionsTheFilterUsesRoundTrip) {
     // The option record: code 42 writes, code 43 reads back what 42 wrote.
     uint8_t recordBack[32];
     std::memset(recordBack, 0xEE, sizeof recordBack);
-    EXPECT_EQ(Read(42, 32, recordBack), 0);
+    EXPECT_EQ(Read(43, 32, recordBack), 0);
     EXPECT_EQ(std::memcmp(recordBack, record, 24), 0);
     EXPECT_EQ(recordBack[24], 0);
 
     // The wider record of 64-bit builds fits, and rewriting replaces.
     EXPECT_EQ(Write(42, 32, record), 0);
-    EXPECT_EQ(Read(42, 32, recordBack), 0);
+    EXPECT_EQ(Read(43, 32, recordBack), 0);
     EXPECT_EQ(std::memcmp(recordBack, record, 32), 0);
     const uint8_t shorter[2] = {7, 7};
     EXPECT_EQ(Write(42, 2, shorter), 0);
-    EXPECT_EQ(Read(42, 32, recordBack), 0);
+    EXPECT_EQ(Read(43, 32, recordBack), 0);
     EXPECT_EQ(recordBack[1], 7);
     EXPECT_EQ(recordBack[2], 0);
 }
