@@ -34,8 +34,9 @@ const ZpStringEntry kStringTable[] = {
 HINSTANCE gInstance = nullptr;
 
 struct ModuleRegistration {
+    // The string table is also the address by which the module's file is found.
     ModuleRegistration() {
-        gInstance = ZpRegisterModule(reinterpret_cast<const void *>(&ModuleInstance), kStringTable,
+        gInstance = ZpRegisterModule(kStringTable, kStringTable,
                                      sizeof kStringTable / sizeof kStringTable[0]);
     }
     ~ModuleRegistration() {

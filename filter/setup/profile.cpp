@@ -111,9 +111,7 @@ int FindProfile(char *path) {
         windows[used] = 0;
     }
     const char *name = path[0] != 0 ? path : FileNamePart(moduleProfile);
-    char nameCopy[kTextField];
-    CopyText(nameCopy, name);
-    if (DlAppendPath(windows + used, size_t(kTextField) - used, nameCopy) != 0) return 1;
+    if (DlAppendPath(windows + used, size_t(kTextField) - used, name) != 0) return 1;
     CopyText(path, kTextField, windows);
     OFSTRUCT record{};
     return OpenFile(path, &record, OF_EXIST) != HFILE_ERROR ? 0 : 1;
