@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "png_encode.h"
+#include "text_measure.h"
+
 namespace zrender {
 
 namespace style = qzgdi::style;
@@ -47,6 +50,17 @@ cairo_operator_t OperatorFor(style::Mix mix) {
 bool Invertible(const cairo_matrix_t &m) {
     const double det = m.xx * m.yy - m.xy * m.yx;
     return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(m.x0) && std::isfinite(m.y0);
+}
+
+// Glyphs the font rasteriser can make: an em from 1/1000 pixel to 100000
+// pixels, stretched at most 500 times more one way than the other (beyond
+// that the rasteriser fails, and a failure would end the whole drawing).
+bool Drawable(const cairo_matrix_t &m) {
+    const double a = m.xx, b = m.yx, c = m.xy, d = m.yy;
+    const double s1 = a * a + b * b + c * c + d * d, det = std::fabs(a * d - b * c);
+    const double root = std::sqrt(std::max(0.0, s1 * s1 - 4 * det * det));
+    const double big = std::sqrt((s1 + root) / 2), small = det / std::max(big, 1e-300);
+    return std::isfinite(big) && big <= 1e5 && small >= 1e-3 && big <= 500 * small;
 }
 
 // Page units of the surface: pixels for images, points for vector surfaces.
@@ -100,12 +114,7 @@ public:
         cairo_select_font_face(cr_, t.font.family.c_str(),
                                t.font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        // Measure in em units with an upright unit matrix first.
-        cairo_identity_matrix(cr_);
-        cairo_set_font_size(cr_, 1000);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr_, t.utf8.c_str(), &ext);
-        const double advance = ext.x_advance / 1000;  // em
+        const double advance = MeasureAdvanceEm(t.font, t.utf8);
         if (!(advance > 0) || !std::isfinite(advance)) {
             cairo_restore(cr_);
             return;
@@ -121,7 +130,7 @@ public:
         cairo_matrix_init(&glyph, a.x, a.y, -b.x, -b.y, origin.x, origin.y);
         cairo_matrix_t m;
         cairo_matrix_multiply(&m, &glyph, &device_);
-        if (!Invertible(m)) {
+        if (!Invertible(m) || !Drawable(m)) {
             cairo_restore(cr_);
             return;
         }
@@ -332,6 +341,52 @@ Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &option
         std::copy(row, row + size.width, raster.pixels.begin() + ptrdiff_t(y) * size.width);
     }
     return raster;
+}
+
+namespace {
+struct PngReader {
+    const std::vector<uint8_t> &bytes;
+    size_t offset = 0;
+    static cairo_status_t Read(void *closure, unsigned char *data, unsigned int length) {
+        auto *self = static_cast<PngReader *>(closure);
+        if (self->bytes.size() - self->offset < length) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(self->bytes.begin() + ptrdiff_t(self->offset), length, data);
+        self->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+}  // namespace
+
+Raster DecodePng(const std::vector<uint8_t> &png) {
+    Raster raster;
+    PngReader reader{png};
+    SurfacePtr source(cairo_image_surface_create_from_png_stream(PngReader::Read, &reader), cairo_surface_destroy);
+    if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS) return raster;
+    const int w = cairo_image_surface_get_width(source.get()), h = cairo_image_surface_get_height(source.get());
+    SurfacePtr flat(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
+    ContextPtr cr(cairo_create(flat.get()), cairo_destroy);
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_set_source_surface(cr.get(), source.get(), 0, 0);
+    cairo_paint(cr.get());
+    cairo_surface_flush(flat.get());
+    const unsigned char *data = cairo_image_surface_get_data(flat.get());
+    const int stride = cairo_image_surface_get_stride(flat.get());
+    raster.width = w;
+    raster.height = h;
+    raster.pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) raster.pixels[size_t(y) * size_t(w) + size_t(x)] = row[x] | 0xFF000000u;
+    }
+    return raster;
+}
+
+std::vector<uint8_t> EncodePng(const Raster &raster) {
+    std::vector<qzgdi::style::Color> pixels;
+    pixels.reserve(raster.pixels.size());
+    for (uint32_t p : raster.pixels) pixels.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    return zrender::EncodePng(raster.width, raster.height, pixels);
 }
 
 RenderOutput RenderCairo(const qzgdi::Recording &picture, CairoFormat format, const RenderOptions &options) {

@@ -217,7 +217,7 @@ private:
         case RealAttr::BorderWidth: borderWidth_ = std::fabs(s.value); break;
         case RealAttr::MarkerSize: markerSize_ = std::fabs(s.value); break;
         case RealAttr::CharHeight: charHeight_ = std::fabs(s.value); break;
-        case RealAttr::CharShear: shear_ = std::clamp(s.value, -100.0, 100.0); break;
+        case RealAttr::CharShear: shear_ = std::clamp(s.value, -20.0, 20.0); break;
         }
     }
     void On(const rec::SetPalette &p) { palette_.Set(p.first, p.colors); }

@@ -139,7 +139,10 @@ Rect Normalized(const Rect &r) {
 bool IsUsable(const Rect &r) {
     const Rect n = Normalized(r);
     const double w = n.x1 - n.x0, h = n.y1 - n.y0;
-    return std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
+    if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) return false;
+    // Sides out of all proportion leave no room for a drawing on any page.
+    const double larger = std::max(w, h), smaller = std::min(w, h);
+    return smaller >= larger * 1e-6 && larger >= 1e-9 && larger <= 1e15;
 }
 
 double LargerSide(const Rect &window) {

@@ -36,4 +36,10 @@ struct Raster {
 };
 Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &options = {});
 
+// The pixels of PNG file bytes, composed over white when they carry alpha;
+// an empty raster when the bytes are not a PNG image.
+Raster DecodePng(const std::vector<uint8_t> &png);
+// PNG file bytes of a raster; empty when it cannot be encoded.
+std::vector<uint8_t> EncodePng(const Raster &raster);
+
 }  // namespace zrender

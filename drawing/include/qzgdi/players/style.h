@@ -78,7 +78,9 @@ DL_API Mix MixFromCode(int32_t code);
 // The window with its corners in order (x0 <= x1, y0 <= y1). NaN or infinite
 // values give an empty rectangle at the origin.
 DL_API Rect Normalized(const Rect &r);
-DL_API bool IsUsable(const Rect &r);  // finite, width and height > 0
+// Finite, width and height > 0, in proportion (neither side a millionth of
+// the other) and of a size a page can show (larger side 1e-9 to 1e15).
+DL_API bool IsUsable(const Rect &r);
 DL_API double LargerSide(const Rect &window);
 
 // The size of the output page in pixels (or points): `width`/`height` as

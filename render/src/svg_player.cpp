@@ -1,0 +1,303 @@
+// The SVG player: a Backend of the picture walker writing SVG text.
+//
+// Coordinates are written in page pixels (y down), rounded to 1/1000. The
+// drawing sits in an isolated group above the page rectangle, so that
+// blends (OR and XOR mix) combine with the drawing and underpainted items
+// can go to the bottom of the group, beneath everything drawn before them.
+#include "zrender/svg_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "png_encode.h"
+#include "text_measure.h"
+
+namespace zrender {
+
+namespace style = qzgdi::style;
+
+namespace {
+
+std::string Num(double v) {
+    if (!std::isfinite(v)) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string Hex(const style::Color &c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return buf;
+}
+
+// Text for XML character data and attribute values. Characters XML does not
+// allow (C0 controls) become blanks.
+std::string Escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
+            else out += c;
+        }
+    }
+    return out;
+}
+
+std::string Base64(const std::vector<uint8_t> &bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+std::string BlendStyle(style::Mix mix) {
+    switch (mix) {
+    case style::Mix::Or: return " style=\"mix-blend-mode:lighten\"";
+    case style::Mix::Xor: return " style=\"mix-blend-mode:difference\"";
+    default: return "";
+    }
+}
+
+class SvgBackend final : public style::Backend {
+public:
+    SvgBackend(double width, double height, style::Color page) : width_(width), height_(height), page_(page) {}
+
+    void Begin(const style::PictureFrame &frame) override {
+        mapping_ = style::MapWindowToPage(frame.window, width_, height_);
+    }
+
+    void Clip(const qzgdi::Rect &r) override {
+        const DlPoint a = mapping_.ToPage({r.x0, r.y1}), b = mapping_.ToPage({r.x1, r.y0});
+        clipId_ = "clip" + std::to_string(++clipCount_);
+        defs_ += "<clipPath id=\"" + clipId_ + "\"><rect x=\"" + Num(a.x) + "\" y=\"" + Num(a.y) + "\" width=\"" +
+                 Num(b.x - a.x) + "\" height=\"" + Num(b.y - a.y) + "\"/></clipPath>\n";
+        CloseGroup();
+    }
+
+    void Path(const style::PathItem &item) override {
+        std::string d;
+        for (const style::Figure &f : item.figures) {
+            if (f.empty()) continue;
+            for (size_t i = 0; i < f.size(); ++i) {
+                const DlPoint p = mapping_.ToPage(f[i]);
+                d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + Num(p.x) + " " + Num(p.y);
+            }
+            if (item.closed) d += " Z";
+        }
+        if (d.empty()) return;
+        std::string attrs;
+        if (item.fill) {
+            attrs += " fill=\"" + FillPaint(*item.fill) + "\" fill-rule=\"evenodd\"";
+        } else {
+            attrs += " fill=\"none\"";
+        }
+        if (item.stroke) {
+            const style::Stroke &s = *item.stroke;
+            const double w = s.width > 0 ? std::max(s.width * mapping_.scale, 0.5) : 1.0;
+            attrs += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
+            if (!s.dashes.empty()) {
+                attrs += " stroke-dasharray=\"";
+                for (size_t i = 0; i < s.dashes.size(); ++i) attrs += (i ? "," : "") + Num(s.dashes[i] * mapping_.scale);
+                attrs += "\"";
+            }
+        }
+        Emit("<path d=\"" + d + "\"" + attrs + BlendStyle(item.mix), "/>", item.mix);
+    }
+
+    void Text(const style::TextItem &t) override {
+        const double advance = MeasureAdvanceEm(t.font, t.utf8);
+        if (!(advance > 0) || !std::isfinite(advance)) return;
+        const double s = mapping_.scale;
+        const double fontSize = t.emSize * s;
+        const double along = t.fittedWidth > 0 ? t.fittedWidth / advance : t.emSize * t.font.widthScale;
+        // Local text space (font-size pixels, y down) to the page.
+        const DlPoint a{t.baseDir.x * along * s / fontSize, -t.baseDir.y * along * s / fontSize};
+        const DlPoint b{-(t.upDir.x + t.shear * t.baseDir.x), (t.upDir.y + t.shear * t.baseDir.y)};
+        const DlPoint origin = mapping_.ToPage(
+            {t.position.x + t.upDir.x * t.baselineShift, t.position.y + t.upDir.y * t.baselineShift});
+        // A plain rotation reads better than a matrix.
+        std::string transform;
+        const bool rotation = std::fabs(a.x - b.y) < 1e-9 && std::fabs(a.y + b.x) < 1e-9 &&
+                              std::fabs(std::hypot(a.x, a.y) - 1) < 1e-9;
+        if (rotation) {
+            const double degrees = std::atan2(a.y, a.x) * 180 / std::numbers::pi;
+            transform = "translate(" + Num(origin.x) + " " + Num(origin.y) + ")";
+            if (std::fabs(degrees) > 1e-9) transform += " rotate(" + Num(degrees) + ")";
+        } else {
+            transform = "matrix(" + Num(a.x) + " " + Num(a.y) + " " + Num(b.x) + " " + Num(b.y) + " " +
+                        Num(origin.x) + " " + Num(origin.y) + ")";
+        }
+        const double natural = advance * fontSize;
+        const char *anchor = t.align == style::HAlign::Centre ? "middle" : t.align == style::HAlign::Right ? "end" : "";
+        std::string element = "<g transform=\"" + transform + "\"" + BlendStyle(t.mix) + ">";
+        if (t.opaque) {
+            const double start = t.align == style::HAlign::Centre ? -natural / 2
+                                 : t.align == style::HAlign::Right ? -natural
+                                                                    : 0;
+            element += "<rect x=\"" + Num(start) + "\" y=\"" + Num(-t.font.ascent * fontSize) + "\" width=\"" +
+                       Num(natural) + "\" height=\"" + Num((t.font.ascent + t.font.descent) * fontSize) +
+                       "\" fill=\"" + Hex(t.background) + "\"/>";
+        }
+        element += "<text xml:space=\"preserve\" font-family=\"" + t.font.family + ", " + t.font.generic +
+                   "\" font-size=\"" + Num(fontSize) + "\"";
+        if (t.font.bold) element += " font-weight=\"bold\"";
+        if (t.font.italic) element += " font-style=\"italic\"";
+        if (*anchor) element += std::string(" text-anchor=\"") + anchor + "\"";
+        if (t.fittedWidth > 0) element += " textLength=\"" + Num(natural) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+        element += " fill=\"" + Hex(t.color) + "\">" + Escape(t.utf8) + "</text>";
+        Emit(element, "</g>", t.mix);
+    }
+
+    void Image(const style::ImageItem &img) override {
+        if (img.width <= 0 || img.height <= 0) return;
+        const DlPoint p0 = mapping_.ToPage({img.rect.x0, img.rect.y0});
+        const DlPoint p1 = mapping_.ToPage({img.rect.x1, img.rect.y1});
+        const double sx = (p1.x - p0.x) / img.width, sy = (p1.y - p0.y) / img.height;
+        if (!(std::fabs(sx) > 0) || !(std::fabs(sy) > 0)) return;
+        const std::vector<uint8_t> png = EncodePng(img.width, img.height, img.pixels);
+        if (png.empty()) return;
+        Emit("<image width=\"" + std::to_string(img.width) + "\" height=\"" + std::to_string(img.height) +
+                 "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" transform=\"matrix(" + Num(sx) +
+                 " 0 0 " + Num(sy) + " " + Num(p0.x) + " " + Num(p0.y) + ")\"" + BlendStyle(img.mix) +
+                 " xlink:href=\"data:image/png;base64," + Base64(png) + "\"",
+             "/>", img.mix);
+    }
+
+    void End() override { CloseGroup(); }
+
+    std::string Document() const {
+        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+               Num(width_) + "\" height=\"" + Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) +
+               "\">\n";
+        if (!defs_.empty()) doc += "<defs>\n" + defs_ + "</defs>\n";
+        doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"/>\n";
+        doc += "<g style=\"isolation:isolate\">\n";
+        for (auto it = under_.rbegin(); it != under_.rend(); ++it) doc += *it;
+        doc += body_;
+        doc += "</g>\n</svg>\n";
+        return doc;
+    }
+
+private:
+    // Opens `head` with the clip attribute when it goes beneath, else adds it
+    // to the group of the current clip.
+    void Emit(const std::string &head, const std::string &tail, style::Mix mix) {
+        if (mix == style::Mix::Underpaint) {
+            under_.push_back("<g clip-path=\"url(#" + clipId_ + ")\">" + head + tail + "</g>\n");
+            return;
+        }
+        if (!groupOpen_) {
+            body_ += "<g clip-path=\"url(#" + clipId_ + ")\">\n";
+            groupOpen_ = true;
+        }
+        body_ += head + tail + "\n";
+    }
+
+    void CloseGroup() {
+        if (groupOpen_) body_ += "</g>\n";
+        groupOpen_ = false;
+    }
+
+    std::string FillPaint(const style::Fill &fill) {
+        if (fill.kind == style::FillKind::Solid) return Hex(fill.color);
+        const std::string id = "fill" + std::to_string(++patternCount_);
+        const double s = mapping_.scale;
+        std::string tile;
+        if (fill.kind == style::FillKind::Pattern) {
+            const double cell = fill.pattern.cellSize * s, dot = cell / 8;
+            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
+                     "\" y=\"" + Num(mapping_.originY - cell) + "\" width=\"" + Num(cell) + "\" height=\"" +
+                     Num(cell) + "\" shape-rendering=\"crispEdges\">";
+            if (fill.opaque)
+                defs_ += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
+                         Hex(fill.background) + "\"/>";
+            defs_ += "<path fill=\"" + Hex(fill.color) + "\" d=\"";
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8;) {
+                    if (!fill.pattern.IsSet(x, y)) {
+                        ++x;
+                        continue;
+                    }
+                    int run = 1;
+                    while (x + run < 8 && fill.pattern.IsSet(x + run, y)) ++run;
+                    defs_ += "M" + Num(x * dot) + " " + Num(y * dot) + "h" + Num(run * dot) + "v" + Num(dot) + "h" +
+                             Num(-run * dot) + "z";
+                    x += run;
+                }
+            defs_ += "\"/></pattern>\n";
+        } else {
+            // Hatch lines lie on n.p = k * spacing in device units; in the
+            // pattern's rotated frame they are the tile's top edge.
+            const double spacing = fill.hatch.spacing * s;
+            const double w = std::max(fill.hatch.width * s, 1.0);
+            const double angle = fill.hatch.angles.empty() ? 0 : fill.hatch.angles.front();
+            const bool grid = fill.hatch.angles.size() > 1;
+            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" + Num(spacing) +
+                     "\" height=\"" + Num(spacing) + "\" patternTransform=\"translate(" + Num(mapping_.originX) + " " +
+                     Num(mapping_.originY) + ") rotate(" + Num(-angle) + ")\">";
+            if (fill.opaque)
+                defs_ += "<rect width=\"" + Num(spacing) + "\" height=\"" + Num(spacing) + "\" fill=\"" +
+                         Hex(fill.background) + "\"/>";
+            const std::string ink = "\" fill=\"" + Hex(fill.color) + "\"/>";
+            const std::string half = Num(w / 2);
+            defs_ += "<rect width=\"" + Num(spacing) + "\" height=\"" + half + ink;
+            defs_ += "<rect y=\"" + Num(spacing - w / 2) + "\" width=\"" + Num(spacing) + "\" height=\"" + half + ink;
+            if (grid) {
+                defs_ += "<rect width=\"" + half + "\" height=\"" + Num(spacing) + ink;
+                defs_ += "<rect x=\"" + Num(spacing - w / 2) + "\" width=\"" + half + "\" height=\"" + Num(spacing) + ink;
+            }
+            defs_ += "</pattern>\n";
+        }
+        return "url(#" + id + ")";
+    }
+
+    double width_, height_;
+    style::Color page_;
+    style::PageMapping mapping_;
+    std::string defs_, body_;
+    std::vector<std::string> under_;
+    std::string clipId_ = "clip0";
+    int clipCount_ = 0, patternCount_ = 0;
+    bool groupOpen_ = false;
+};
+
+}  // namespace
+
+RenderOutput RenderSvg(const qzgdi::Recording &picture, const RenderOptions &options) {
+    RenderOutput out;
+    const style::PageSize size =
+        style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
+    SvgBackend backend(std::lround(size.width), std::lround(size.height), options.background);
+    style::WalkOptions walk;
+    walk.look = LookFor(options.background);
+    style::WalkPicture(picture, backend, walk);
+    const std::string doc = backend.Document();
+    out.bytes.assign(doc.begin(), doc.end());
+    return out;
+}
+
+}  // namespace zrender
