@@ -2,11 +2,17 @@
 // through the drawing calls a conversion makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gdf/gdf.h"
+#include "qzgdi/capture.h"
+#include "setup/SetupBlock.h"
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
 
@@ -184,6 +190,27 @@ TEST(ArcAreaTest, ArcsAreDrawnWhileLinesAreInvisible) {
     gdf.Order(0x87, {0x01, 0x00});
     EXPECT_EQ(GeometryLines(gdf),
               (Lines{"DlArc 1 0 1 1 2 0 -1 0 1 0", "DlPolyline 3 0 0 1 1 2 2", "DlFullArc 2 2 3 2 2 3"}));
+}
+
+TEST(FullArcTest, BoxValuesOutOfAnyRangeBecomeZeroOrTheNearestLimit) {
+    // Values no picture reaches through its orders alone, given straight to
+    // the handler.
+    qzgdi::Recording recording;
+    auto setup = std::make_unique<SetupBlock>();
+    auto context = std::make_unique<GdfContext>();
+    {
+        qzgdi::CaptureScope capture(recording);
+        setup->device = DlCreateDevice(0);
+        ASSERT_NE(setup->device, nullptr);
+        context->setup = setup.get();
+        const double infinity = std::numeric_limits<double>::infinity();
+        const double params[4] = {std::numeric_limits<double>::quiet_NaN(), infinity, -infinity, 1e300};
+        std::copy(params, params + 4, context->arcParams);  // P' Q' R' S'
+        const uint8_t multiplier[2] = {0x01, 0x00};
+        FullArc(context.get(), multiplier, 0x87);
+        DlDestroyDevice(setup->device);
+    }
+    EXPECT_EQ(zt::TraceLinesOf(recording), (Lines{"DlFullArc 0 0 0 32767 -32768 32767"}));
 }
 
 }  // namespace
