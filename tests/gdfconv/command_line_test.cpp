@@ -1,0 +1,238 @@
+// The converter's command line: usage errors, help and version, messages
+// and exit statuses, standard input and output, formats, --strict.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "run_program.h"
+#include "support/gdf_writer.h"
+
+namespace gdfconv_test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string SmallPicture() {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    gdf.Order(0x0A, {2});
+    gdf.Order(0xC1, gdf.Points({{100, 100}, {900, 650}}));
+    const auto &bytes = gdf.Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture_ = dir_ / "picture.gdf";
+        WriteFile(picture_, SmallPicture());
+        notGdf_ = dir_ / "notes.txt";
+        WriteFile(notGdf_, "this is not a picture\n");
+    }
+    TempDir dir_;
+    std::string picture_, notGdf_;
+};
+
+TEST_F(CommandLine, BadUsageExitsWithTwoAndOneMessage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--no-such-option", "x.gdf"},
+        {"-w", "wide", "x.gdf"},
+        {"-w", "0", "x.gdf"},
+        {"--dpi"},
+        {"-f", "bmp", "x.gdf"},
+        {"--strict=yes", "x.gdf"},
+        {"-j", "0", "--output-dir", "out", "x.gdf"},
+        {"a.gdf", "b.gdf", "c.gdf"},
+        {"a.gdf", "b.png", "-o", "c.png"},
+        {"a.gdf", "picture.unknown"},
+        {"--output-dir", "out", "-"},
+        {"--output-dir", "out", "-o", "x.png", "a.gdf"},
+        {"-b", "not-a-colour", "a.gdf"},
+    };
+    for (const auto &arguments : cases) {
+        const auto run = RunGdfconv(arguments);
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(run.exitCode, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        ASSERT_FALSE(run.ErrLines().empty()) << shown;
+        EXPECT_THAT(run.ErrLines().front(), StartsWith("gdfconv: ")) << shown;
+    }
+}
+
+TEST_F(CommandLine, HelpAndVersionGoToStandardOutput) {
+    for (const std::string option : {"--help", "-?"}) {
+        const auto run = RunGdfconv({option});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_THAT(run.out, StartsWith("Usage: gdfconv"));
+        EXPECT_EQ(run.err, "");
+    }
+    for (const std::string option : {"--version", "-v"}) {
+        const auto run = RunGdfconv({option});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_THAT(run.out, StartsWith("gdfconv "));
+        EXPECT_EQ(run.err, "");
+    }
+    // Help wins over a command line that would otherwise be refused.
+    EXPECT_EQ(RunGdfconv({"a.gdf", "b.gdf", "c.gdf", "--help"}).exitCode, 0);
+}
+
+TEST_F(CommandLine, EveryLongOptionOfTheHelpIsInTheManualPage) {
+    const std::string help = RunGdfconv({"--help"}).out;
+    const std::string manual = ReadFile(std::string(ZARED_SOURCE_DIR) + "/docs/gdfconv.1");
+    ASSERT_FALSE(manual.empty());
+    const std::regex longOption("--([a-z][a-z-]*)");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), longOption); it != std::sregex_iterator(); ++it)
+        options.insert((*it)[1]);
+    EXPECT_THAT(options, AllOf(Contains("output-dir"), Contains("strict"), Contains("background")));
+    for (const auto &option : options) {
+        std::string roff = "\\-\\-";
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_THAT(manual, HasSubstr("\\fB" + roff + "\\fR")) << "--" << option << " is not in docs/gdfconv.1";
+    }
+}
+
+TEST_F(CommandLine, MissingInputFailsWithOneLineNamingIt) {
+    const std::string missing = dir_ / "missing.gdf";
+    const std::string output = dir_ / "missing.png";
+    const auto run = RunGdfconv({missing, output});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input"));
+    EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(CommandLine, TraceOfAFileThatIsNotGdf) {
+    const auto run = RunGdfconv({"--format", "trace", notGdf_, "-o", "-"});
+    EXPECT_EQ(run.exitCode, 0);
+    const auto lines = Lines(run.out);
+    EXPECT_THAT(lines, Contains("Status 3 -23 0 0 0"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Result 0");
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + notGdf_ + ": warning: not a GDF picture"));
+
+    // Under --strict the same trace is written and the file counts as failed.
+    const auto strict = RunGdfconv({"--strict", "-f", "trace", notGdf_});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_EQ(strict.out, run.out);
+    EXPECT_THAT(strict.ErrLines().back(), AllOf(HasSubstr(notGdf_), HasSubstr("not a GDF picture")));
+}
+
+TEST_F(CommandLine, TraceOfAOneByteFileFromStandardInput) {
+    const auto run = RunGdfconv({"-f", "trace", "-"}, std::string(1, '\x01'));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(Lines(run.out), Contains("Status 3 14 0 0 0"));
+    EXPECT_EQ(Lines(run.out).back(), "Result 0");
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(StartsWith("gdfconv: standard input: warning: "),
+                                                  HasSubstr("ends early"))));
+}
+
+TEST_F(CommandLine, StandardInputGivesTheSameTraceAsTheFile) {
+    const auto fromFile = RunGdfconv({"-f", "trace", picture_});
+    const auto fromInput = RunGdfconv({"-f", "trace", "-", "-o", "-"}, SmallPicture());
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_EQ(fromInput.exitCode, 0);
+    EXPECT_THAT(Lines(fromFile.out), Contains("DlPolyline 2 100 100 900 650"));
+    EXPECT_EQ(fromInput.out, fromFile.out);
+    EXPECT_EQ(fromInput.err, "");
+}
+
+TEST_F(CommandLine, NotGdfHasNoPictureToWrite) {
+    const std::string output = dir_ / "notes.png";
+    const auto run = RunGdfconv({notGdf_, output});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + notGdf_ + ": not a GDF picture"));
+    EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(CommandLine, FormatFollowsTheExtensionOrTheOption) {
+    struct Case {
+        std::vector<std::string> arguments; // the output name is appended
+        std::string outputName;
+        std::string beginsWith;
+    };
+    const std::vector<Case> cases = {
+        {{}, "a.trace", "DlSetDeviceNames"},
+        {{}, "a.emf", std::string("\x01\x00\x00\x00", 4)},
+        {{}, "a.svg", "<?xml"},
+        {{}, "a.pdf", "%PDF-"},
+        {{}, "a.png", "\x89PNG"},
+        {{}, "a.PNG", "\x89PNG"},
+        {{}, "a.ps", "%!PS"},
+        {{}, "a.eps", "%!PS-Adobe"},
+        {{"-f", "svg"}, "a.dat", "<?xml"},
+        {{"--format=trace"}, "b.png", "DlSetDeviceNames"},
+    };
+    for (const auto &c : cases) {
+        const std::string output = dir_ / c.outputName;
+        auto arguments = c.arguments;
+        arguments.push_back(picture_);
+        arguments.push_back(output);
+        const auto run = RunGdfconv(arguments);
+        EXPECT_EQ(run.exitCode, 0) << c.outputName << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.outputName;
+        EXPECT_THAT(ReadFile(output), StartsWith(c.beginsWith)) << c.outputName;
+    }
+    // The EMF is an Enhanced Metafile: its signature stands at byte 40.
+    EXPECT_EQ(ReadFile(dir_ / "a.emf").substr(40, 4), " EMF");
+}
+
+TEST_F(CommandLine, OutputByOptionAndToStandardOutput) {
+    const auto toFile = RunGdfconv({"-o", dir_ / "x.svg", picture_});
+    EXPECT_EQ(toFile.exitCode, 0);
+    const auto toOutput = RunGdfconv({"-f", "svg", picture_, "-"});
+    EXPECT_EQ(toOutput.exitCode, 0);
+    EXPECT_EQ(toOutput.out, ReadFile(dir_ / "x.svg"));
+    // Without any output and format, PNG goes to standard output (not a terminal here).
+    EXPECT_THAT(RunGdfconv({picture_}).out, StartsWith("\x89PNG"));
+}
+
+TEST_F(CommandLine, TheInputIsNeverOverwritten) {
+    const std::string before = ReadFile(picture_);
+    const auto run = RunGdfconv({"-f", "trace", picture_, picture_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr(picture_), HasSubstr("is the input itself"))));
+    EXPECT_EQ(ReadFile(picture_), before);
+    // Also when the output is another name of the same file.
+    const std::string link = dir_ / "link.trace";
+    ASSERT_EQ(::symlink(picture_.c_str(), link.c_str()), 0);
+    EXPECT_EQ(RunGdfconv({"-f", "trace", picture_, link}).exitCode, 1);
+    EXPECT_EQ(ReadFile(picture_), before);
+}
+
+TEST_F(CommandLine, AnExistingOutputIsReplacedAndNoTemporaryFileStays) {
+    const std::string output = dir_ / "out.trace";
+    WriteFile(output, "old contents that are much longer than nothing at all\n");
+    ASSERT_EQ(RunGdfconv({picture_, output}).exitCode, 0);
+    EXPECT_THAT(ReadFile(output), StartsWith("DlSetDeviceNames"));
+    // A failed conversion leaves nothing behind either.
+    EXPECT_EQ(RunGdfconv({dir_ / "missing.gdf", dir_ / "missing.svg"}).exitCode, 1);
+    EXPECT_THAT(ListDir(dir_.path()), ElementsAre("notes.txt", "out.trace", "picture.gdf"));
+}
+
+TEST_F(CommandLine, AnOutputIntoAMissingFolderFailsWithTheReason) {
+    const auto run = RunGdfconv({picture_, dir_ / "no/such/folder/x.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr(picture_), HasSubstr("cannot create"))));
+}
+
+TEST_F(CommandLine, ProfileThatRefusesTheSetup) {
+    const std::string profile = dir_ / "refusing.ini";
+    WriteFile(profile, "[vx_gdf]\n~Mode=Printer\n[Printer]\nColorTableSource=FILE\n");
+    const auto run = RunGdfconv({"--profile", profile, "-f", "trace", picture_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr(picture_), HasSubstr("cannot be set up"))));
+    // The same profile with a mode that has a driver is accepted.
+    WriteFile(profile, "[vx_gdf]\n~Mode=Printer\n[Printer]\n[Plotter]\nDriver=plot\n");
+    EXPECT_EQ(RunGdfconv({"--profile", profile, "--mode", "Plotter", "-f", "trace", picture_}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace gdfconv_test
