@@ -96,7 +96,9 @@ void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPa
         rec::SetPalette palette{first, {}};
         if (count > 0 && entries != nullptr) {
             palette.colors.reserve(size_t(count));
-            for (int i = 0; i < count; ++i) palette.colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
+            for (int i = 0; i < count; ++i) {
+                palette.colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
+            }
         }
         return palette;
     });

@@ -122,14 +122,20 @@ std::string TraceLine(const Record &record) {
             [](const rec::Polyline &r) { return Line(op::Polyline.name).Points(r.points).Take(); },
             [](const rec::Polymarker &r) { return Line(op::Polymarker.name).Points(r.points).Take(); },
             [](const rec::FullArc &r) {
-                return Line(op::FullArc.name).Point(r.centre).Int(r.box[0]).Int(r.box[1]).Int(r.box[2]).Int(r.box[3]).Take();
+                return Line(op::FullArc.name)
+                    .Point(r.centre).Int(r.box[0]).Int(r.box[1]).Int(r.box[2]).Int(r.box[3])
+                    .Take();
             },
             [](const rec::Arc &r) {
-                return Line(op::Arc.name).Point(r.centre).Point(r.axisEnd1).Point(r.axisEnd2).Point(r.start).Point(r.end).Take();
+                return Line(op::Arc.name)
+                    .Point(r.centre).Point(r.axisEnd1).Point(r.axisEnd2).Point(r.start).Point(r.end)
+                    .Take();
             },
             [](const rec::Text &r) { return Line(op::Text.name).Point(r.position).Int(r.final).Text(r.text).Take(); },
             [](const rec::TextFitted &r) {
-                return Line(op::TextFitted.name).Real(r.width).Real(r.height).Point(r.position).Int(r.final).Text(r.text).Take();
+                return Line(op::TextFitted.name)
+                    .Real(r.width).Real(r.height).Point(r.position).Int(r.final).Text(r.text)
+                    .Take();
             },
             [](const rec::BeginImage &r) {
                 return Line(op::BeginImage.name)
