@@ -172,6 +172,16 @@ TEST_F(OutputTest, InjectedErrorsArePendingAfterTheNamedCallAndFetchedOnce) {
     EXPECT_EQ(fonts.code, 302);
     EXPECT_EQ(fonts.operation, 269);
     EXPECT_EQ(recording_.size(), 5u) << "injected calls are still recorded";
+
+    // Calls that return a code leave injected errors pending too.
+    qzgdi::testing::InjectPendingError("DlOpenOutput", 300, 0);
+    EXPECT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), 0);
+    const Pending open = FetchError(d);
+    EXPECT_EQ(open.code, 300);
+    EXPECT_EQ(open.operation, 0);
+    EXPECT_EQ(DlCloseOutput(d), 0);
+    if (output_.picture.metafile != nullptr) DeleteEnhMetaFile(output_.picture.metafile);
+    output_.picture.metafile = nullptr;
 }
 
 TEST_F(OutputTest, ErrorsStayWithTheirDeviceAndResetClearsInjections) {

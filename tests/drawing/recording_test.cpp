@@ -193,6 +193,7 @@ TEST_F(RecordingTest, ImageRowsCopyRowsTimesTheWordPaddedStride) {
         {8, 1, -4, 4},
         {0, 5, -1, 0},
         {8, -2, -4, 0},  // a negative row count records no rows
+        {1 << 30, 3, -1, 0},  // 384 MiB claimed: a broken size, recorded without rows
     };
     for (const auto &c : cases) {
         const int32_t size[2] = {c.width, c.height};
