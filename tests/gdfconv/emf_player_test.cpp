@@ -1,0 +1,225 @@
+// The EMF player: the page, the records each kind of drawing becomes, object
+// handles, and what readers rely on in the header.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "corpus/pictures.h"
+#include "emf_header.h"
+#include "qzgdi/players/emf.h"
+#include "support/conversion.h"
+#include "support/gdf_writer.h"
+
+namespace gdfconv_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+struct EmfRecord {
+    uint32_t type;
+    std::vector<uint8_t> bytes; // the whole record
+    uint32_t U32(size_t at) const {
+        uint32_t v = 0;
+        if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    int32_t I32(size_t at) const { return int32_t(U32(at)); }
+    int16_t I16(size_t at) const {
+        int16_t v = 0;
+        if (at + 2 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    }
+};
+
+std::vector<EmfRecord> Records(const std::vector<uint8_t> &emf) {
+    std::vector<EmfRecord> records;
+    for (size_t at = 0; at + 8 <= emf.size();) {
+        uint32_t type = 0, size = 0;
+        std::memcpy(&type, emf.data() + at, 4);
+        std::memcpy(&size, emf.data() + at + 4, 4);
+        if (size < 8 || at + size > emf.size()) break;
+        records.push_back({type, std::vector<uint8_t>(emf.begin() + long(at), emf.begin() + long(at + size))});
+        at += size;
+    }
+    return records;
+}
+
+std::vector<const EmfRecord *> OfType(const std::vector<EmfRecord> &records, uint32_t type) {
+    std::vector<const EmfRecord *> found;
+    for (const auto &r : records)
+        if (r.type == type) found.push_back(&r);
+    return found;
+}
+
+enum : uint32_t {
+    kPolyline = 4, kSetWindowExt = 9, kSetViewportExt = 11, kSetMapMode = 17, kIntersectClip = 30,
+    kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kFillPath = 62, kStrokeAndFillPath = 63,
+    kStretchDiBits = 81, kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPatternBrush = 94, kCreatePen = 95,
+};
+
+// Plays a picture made of the header (window 0..1000 x 0..750) and `orders`.
+std::vector<uint8_t> PlayPicture(const std::function<void(zt::GdfWriter &)> &orders, bool paperLook = true) {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    orders(gdf);
+    gdf.Raw({0x00, 0x00, 0x00}); // a picture needs three bytes after its header
+    const zt::Conversion conversion = zt::Convert(gdf.Bytes());
+    qzgdi::EmfOptions options;
+    options.paperLook = paperLook;
+    return qzgdi::PlayEmf(conversion.recording, options);
+}
+
+TEST(EmfPlayer, PageIsFiveInchesAcrossWithYRunningUp) {
+    const auto emf = PlayPicture([](zt::GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{100, 100}, {900, 650}})); });
+    const auto records = Records(emf);
+    ASSERT_FALSE(records.empty());
+    // Frame in 0.01 mm: 127 x 95.25 mm; bounds in pixels at 96 per inch.
+    EXPECT_EQ(records[0].I32(32), 12699);
+    EXPECT_EQ(records[0].I32(36), 9524);
+    EXPECT_EQ(records[0].I32(16), 479);
+    EXPECT_EQ(records[0].I32(20), 359);
+    ASSERT_EQ(OfType(records, kSetMapMode).size(), 1u);
+    EXPECT_EQ(OfType(records, kSetMapMode)[0]->U32(8), 8u); // anisotropic
+    EXPECT_EQ(OfType(records, kSetWindowExt)[0]->I32(8), 12700);
+    EXPECT_EQ(OfType(records, kSetWindowExt)[0]->I32(12), 9525);
+    EXPECT_EQ(OfType(records, kSetViewportExt)[0]->I32(8), 480);
+    EXPECT_EQ(OfType(records, kSetViewportExt)[0]->I32(12), 360);
+    // Device (100, 100) is near the bottom-left of the page, (900, 650) near the top-right.
+    const auto lines = OfType(records, kPolyline16);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->U32(24), 2u);
+    EXPECT_EQ(lines[0]->I16(28), 1270);
+    EXPECT_EQ(lines[0]->I16(30), 9525 - 1270);
+    EXPECT_EQ(lines[0]->I16(32), 11430);
+    EXPECT_EQ(lines[0]->I16(34), 9525 - 8255);
+    EXPECT_EQ(EmfHeaderProblems(std::string(emf.begin(), emf.end())), "");
+}
+
+TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
+    struct Case {
+        std::string what;
+        std::function<void(zt::GdfWriter &)> orders;
+        uint32_t record;
+        std::function<bool(const EmfRecord &)> holds; // of one of those records
+    };
+    const auto areaWith = [](uint8_t pattern) {
+        return [pattern](zt::GdfWriter &gdf) {
+            gdf.Order(0x28, {pattern});
+            gdf.Order(0x68, {0xC0});
+            gdf.Order(0xC1, gdf.Points({{100, 100}, {500, 100}, {300, 400}}));
+            gdf.Order(0x60);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a dashed line has a user-styled pen",
+         [](zt::GdfWriter &gdf) {
+             gdf.Order(0x18, {2});
+             gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 750}}));
+         },
+         kCreatePen, [](const EmfRecord &r) { return (r.U32(28) & 0xF) == 7 && r.U32(48) >= 2; }},
+        {"a solid area fills a path", areaWith(16), kStrokeAndFillPath, nullptr},
+        {"vertical hatching is a hatched brush", areaWith(9), kCreateBrush,
+         [](const EmfRecord &r) { return r.U32(12) == 2 && r.U32(20) == 1; }},
+        {"dot shading is a pattern brush of an 8 x 8 bitmap", areaWith(4), kPatternBrush,
+         [](const EmfRecord &r) { return r.I32(36) == 8 && r.I32(40) == 8; }},
+        {"an area without boundary is only filled",
+         [](zt::GdfWriter &gdf) {
+             gdf.Order(0x68, {0x80});
+             gdf.Order(0xC1, gdf.Points({{100, 100}, {500, 100}, {300, 400}}));
+             gdf.Order(0x60);
+         },
+         kFillPath, nullptr},
+        {"text is a font and the UTF-16 string",
+         [](zt::GdfWriter &gdf) { gdf.Order(0xC3, zt::Join({gdf.Point(100, 100), {0xC8, 0x89}})); }, kTextOut,
+         [](const EmfRecord &r) { return r.U32(44) == 2 && r.I16(r.U32(48)) == 'H' && r.I16(r.U32(48) + 2) == 'i'; }},
+        {"text at an angle has an escapement",
+         [](zt::GdfWriter &gdf) {
+             gdf.Order(0x34, gdf.Point(0, 1));
+             gdf.Order(0xC3, zt::Join({gdf.Point(100, 100), {0xC8}}));
+         },
+         kCreateFont, [](const EmfRecord &r) { return r.I32(20) == 900 && r.I32(24) == 900; }},
+        {"an image is a device-independent bitmap",
+         [](zt::GdfWriter &gdf) {
+             gdf.Order(0xD1, zt::Join({gdf.Point(100, 700), {0, 0}, zt::GdfWriter::Int16(8),
+                                       zt::GdfWriter::Int16(2), gdf.Point(300, 500)}));
+             gdf.Order(0x92, {0xF0});
+             gdf.Order(0x92, {0x0F});
+             gdf.Order(0x93);
+         },
+         kStretchDiBits, [](const EmfRecord &r) { return r.I32(40) == 8 && r.I32(44) == 2; }},
+        {"the viewing window clips",
+         [](zt::GdfWriter &gdf) {
+             gdf.Order(0x27, zt::Join({{0x00, 0x3C}, gdf.Values({100, 500, 100, 400})}));
+             gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 750}}));
+         },
+         kIntersectClip, [](const EmfRecord &r) { return r.I32(8) == 1270 && r.I32(12) == 9525 - 5080 && r.I32(16) == 6350 && r.I32(20) == 9525 - 1270; }},
+        {"points beyond 16 bits use the 32-bit polyline",
+         [](zt::GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{0, 100}, {3000, 100}})); }, kPolyline,
+         [](const EmfRecord &r) { return r.I32(36) == 38100; }},
+    };
+    for (const auto &c : cases) {
+        const auto emf = PlayPicture(c.orders);
+        const auto records = Records(emf);
+        const auto found = OfType(records, c.record);
+        ASSERT_FALSE(found.empty()) << c.what;
+        if (c.holds) {
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const EmfRecord *r) { return c.holds(*r); }))
+                << "not so: " << c.what;
+        }
+        EXPECT_EQ(EmfHeaderProblems(std::string(emf.begin(), emf.end())), "") << c.what;
+    }
+}
+
+TEST(EmfPlayer, PaperAndScreenLookPaintThePage) {
+    const auto nothing = [](zt::GdfWriter &) {};
+    const auto paper = Records(PlayPicture(nothing, true));
+    const auto screen = Records(PlayPicture(nothing, false));
+    ASSERT_FALSE(OfType(paper, kCreateBrush).empty());
+    ASSERT_FALSE(OfType(screen, kCreateBrush).empty());
+    EXPECT_EQ(OfType(paper, kCreateBrush)[0]->U32(16), 0xFFFFFFu);
+    EXPECT_EQ(OfType(screen, kCreateBrush)[0]->U32(16), 0x000000u);
+}
+
+TEST(EmfPlayer, ObjectsAreSelectedAndDeletedOnlyWhileTheyExist) {
+    for (const auto &picture : corpus::Pictures()) {
+        const zt::Conversion conversion = zt::Convert(picture.bytes);
+        const auto records = Records(qzgdi::PlayEmf(conversion.recording));
+        ASSERT_FALSE(records.empty()) << picture.name;
+        std::set<uint32_t> live;
+        std::map<std::string, uint32_t> selected; // kind of object -> handle
+        std::map<uint32_t, std::string> kindOf;
+        for (const auto &r : records) {
+            const uint32_t handle = r.U32(8);
+            if (r.type == kCreatePen || r.type == kCreateBrush || r.type == kPatternBrush || r.type == kCreateFont) {
+                EXPECT_FALSE(live.count(handle)) << picture.name << ": handle " << handle << " made twice";
+                live.insert(handle);
+                kindOf[handle] = r.type == kCreatePen ? "pen" : r.type == kCreateFont ? "font" : "brush";
+            } else if (r.type == kSelectObject && !(handle & 0x80000000u)) {
+                EXPECT_TRUE(live.count(handle)) << picture.name << ": selects a handle that does not exist";
+                selected[kindOf[handle]] = handle;
+            } else if (r.type == kSelectObject) {
+                const uint32_t stock = handle & 0xFF;
+                selected[stock == 8 ? "pen" : stock == 5 ? "brush" : "font"] = 0;
+            } else if (r.type == kDeleteObject) {
+                EXPECT_TRUE(live.count(handle)) << picture.name << ": deletes a handle that does not exist";
+                EXPECT_NE(selected[kindOf[handle]], handle) << picture.name << ": deletes a selected object";
+                live.erase(handle);
+            }
+        }
+        EXPECT_TRUE(live.empty()) << picture.name << ": objects left undeleted";
+    }
+}
+
+TEST(EmfPlayer, NoPictureGivesNoMetafile) {
+    EXPECT_TRUE(qzgdi::PlayEmf({}).empty());
+    const zt::Conversion notGdf = zt::Convert({'t', 'e', 'x', 't'});
+    EXPECT_TRUE(qzgdi::PlayEmf(notGdf.recording).empty());
+}
+
+}  // namespace
+}  // namespace gdfconv_test
