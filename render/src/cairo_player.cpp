@@ -221,26 +221,40 @@ private:
         }
     }
 
+    // The 8 x 8 cell as a surface of 8 x 8 units: pixels on image surfaces,
+    // rectangles on vector ones (readers smooth tiny images when they scale
+    // them, which would blur the dots).
+    SurfacePtr PatternCell(const style::Fill &fill) const {
+        const bool vector = pixel_ != 1;
+        cairo_rectangle_t extents{0, 0, 8, 8};
+        SurfacePtr cell(vector ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents)
+                               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8),
+                        cairo_surface_destroy);
+        if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return cell;
+        ContextPtr cr(cairo_create(cell.get()), cairo_destroy);
+        cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+        SetColor(cr.get(), fill.color);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (fill.pattern.IsSet(x, y)) cairo_rectangle(cr.get(), x, y, 1, 1);
+        cairo_fill(cr.get());
+        return cell;
+    }
+
     void FillPattern(const style::Fill &fill) {
-        SurfacePtr cell(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8), cairo_surface_destroy);
+        SurfacePtr cell = PatternCell(fill);
         if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return;
-        cairo_surface_flush(cell.get());
-        unsigned char *data = cairo_image_surface_get_data(cell.get());
-        const int stride = cairo_image_surface_get_stride(cell.get());
-        const uint32_t ink = 0xFF000000u | uint32_t(fill.color.red) << 16 | uint32_t(fill.color.green) << 8 |
-                             fill.color.blue;
-        for (int y = 0; y < 8; ++y) {
-            auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
-            for (int x = 0; x < 8; ++x) row[x] = fill.pattern.IsSet(x, y) ? ink : 0;
-        }
-        cairo_surface_mark_dirty(cell.get());
         PatternPtr pattern(cairo_pattern_create_for_surface(cell.get()), cairo_pattern_destroy);
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
         cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-        // Device units -> cell pixels; row 0 of the cell is its top.
-        const double k = 8 / fill.pattern.cellSize;
+        // Device units -> cell dots; row 0 of the cell is its top. A dot is
+        // a whole number of page pixels on the page's pixel grid, so that
+        // the shading stays even (no beats between dots and pixels).
+        const double dot = std::max(1.0, std::round(fill.pattern.cellSize / 8 * mapping_.scale));
+        const double k = mapping_.scale / dot;
         cairo_matrix_t m;
-        cairo_matrix_init(&m, k, 0, 0, -k, 0, 0);
+        cairo_matrix_init(&m, k, 0, 0, -k, (mapping_.originX - std::round(mapping_.originX)) / dot,
+                          (mapping_.originY - std::round(mapping_.originY)) / dot);
         if (!Invertible(m)) return;
         cairo_pattern_set_matrix(pattern.get(), &m);
         cairo_set_source(cr_, pattern.get());

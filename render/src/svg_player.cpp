@@ -139,35 +139,46 @@ public:
         const DlPoint origin = mapping_.ToPage(
             {t.position.x + t.upDir.x * t.baselineShift, t.position.y + t.upDir.y * t.baselineShift});
         // A plain rotation reads better than a matrix.
-        std::string transform;
         const bool rotation = std::fabs(a.x - b.y) < 1e-9 && std::fabs(a.y + b.x) < 1e-9 &&
                               std::fabs(std::hypot(a.x, a.y) - 1) < 1e-9;
-        if (rotation) {
-            const double degrees = std::atan2(a.y, a.x) * 180 / std::numbers::pi;
-            transform = "translate(" + Num(origin.x) + " " + Num(origin.y) + ")";
-            if (std::fabs(degrees) > 1e-9) transform += " rotate(" + Num(degrees) + ")";
-        } else {
-            transform = "matrix(" + Num(a.x) + " " + Num(a.y) + " " + Num(b.x) + " " + Num(b.y) + " " +
-                        Num(origin.x) + " " + Num(origin.y) + ")";
-        }
+        const double degrees = std::atan2(a.y, a.x) * 180 / std::numbers::pi;
         const double natural = advance * fontSize;
         const char *anchor = t.align == style::HAlign::Centre ? "middle" : t.align == style::HAlign::Right ? "end" : "";
-        std::string element = "<g transform=\"" + transform + "\"" + BlendStyle(t.mix) + ">";
-        if (t.opaque) {
-            const double start = t.align == style::HAlign::Centre ? -natural / 2
-                                 : t.align == style::HAlign::Right ? -natural
-                                                                    : 0;
-            element += "<rect x=\"" + Num(start) + "\" y=\"" + Num(-t.font.ascent * fontSize) + "\" width=\"" +
-                       Num(natural) + "\" height=\"" + Num((t.font.ascent + t.font.descent) * fontSize) +
-                       "\" fill=\"" + Hex(t.background) + "\"/>";
+        std::string text = "<text";
+        if (rotation) {
+            text += " x=\"" + Num(origin.x) + "\" y=\"" + Num(origin.y) + "\"";
+            if (std::fabs(degrees) > 1e-9)
+                text += " transform=\"rotate(" + Num(degrees) + " " + Num(origin.x) + " " + Num(origin.y) + ")\"";
+        } else {
+            text += " transform=\"matrix(" + Num(a.x) + " " + Num(a.y) + " " + Num(b.x) + " " + Num(b.y) + " " +
+                    Num(origin.x) + " " + Num(origin.y) + ")\"";
         }
-        element += "<text xml:space=\"preserve\" font-family=\"" + t.font.family + ", " + t.font.generic +
-                   "\" font-size=\"" + Num(fontSize) + "\"";
-        if (t.font.bold) element += " font-weight=\"bold\"";
-        if (t.font.italic) element += " font-style=\"italic\"";
-        if (*anchor) element += std::string(" text-anchor=\"") + anchor + "\"";
-        if (t.fittedWidth > 0) element += " textLength=\"" + Num(natural) + "\" lengthAdjust=\"spacingAndGlyphs\"";
-        element += " fill=\"" + Hex(t.color) + "\">" + Escape(t.utf8) + "</text>";
+        text += " xml:space=\"preserve\" font-family=\"'" + t.font.family + "', " + t.font.generic +
+                "\" font-size=\"" + Num(fontSize) + "\"";
+        if (t.font.bold) text += " font-weight=\"bold\"";
+        if (t.font.italic) text += " font-style=\"italic\"";
+        if (*anchor) text += std::string(" text-anchor=\"") + anchor + "\"";
+        if (t.fittedWidth > 0) text += " textLength=\"" + Num(natural) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+        text += " fill=\"" + Hex(t.color) + "\">" + Escape(t.utf8) + "</text>";
+        if (!t.opaque && t.mix != style::Mix::Or && t.mix != style::Mix::Xor) {
+            Emit(text, "", t.mix);
+            return;
+        }
+        // The text cell, and blends, need the text and its cell as one group.
+        const double start = t.align == style::HAlign::Centre ? -natural / 2
+                             : t.align == style::HAlign::Right ? -natural
+                                                                : 0;
+        std::string cell;
+        if (t.opaque) {
+            const std::string place = rotation ? "translate(" + Num(origin.x) + " " + Num(origin.y) + ") rotate(" +
+                                                     Num(degrees) + ")"
+                                               : "matrix(" + Num(a.x) + " " + Num(a.y) + " " + Num(b.x) + " " +
+                                                     Num(b.y) + " " + Num(origin.x) + " " + Num(origin.y) + ")";
+            cell = "<rect transform=\"" + place + "\" x=\"" + Num(start) + "\" y=\"" +
+                   Num(-t.font.ascent * fontSize) + "\" width=\"" + Num(natural) + "\" height=\"" +
+                   Num((t.font.ascent + t.font.descent) * fontSize) + "\" fill=\"" + Hex(t.background) + "\"/>";
+        }
+        const std::string element = "<g" + BlendStyle(t.mix) + ">" + cell + text;
         Emit(element, "</g>", t.mix);
     }
 
@@ -228,9 +239,11 @@ private:
         const double s = mapping_.scale;
         std::string tile;
         if (fill.kind == style::FillKind::Pattern) {
-            const double cell = fill.pattern.cellSize * s, dot = cell / 8;
-            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
-                     "\" y=\"" + Num(mapping_.originY - cell) + "\" width=\"" + Num(cell) + "\" height=\"" +
+            // Whole-pixel dots on the pixel grid, as the Cairo player draws them.
+            const double dot = std::max(1.0, std::round(fill.pattern.cellSize / 8 * s)), cell = 8 * dot;
+            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" +
+                     Num(std::round(mapping_.originX)) + "\" y=\"" + Num(std::round(mapping_.originY)) +
+                     "\" width=\"" + Num(cell) + "\" height=\"" +
                      Num(cell) + "\" shape-rendering=\"crispEdges\">";
             if (fill.opaque)
                 defs_ += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
