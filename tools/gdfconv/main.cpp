@@ -1,6 +1,9 @@
 // gdfconv: converts GDF pictures into traces, metafiles and pictures.
 #include "app.h"
+#include "render_caches.h"
 
 int main(int argc, char **argv) {
-    return gdfconv::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = gdfconv::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
+    gdfconv::ReleaseRenderCaches();
+    return status;
 }
