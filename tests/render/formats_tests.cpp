@@ -1,0 +1,146 @@
+// What each output format carries: SVG structure, PDF text, PostScript headers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "render_support.h"
+#include "zrender/cairo_player.h"
+#include "zrender/svg_player.h"
+
+namespace {
+
+using namespace rendertest;
+using qzgdi::Marker;
+
+std::string Svg(const qzgdi::Recording &r, zrender::RenderOptions options = {}) {
+    const zrender::RenderOutput out = zrender::RenderSvg(r, options);
+    EXPECT_TRUE(out.ok()) << out.error;
+    return std::string(out.bytes.begin(), out.bytes.end());
+}
+
+std::vector<uint8_t> Base64Decode(const std::string &text) {
+    std::vector<uint8_t> out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else break;
+        acc = acc << 6 | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(uint8_t(acc >> bits));
+        }
+    }
+    return out;
+}
+
+TEST(SvgPlayer, TextStaysTextWithFontSizeAnchorAndRotation) {
+    Picture p;
+    p.Fonts({"Roman:Tms Rmn Bold"}).Set(IntAttr::SelectFont, 1).Set(RealAttr::CharHeight, 100);
+    p.Align(2, 0).Angle(-10, 0, 0, 10).Text({500, 500}, "Tom & \"Jerry\" <3 \x80\x01");
+    const std::string svg = Svg(p);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text[^>]*>([^<]*)</text>"))) << svg;
+    const std::string element = m[0];
+    EXPECT_NE(element.find("font-family=\"'Liberation Serif', serif\""), std::string::npos) << element;
+    EXPECT_NE(element.find("font-weight=\"bold\""), std::string::npos) << element;
+    EXPECT_NE(element.find("text-anchor=\"middle\""), std::string::npos) << element;
+    EXPECT_NE(element.find("rotate(-90 "), std::string::npos) << element;  // climbing: -90 degrees on a y-down page
+    // Capitals 100 units of 1000 on a 480 pixel page are 48 pixels high.
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(element, size, std::regex("font-size=\"([0-9.]+)\"")));
+    EXPECT_NEAR(std::stod(size[1]) * qzgdi::style::MapFont("Roman:Tms Rmn").capHeight, 48, 0.01);
+    EXPECT_EQ(std::string(m[1]), "Tom &amp; &quot;Jerry&quot; &lt;3 \u20AC ");
+}
+
+TEST(SvgPlayer, ShadingsArePatternsAndAreasEvenOdd) {
+    Picture p;
+    p.Set(IntAttr::FillStyle, 2).Set(IntAttr::FillPattern, 4).Set(IntAttr::FillColor, 2).Box(0, 0, 400, 400);
+    p.Set(IntAttr::FillStyle, 3).Set(IntAttr::FillHatch, 3).Set(IntAttr::BackgroundMode, 0).Box(500, 500, 900, 900);
+    const std::string svg = Svg(p);
+    const std::regex pattern("<pattern ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), pattern), std::sregex_iterator()), 2);
+    EXPECT_NE(svg.find("fill=\"url(#fill1)\" fill-rule=\"evenodd\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill=\"url(#fill2)\" fill-rule=\"evenodd\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("rotate(-45)"), std::string::npos) << "rising hatch";
+    EXPECT_NE(svg.find("fill=\"#ffffff\"/><rect"), std::string::npos) << "opaque gaps take the background";
+}
+
+TEST(SvgPlayer, ViewingWindowIsAClipPath) {
+    Picture p;
+    p.Viewing(0, 0, 500, 1000).Line({{0, 0}, {1000, 1000}});
+    const std::string svg = Svg(p);
+    EXPECT_NE(svg.find("<clipPath id=\"clip2\"><rect x=\"0\" y=\"0\" width=\"240\" height=\"480\"/></clipPath>"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<g clip-path=\"url(#clip2)\">\n<path d=\"M0 480 L480 0\""), std::string::npos) << svg;
+}
+
+TEST(SvgPlayer, ImagesAreEmbeddedPngs) {
+    Picture p;
+    p.Palette(0, {{255, 0, 0}, {0, 0, 255}});
+    p.Image({0, 1000, 1000, 500}, 2, 1, -1, {0x40, 0, 0, 0});
+    const std::string svg = Svg(p);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex("xlink:href=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"")));
+    const zrender::Raster img = zrender::DecodePng(Base64Decode(m[1]));
+    ASSERT_EQ(img.width, 2);
+    ASSERT_EQ(img.height, 1);
+    EXPECT_EQ(img.At(0, 0), kRed);
+    EXPECT_EQ(img.At(1, 0), kBlue);
+    EXPECT_NE(svg.find("transform=\"matrix(240 0 0 240 0 0)\""), std::string::npos) << svg;
+}
+
+TEST(SvgPlayer, UnderpaintGoesBeneathAndBadTextStaysWellFormed) {
+    if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert not installed";
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 1).Box(0, 0, 600, 600);
+    p.Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 2).Box(400, 400, 1000, 1000);
+    p.Set(IntAttr::MixMode, 3).Text({100, 100}, std::string("\x01<&>\"\x7f\xff", 7));
+    const zrender::RenderOutput svg = zrender::RenderSvg(p);
+    const zrender::Raster read = RasteriseSvg(svg.bytes, 480, 480, "underpaint");
+    ASSERT_EQ(read.width, 480) << "rsvg-convert refused the document";
+    EXPECT_EQ(read.At(240, 240), kBlue);  // (500, 500): the blue stays on top
+    EXPECT_EQ(read.At(420, 60), kRed);
+}
+
+TEST(CairoFormats, PdfKeepsTextAsText) {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    Picture p;
+    p.Set(RealAttr::CharHeight, 60).Text({100, 500}, "Quarterly \xC4nderung");
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    const std::string base = OutputDir() + "/pdf-text";
+    WriteFile(base + ".pdf", pdf.bytes);
+    ASSERT_EQ(std::system(("pdftotext '" + base + ".pdf' '" + base + ".txt'").c_str()), 0);
+    const std::vector<uint8_t> text = ReadFile(base + ".txt");
+    EXPECT_NE(std::string(text.begin(), text.end()).find("Quarterly \u00C4nderung"), std::string::npos);
+}
+
+TEST(CairoFormats, PostScriptAndEpsAndNames) {
+    const Picture p = Picture().Line({{0, 0}, {1000, 1000}});
+    const zrender::RenderOutput ps = zrender::RenderCairo(p, zrender::CairoFormat::Ps);
+    const zrender::RenderOutput eps = zrender::RenderCairo(p, zrender::CairoFormat::Eps);
+    ASSERT_TRUE(ps.ok() && eps.ok());
+    const std::string a(ps.bytes.begin(), ps.bytes.end()), b(eps.bytes.begin(), eps.bytes.end());
+    EXPECT_EQ(a.rfind("%!PS-Adobe-3.0", 0), 0u);
+    EXPECT_EQ(b.find("EPSF"), std::string("%!PS-Adobe-3.0 ").size());
+    EXPECT_NE(b.find("%%BoundingBox: 0 0 360 360"), std::string::npos);  // 480 pixels at 96 dpi: 5 inches
+
+    EXPECT_EQ(zrender::CairoFormatFromName("PNG"), zrender::CairoFormat::Png);
+    EXPECT_EQ(zrender::CairoFormatFromName(".pdf"), zrender::CairoFormat::Pdf);
+    EXPECT_EQ(zrender::CairoFormatFromName("eps"), zrender::CairoFormat::Eps);
+    EXPECT_FALSE(zrender::CairoFormatFromName("svg").has_value());
+
+    const std::string bad = zrender::WriteOutputFile(ps, "/nonexistent-dir/x.ps");
+    EXPECT_NE(bad.find("/nonexistent-dir/x.ps"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The shared style layer: its tables and the picture walker's interpretation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "qzgdi/players/style.h"
+#include "render_support.h"
+
+namespace {
+
+using namespace qzgdi::style;
+using rendertest::Picture;
+using qzgdi::IntAttr;
+using qzgdi::Marker;
+using qzgdi::RealAttr;
+
+// Keeps everything the walker hands on.
+struct Collector final : Backend {
+    PictureFrame frame;
+    std::vector<qzgdi::Rect> clips;
+    std::vector<PathItem> paths;
+    std::vector<TextItem> texts;
+    std::vector<ImageItem> images;
+    int ends = 0;
+    void Begin(const PictureFrame &f) override { frame = f; }
+    void Clip(const qzgdi::Rect &r) override { clips.push_back(r); }
+    void Path(const PathItem &p) override { paths.push_back(p); }
+    void Text(const TextItem &t) override { texts.push_back(t); }
+    void Image(const ImageItem &i) override { images.push_back(i); }
+    void End() override { ++ends; }
+};
+
+Collector Walk(const qzgdi::Recording &r, Look look = Look::Paper) {
+    Collector c;
+    WalkOptions options;
+    options.look = look;
+    WalkPicture(r, c, options);
+    return c;
+}
+
+TEST(StylePalette, LooksAndRedefinedEntries) {
+    Palette paper(Look::Paper), screen(Look::Screen);
+    EXPECT_EQ(paper.Resolve(7), (Color{0, 0, 0}));
+    EXPECT_EQ(paper.Resolve(8), (Color{255, 255, 255}));
+    EXPECT_EQ(screen.Resolve(7), (Color{255, 255, 255}));
+    EXPECT_EQ(screen.Resolve(8), (Color{0, 0, 0}));
+    EXPECT_EQ(paper.Resolve(2), (Color{255, 0, 0}));
+    EXPECT_EQ(paper.Resolve(18), (Color{0, 0, 0x55}));   // colour cube
+    EXPECT_EQ(paper.Resolve(21), (Color{0x55, 0, 0}));
+    EXPECT_EQ(paper.Resolve(33), (Color{0, 0x55, 0}));
+    EXPECT_EQ(paper.Resolve(80), (Color{255, 255, 255}));
+    EXPECT_EQ(paper.Resolve(-1), paper.Resolve(7));      // out of range: neutral
+    EXPECT_EQ(paper.Resolve(300), paper.Resolve(7));
+
+    // The base palette sent again keeps the paper look; an image palette is drawn as sent.
+    std::vector<qzgdi::Rgb> base;
+    for (int i = 0; i <= 80; ++i) base.push_back({BasePaletteColor(i).red, BasePaletteColor(i).green, BasePaletteColor(i).blue});
+    paper.Set(0, base);
+    EXPECT_EQ(paper.Resolve(7), (Color{0, 0, 0}));
+    paper.Set(0, {{255, 255, 255}, {0, 0, 0}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {9, 9, 9}, {9, 9, 9}, {255, 255, 255}, {0, 0, 0}});
+    EXPECT_EQ(paper.Resolve(7), (Color{255, 255, 255}));
+    EXPECT_EQ(paper.Resolve(8), (Color{0, 0, 0}));
+    EXPECT_EQ(paper.Background(), (Color{0, 0, 0}));
+    paper.Set(254, {{-5, 300, 7}, {1, 1, 1}, {2, 2, 2}});  // clamped, the part past 255 dropped
+    EXPECT_EQ(paper.Resolve(254), (Color{0, 255, 7}));
+    EXPECT_EQ(paper.Resolve(255), (Color{1, 1, 1}));
+}
+
+TEST(StyleLines, DashesGrowWithTheWidthAboveAMinimum) {
+    const double nominal = 2;
+    EXPECT_TRUE(DashPattern(1, 10, nominal).empty());
+    EXPECT_TRUE(DashPattern(42, 10, nominal).empty());
+    for (const int32_t code : {2, 3, 4, 5, -2, -3}) {
+        const auto thin = DashPattern(code, 0, nominal), same = DashPattern(code, nominal, nominal);
+        const auto wide = DashPattern(code, 10 * nominal, nominal);
+        ASSERT_GE(thin.size(), 2u) << code;
+        EXPECT_EQ(thin, same) << "a hairline dashes like the nominal width, code " << code;
+        ASSERT_EQ(wide.size(), thin.size());
+        for (size_t i = 0; i < thin.size(); ++i) {
+            EXPECT_GT(thin[i], 0) << code;
+            EXPECT_DOUBLE_EQ(wide[i], 10 * thin[i]) << code;
+        }
+    }
+    // The styles differ from one another.
+    EXPECT_NE(DashPattern(2, 2, 2), DashPattern(-2, 2, 2));
+    EXPECT_NE(DashPattern(3, 2, 2), DashPattern(-3, 2, 2));
+}
+
+TEST(StyleMarkers, EveryCodeHasItsShapeWithinItsSize) {
+    struct Case {
+        int32_t code;
+        size_t strokes, fills;
+    } cases[] = {{1, 0, 1},  {2, 2, 0},  {3, 3, 0},   {4, 1, 0},   {5, 2, 0}, {-6, 0, 1},
+                 {-7, 0, 1}, {-10, 1, 0}, {-11, 1, 0}, {-14, 4, 0}, {0, 3, 0}, {123, 3, 0}};
+    for (const Case &c : cases) {
+        const MarkerShape s = MarkerGeometry(c.code, 40);
+        EXPECT_EQ(s.strokes.size(), c.strokes) << c.code;
+        EXPECT_EQ(s.fills.size(), c.fills) << c.code;
+        double reach = 0;
+        for (const auto *set : {&s.strokes, &s.fills})
+            for (const auto &f : *set)
+                for (const DlPoint &p : f) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
+        EXPECT_LE(reach, 20 + 1e-9) << c.code;
+        EXPECT_GT(reach, 2) << c.code;
+    }
+    EXPECT_TRUE(MarkerGeometry(3, 0).strokes.empty());
+    EXPECT_TRUE(MarkerGeometry(3, NAN).strokes.empty());
+}
+
+TEST(StyleArcs, FullArcPassesThroughBothAxisEnds) {
+    // Conjugate, not perpendicular, half-axes (100, 0) and (50, 80).
+    const std::vector<DlPoint> pts = FlattenFullArc(qzgdi::rec::FullArc{{500, 500}, {600, 500, 550, 580}}, 0.1);
+    ASSERT_GE(pts.size(), 16u);
+    // Distance from q to the closed polygon's edges.
+    const auto nearest = [&](DlPoint q) {
+        double best = INFINITY;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const DlPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            const double t = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            best = std::min(best, std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+        }
+        return best;
+    };
+    // Both axis ends and their opposites lie on the curve, within the tolerance.
+    for (const DlPoint q : {DlPoint{600, 500}, DlPoint{550, 580}, DlPoint{400, 500}, DlPoint{450, 420}})
+        EXPECT_LT(nearest(q), 0.1 + 1e-9) << q.x << " " << q.y;
+    // And nothing strays beyond the ellipse: x(t) = 500 + 100 cos t + 50 sin t stays within 500 +- 111.8.
+    for (const DlPoint &p : pts) EXPECT_LE(std::fabs(p.x - 500), std::hypot(100, 50) + 1e-9);
+}
+
+TEST(StyleArcs, ArcRunsFromStartToEndWithIncreasingParameter) {
+    struct Case {
+        DlPoint start, end;
+        double sweepDegrees;
+    } cases[] = {
+        {{100, 0}, {0, 100}, 90},    // E1 towards E2
+        {{0, 100}, {100, 0}, 270},   // the long way round, never backwards
+        {{-100, 0}, {100, 0}, 180},  // through -E2
+        {{100, 0}, {100, 0}, 360},   // the same vector: a whole turn
+    };
+    for (const Case &c : cases) {
+        // u = (100, 0), v = (0, 100): a circle where t is the angle.
+        const auto pts = FlattenArc(qzgdi::rec::Arc{{0, 0}, {100, 0}, {0, 100}, c.start, c.end}, 0.05);
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_NEAR(pts.front().x, c.start.x, 1e-6);
+        EXPECT_NEAR(pts.front().y, c.start.y, 1e-6);
+        EXPECT_NEAR(pts.back().x, c.end.x, 1e-6);
+        EXPECT_NEAR(pts.back().y, c.end.y, 1e-6);
+        double swept = 0;
+        for (size_t i = 1; i < pts.size(); ++i) {
+            double d = std::atan2(pts[i].y, pts[i].x) - std::atan2(pts[i - 1].y, pts[i - 1].x);
+            if (d < -std::numbers::pi) d += 2 * std::numbers::pi;
+            EXPECT_GT(d, 0) << "t must increase";
+            swept += d;
+        }
+        EXPECT_NEAR(swept * 180 / std::numbers::pi, c.sweepDegrees, 1e-6);
+    }
+    // Start and end on an ellipse with skewed axes: solved in the axes' own terms.
+    const auto skew = FlattenArc(qzgdi::rec::Arc{{0, 0}, {100, 0}, {50, 80}, {50, 80}, {-100, 0}}, 0.05);
+    EXPECT_NEAR(skew.front().x, 50, 1e-6);
+    EXPECT_NEAR(skew.back().x, -100, 1e-6);
+    EXPECT_NEAR(skew.back().y, 0, 1e-6);
+    // Degenerate and bad input: no points or a bounded number, never a hang.
+    EXPECT_TRUE(FlattenArc(qzgdi::rec::Arc{{0, 0}, {0, 0}, {0, 0}, {1, 0}, {0, 1}}, 0.1).empty());
+    EXPECT_TRUE(FlattenArc(qzgdi::rec::Arc{{NAN, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 1}}, 0.1).empty());
+    EXPECT_LE(FlattenArc(qzgdi::rec::Arc{{0, 0}, {1e300, 0}, {0, 1e300}, {1, 0}, {1, 0}}, 1e-300).size(), 4097u);
+    EXPECT_LE(FlattenEllipse({0, 0}, {1e15, 0}, {0, 1}, 0).size(), 4096u);
+}
+
+TEST(StyleFonts, FamiliesAndFaceWords) {
+    struct Case {
+        const char *declared, *family;
+        bool bold, italic, narrow;
+    } cases[] = {
+        {"Swiss:Helvetica", "Liberation Sans", false, false, false},
+        {"Swiss:Helvetica Bold", "Liberation Sans", true, false, false},
+        {"Swiss:Helvetica-Narrow", "Liberation Sans", false, false, true},
+        {"Roman:Tms Rmn", "Liberation Serif", false, false, false},
+        {"Roman:Tms Rmn Bold Italic", "Liberation Serif", true, true, false},
+        {"Modern:Modern", "DejaVu Sans Mono", false, false, false},
+        {"Script:Script", "DejaVu Serif", false, true, false},
+        {"swiss:HELVETICA BOLD", "Liberation Sans", true, false, false},
+        {"Decorative:Courier", "DejaVu Sans Mono", false, false, false},
+        {"", "Liberation Sans", false, false, false},
+    };
+    for (const Case &c : cases) {
+        const FontChoice f = MapFont(c.declared);
+        EXPECT_EQ(f.family, c.family) << c.declared;
+        EXPECT_EQ(f.bold, c.bold) << c.declared;
+        EXPECT_EQ(f.italic, c.italic) << c.declared;
+        EXPECT_EQ(f.narrow, c.narrow) << c.declared;
+        EXPECT_EQ(f.widthScale < 1, c.narrow) << c.declared;
+    }
+}
+
+TEST(StyleText, CodePage1252) {
+    EXPECT_EQ(Cp1252ToUtf8("A\x80\xC4\xFF"), "A\u20AC\u00C4\u00FF");
+    EXPECT_EQ(Cp1252ToUnicode(0x93), U'\u201C');
+    EXPECT_EQ(Cp1252ToUnicode(0x81), U'\u0081');
+}
+
+TEST(StyleGeometry, WindowMapsOntoThePageWithYFlipped) {
+    const qzgdi::Rect window{100, 200, 300, 300};  // 2:1
+    const PageSize size = FitPage(window, 0, 0, 96);
+    EXPECT_DOUBLE_EQ(size.width, 480);
+    EXPECT_DOUBLE_EQ(size.height, 240);
+    const PageMapping m = MapWindowToPage(window, 480, 480);  // centred vertically
+    const DlPoint topLeft = m.ToPage({100, 300}), bottomRight = m.ToPage({300, 200});
+    EXPECT_DOUBLE_EQ(topLeft.x, 0);
+    EXPECT_DOUBLE_EQ(topLeft.y, 120);
+    EXPECT_DOUBLE_EQ(bottomRight.x, 480);
+    EXPECT_DOUBLE_EQ(bottomRight.y, 360);
+    EXPECT_FALSE(IsUsable({0, 0, 0, 10}));
+    EXPECT_FALSE(IsUsable({0, 0, NAN, 10}));
+    EXPECT_TRUE(IsUsable({10, 10, 0, 0}));
+}
+
+TEST(StyleFills, HatchLinesLieOnMultiplesOfTheSpacingFromTheOrigin) {
+    const HatchSet h = HatchLines(1, {0, 0, 640, 640});  // spacing 640 / 64 = 10
+    EXPECT_DOUBLE_EQ(h.spacing, 10);
+    const auto segs = HatchSegments(h, {3, 3, 47, 20});
+    ASSERT_EQ(segs.size(), 2u);  // y = 10 and 20
+    for (const auto &s : segs) {
+        EXPECT_NEAR(std::fmod(s[0].y, 10), 0, 1e-9);
+        EXPECT_NEAR(s[0].y, s[1].y, 1e-9);
+        EXPECT_LE(std::min(s[0].x, s[1].x), 3 + 1e-9);
+        EXPECT_GE(std::max(s[0].x, s[1].x), 47 - 1e-9);
+    }
+    EXPECT_GT(HatchLines(-13, {0, 0, 640, 640}).spacing, HatchLines(3, {0, 0, 640, 640}).spacing);
+    EXPECT_GT(HatchLines(-14, {0, 0, 640, 640}).width, HatchLines(4, {0, 0, 640, 640}).width);
+    EXPECT_LE(HatchSegments(h, {-1e12, -1e12, 1e12, 1e12}, 100).size(), 100u);
+    // Denser dot shadings set more dots.
+    int previous = 0;
+    for (int i = 1; i <= 7; ++i) {
+        const PatternCell cell = DotPattern(i, {0, 0, 640, 640});
+        int dots = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) dots += cell.IsSet(x, y);
+        EXPECT_GT(dots, previous);
+        EXPECT_LT(dots, 64);
+        previous = dots;
+    }
+}
+
+TEST(StyleWalker, AreaFiguresAreClosedFilledAndEdgedWithBorderAttributes) {
+    Picture p({0, 0, 500, 1000});  // nominal width 2
+    p.Set(IntAttr::FillColor, 2).Set(IntAttr::BorderColor, 1).Set(RealAttr::BorderWidth, 3).Set(IntAttr::BorderStyle, 2);
+    p.Set(IntAttr::LineColor, 4).Set(RealAttr::LineWidth, 7).Set(IntAttr::AreaEdges, 1);
+    p.Bare(Marker::BeginArea).Line({{0, 0}, {10, 0}}).Line({{10, 10}}).Bare(Marker::CloseFigure);
+    p.Line({{20, 20}, {30, 20}, {30, 30}}).Bare(Marker::EndArea);
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.paths.size(), 1u);
+    const PathItem &area = c.paths[0];
+    EXPECT_TRUE(area.closed);
+    ASSERT_EQ(area.figures.size(), 2u);
+    EXPECT_EQ(area.figures[0].size(), 3u);  // both polylines joined one figure
+    ASSERT_TRUE(area.fill);
+    EXPECT_EQ(area.fill->color, (Color{255, 0, 0}));
+    ASSERT_TRUE(area.stroke);
+    EXPECT_EQ(area.stroke->color, (Color{0, 0, 255}));
+    EXPECT_DOUBLE_EQ(area.stroke->width, 6);
+    EXPECT_FALSE(area.stroke->dashes.empty());
+
+    // Edges off and no interior: nothing at all; an end area with none open: nothing.
+    Picture q;
+    q.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillStyle, 4).Box(0, 0, 10, 10).Bare(Marker::EndArea);
+    EXPECT_TRUE(Walk(q).paths.empty());
+}
+
+TEST(StyleWalker, ArcsJoinTheCurrentFigureAndSecondBeginEndsTheOpenArea) {
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Bare(Marker::BeginArea).Line({{0, 0}, {100, 0}});
+    p.Arc({100, 100}, {200, 100}, {100, 200}, {0, -100}, {100, 0});
+    p.Bare(Marker::BeginArea).FullArc({500, 500}, 600, 500, 500, 600).Bare(Marker::EndArea);
+    p.Bare(Marker::BeginArea).Line({{0, 0}, {5, 5}, {0, 5}});  // never ended: drawn at the end
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.paths.size(), 3u);
+    ASSERT_EQ(c.paths[0].figures.size(), 1u);
+    const auto &fig = c.paths[0].figures[0];
+    EXPECT_EQ(fig.front().x, 0);
+    EXPECT_NEAR(fig.back().x, 200, 1e-9);  // the arc ended at centre + (100, 0)
+    EXPECT_NEAR(fig.back().y, 100, 1e-9);
+    EXPECT_EQ(c.paths[1].figures.size(), 1u);
+    EXPECT_EQ(c.ends, 1);
+}
+
+TEST(StyleWalker, DefaultsFollowTheWindow) {
+    Picture p({0, 0, 640, 330});
+    p.Markers({{10, 10}}).Text({0, 0}, "A").Set(IntAttr::SelectFont, 5).Text({0, 0}, "B");
+    p.Fonts({"Roman:Tms Rmn", "Modern:Modern"}).Set(IntAttr::SelectFont, 2).Text({0, 0}, "C");
+    p.Set(IntAttr::SelectFont, 3).Text({0, 0}, "D").Line({{0, 0}, {1, 1}});
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.texts.size(), 4u);
+    EXPECT_NEAR(c.texts[0].emSize * c.texts[0].font.capHeight, 10, 1e-9);  // 330 / 33
+    EXPECT_EQ(c.texts[1].font.family, "Liberation Sans");  // nothing declared yet
+    EXPECT_EQ(c.texts[2].font.family, "DejaVu Sans Mono");
+    EXPECT_EQ(c.texts[3].font.family, "Liberation Serif");  // no font 3: font 1
+    ASSERT_FALSE(c.paths.empty());
+    double reach = 0;
+    for (const auto &f : c.paths[0].figures)
+        for (const DlPoint &q : f) reach = std::max(reach, std::hypot(q.x - 10, q.y - 10));
+    EXPECT_NEAR(reach, 5, 1e-9);  // marker 640 / 64 = 10 across
+    EXPECT_DOUBLE_EQ(c.paths.back().stroke->width, 640.0 / 500);
+    EXPECT_EQ(c.paths.back().stroke->color, (Color{0, 0, 0}));  // neutral on paper
+}
+
+TEST(StyleWalker, TextAlignmentMovesTheBaseline) {
+    const FontChoice f = MapFont("Swiss:Helvetica");
+    struct Case {
+        int32_t h, v;
+        HAlign align;
+        double shiftEm;
+    } cases[] = {{0, 0, HAlign::Left, 0},
+                 {1, 1, HAlign::Left, -f.ascent},
+                 {2, 2, HAlign::Centre, -f.capHeight},
+                 {3, 3, HAlign::Right, -f.capHeight / 2},
+                 {9, 4, HAlign::Left, 0},
+                 {0, 5, HAlign::Left, f.descent}};
+    for (const Case &c : cases) {
+        Picture p;
+        p.Set(RealAttr::CharHeight, 50).Align(c.h, c.v).Text({100, 100}, "x");
+        const Collector col = Walk(p);
+        ASSERT_EQ(col.texts.size(), 1u);
+        EXPECT_EQ(col.texts[0].align, c.align) << c.h;
+        EXPECT_NEAR(col.texts[0].baselineShift, c.shiftEm * 50 / f.capHeight, 1e-9) << c.v;
+    }
+}
+
+TEST(StyleWalker, ImagesResolvePixelsWithThePaletteOfTheirTime) {
+    Picture p;
+    p.Palette(0, {{10, 20, 30}, {40, 50, 60}});
+    p.Image({0, 100, 40, 0}, 3, 2, -1, {0xA0, 0, 0, 0, 0x40, 0, 0, 0});
+    p.Palette(0, {{1, 1, 1}, {2, 2, 2}});
+    p.Image({0, 100, 40, 0}, 3, 1, -4, {0x01, 0xF0, 0, 0});
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.images.size(), 2u);
+    const Color a{10, 20, 30}, b{40, 50, 60};
+    EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{b, a, b, a, b, a}));
+    EXPECT_EQ(c.images[0].rect.y0, 100);  // the first corner stays the top left
+    EXPECT_EQ(c.images[1].pixels[0], (Color{1, 1, 1}));
+    EXPECT_EQ(c.images[1].pixels[1], (Color{2, 2, 2}));
+    EXPECT_EQ(c.images[1].pixels[2], BasePaletteColor(15));
+}
+
+TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {
+    Picture p;
+    p.Line({{500, 500}, {1e300, 500}});
+    p.Set(IntAttr::AreaEdges, 0).Area({{{0, 0}, {1e18, 0}, {0, 1e18}}});
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.paths.size(), 2u);
+    for (const PathItem &item : c.paths)
+        for (const auto &f : item.figures)
+            for (const DlPoint &q : f) {
+                EXPECT_LE(std::fabs(q.x), 4000);
+                EXPECT_LE(std::fabs(q.y), 4000);
+            }
+    EXPECT_DOUBLE_EQ(c.paths[0].figures[0].front().x, 500);
+    EXPECT_DOUBLE_EQ(c.paths[0].figures[0].back().y, 500);  // same direction, shorter
+}
+
+TEST(StyleWalker, ViewingWindowsClipWithinTheWindow) {
+    Picture p({0, 0, 100, 100});
+    p.Viewing(80, 90, 10, 20).Viewing(50, 50, 500, 500).Viewing(NAN, 0, 1, 1).Viewing(200, 200, 300, 300);
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.clips.size(), 5u);
+    EXPECT_EQ(c.clips[0], (qzgdi::Rect{0, 0, 100, 100}));
+    EXPECT_EQ(c.clips[1], (qzgdi::Rect{10, 20, 80, 90}));
+    EXPECT_EQ(c.clips[2], (qzgdi::Rect{50, 50, 100, 100}));
+    EXPECT_EQ(c.clips[3], (qzgdi::Rect{0, 0, 100, 100}));
+    EXPECT_EQ(c.clips[4].x1 - c.clips[4].x0, 0);  // outside the window: nothing shows
+}
+
+TEST(StyleWalker, PictureWindowFallsBackToWhatIsDrawn) {
+    qzgdi::Recording r{qzgdi::rec::SetWindow{{0, 0, 0, 0}}, qzgdi::rec::Polyline{{{10, 20}, {30, 60}}}};
+    EXPECT_EQ(PictureWindow(r), (qzgdi::Rect{10, 20, 30, 60}));
+    r.insert(r.begin(), qzgdi::rec::SetPictureFrame{{0, 0, 5, 5}});
+    EXPECT_EQ(PictureWindow(r), (qzgdi::Rect{0, 0, 5, 5}));
+    EXPECT_EQ(PictureWindow({}), (qzgdi::Rect{0, 0, 1, 1}));
+}
+
+}  // namespace
