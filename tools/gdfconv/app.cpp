@@ -1,11 +1,9 @@
 #include "app.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "batch.h"
@@ -52,14 +50,14 @@ int ConvertOneFile(const Options &options) {
 }
 
 bool EnsureFolder(const std::string &dir, std::string &error) {
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return true;
+    std::error_code code;
+    if (std::filesystem::is_directory(dir, code)) return true;
+    if (std::filesystem::exists(dir, code)) {
         error = dir + " is not a folder";
         return false;
     }
-    if (::mkdir(dir.c_str(), 0777) == 0) return true;
-    error = "cannot create the folder " + dir + ": " + std::strerror(errno);
+    if (std::filesystem::create_directories(dir, code)) return true;
+    error = "cannot create the folder " + dir + ": " + code.message();
     return false;
 }
 
