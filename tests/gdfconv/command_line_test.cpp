@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -106,6 +109,77 @@ TEST_F(CommandLine, MissingInputFailsWithOneLineNamingIt) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input"));
     EXPECT_FALSE(Exists(output));
+}
+
+TEST_F(CommandLine, TraceOfAMissingInputShowsTheRunAndFails) {
+    const std::string missing = dir_ / "missing.gdf";
+    const auto run = RunGdfconv({"-f", "trace", missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(Lines(run.out), Contains("Status 3 7 0 0 0"));
+    ASSERT_FALSE(Lines(run.out).empty());
+    EXPECT_EQ(Lines(run.out).back(), "Result 7");
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input"));
+}
+
+TEST_F(CommandLine, ProblemsInsideAPictureAreWarningsUnlessStrict) {
+    // A line whose order says 20 bytes while 6 are left: the picture is cut short.
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    gdf.Order(0xC1, gdf.Points({{100, 100}, {900, 650}}));
+    gdf.Raw({0xC1, 20, 0, 1, 0, 2, 0, 3});
+    const std::string cut = dir_ / "cut.gdf";
+    WriteFile(cut, std::string(gdf.Bytes().begin(), gdf.Bytes().end()));
+
+    const std::string output = dir_ / "cut.png";
+    const auto run = RunGdfconv({cut, output});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(StartsWith("gdfconv: " + cut + ": warning: "),
+                                                  HasSubstr("ends early"))));
+    EXPECT_THAT(ReadFile(output), StartsWith("\x89PNG"));
+
+    const std::string strictOutput = dir_ / "strict.png";
+    const auto strict = RunGdfconv({"--strict", cut, strictOutput});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_THAT(strict.ErrLines().back(), AllOf(StartsWith("gdfconv: " + cut + ": "), HasSubstr("--strict")));
+    EXPECT_FALSE(Exists(strictOutput));
+    // -q leaves out the warning but not a failure.
+    EXPECT_EQ(RunGdfconv({"-q", cut, output}).err, "");
+}
+
+TEST_F(CommandLine, InputNamesLongerThanTheFilterTakesAreConverted) {
+    std::string deep = dir_.path();
+    while (deep.size() < 300) {
+        deep += "/a-rather-long-folder-name";
+        ASSERT_EQ(::mkdir(deep.c_str(), 0777), 0);
+    }
+    const std::string input = deep + "/picture.gdf";
+    WriteFile(input, SmallPicture());
+    const auto run = RunGdfconv({"-f", "trace", input});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(Lines(run.out), Contains("DlPolyline 2 100 100 900 650"));
+}
+
+TEST_F(CommandLine, DarkBackgroundGivesTheScreenLookInEmfToo) {
+    // The first brush of the metafile paints the page.
+    const auto pageColour = [](const std::string &emf) {
+        for (size_t at = 0; at + 8 <= emf.size();) {
+            uint32_t type = 0, size = 0;
+            std::memcpy(&type, emf.data() + at, 4);
+            std::memcpy(&size, emf.data() + at + 4, 4);
+            if (size < 8) break;
+            if (type == 39 /* CREATEBRUSHINDIRECT */) {
+                uint32_t colour = 0;
+                std::memcpy(&colour, emf.data() + at + 16, 4);
+                return colour;
+            }
+            at += size;
+        }
+        return 0xDEADu;
+    };
+    ASSERT_EQ(RunGdfconv({picture_, dir_ / "paper.emf"}).exitCode, 0);
+    ASSERT_EQ(RunGdfconv({"-b", "#102030", picture_, dir_ / "screen.emf"}).exitCode, 0);
+    EXPECT_EQ(pageColour(ReadFile(dir_ / "paper.emf")), 0xFFFFFFu);
+    EXPECT_EQ(pageColour(ReadFile(dir_ / "screen.emf")), 0x000000u);
 }
 
 TEST_F(CommandLine, TraceOfAFileThatIsNotGdf) {

@@ -114,6 +114,19 @@ TEST(Batch, ConvertsInParallelReportsFailuresAndSummarises) {
     EXPECT_FALSE(Exists(out + "/notes.svg"));
 }
 
+TEST(Batch, ShowsAProgressBarOnATerminal) {
+    // script(1) gives the converter a terminal for its standard error.
+    if (RunProgram("script", {"--version"}).exitCode != 0) GTEST_SKIP() << "script(1) is not installed";
+    TempDir dir;
+    const std::string command = std::string(GDFCONV_PATH) + " -f trace --output-dir " + dir / "out" + " " +
+                                CorpusFile("arcs") + " " + CorpusFile("text");
+    const auto run = RunProgram("script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, HasSubstr("] 1/2"));
+    EXPECT_THAT(run.out, HasSubstr("] 2/2"));
+    EXPECT_THAT(run.out, HasSubstr("\r\033[Kgdfconv: 2 of 2 files converted, 0 failed"));
+}
+
 TEST(Batch, TwoInputsWithTheSameNameDoNotShareAnOutput) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "a").c_str(), 0777), 0);
