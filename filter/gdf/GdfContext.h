@@ -42,6 +42,11 @@ struct GdfContext {
     int32_t segmentCount;
     int32_t segmentReturnPos;
     int32_t inSegmentCall;
+    // lookup index of the segment table: open-addressed slots holding an
+    // entry number + 1 (0 = free); a power of two slots, 0 while there is none
+    HGLOBAL segmentIndexHandle;
+    int32_t *segmentIndex;
+    int32_t segmentIndexSize;
     // picture space
     double window[4];  // x0, y0, x1, y1
     DecodePointsFn decodePoints;

@@ -103,12 +103,80 @@ static bool SameIdentifier(const SegmentEntry &entry, const uint8_t *identifier)
     return std::memcmp(entry.identifier, identifier, sizeof entry.identifier) == 0;
 }
 
+// The lookup index keeps finding a segment cheap however many a picture
+// records; without it (no memory) the table is searched in order.
+static constexpr int32_t kFirstIndexSize = 256;
+static constexpr int32_t kLargestIndexSize = int32_t(1) << 28;
+
+static uint32_t IndexSlot(const uint8_t *identifier, int32_t size) {
+    uint32_t key = (uint32_t(identifier[0]) << 24) | (uint32_t(identifier[1]) << 16) |
+                   (uint32_t(identifier[2]) << 8) | uint32_t(identifier[3]);
+    key *= 2654435761u;
+    key ^= key >> 15;
+    return key & uint32_t(size - 1);
+}
+
+static void FreeSegmentIndex(GdfContext *context) {
+    if (context->segmentIndexHandle == nullptr) return;
+    GlobalUnlock(context->segmentIndexHandle);
+    GlobalFree(context->segmentIndexHandle);
+    context->segmentIndexHandle = nullptr;
+    context->segmentIndex = nullptr;
+    context->segmentIndexSize = 0;
+}
+
+static void IndexEntry(GdfContext *context, int32_t entry) {
+    const int32_t mask = context->segmentIndexSize - 1;
+    uint32_t slot = IndexSlot(context->segments[entry].identifier, context->segmentIndexSize);
+    while (context->segmentIndex[slot] != 0) slot = (slot + 1) & uint32_t(mask);
+    context->segmentIndex[slot] = entry + 1;
+}
+
+// Adds the newest entry to the index, rebuilding it larger when it is half full.
+static void IndexNewestSegment(GdfContext *context) {
+    const int32_t count = context->segmentCount;
+    if (context->segmentIndexSize != 0 && count * 2 <= context->segmentIndexSize) {
+        IndexEntry(context, count - 1);
+        return;
+    }
+    int32_t size = context->segmentIndexSize != 0 ? context->segmentIndexSize : kFirstIndexSize;
+    while (size < kLargestIndexSize && size < count * 2) size *= 2;
+    FreeSegmentIndex(context);
+    if (size < count * 2) return;
+    HGLOBAL handle = GlobalAlloc(GHND, SIZE_T(size) * sizeof(int32_t));
+    if (handle == nullptr) return;
+    auto *slots = static_cast<int32_t *>(GlobalLock(handle));
+    if (slots == nullptr) {
+        GlobalFree(handle);
+        return;
+    }
+    context->segmentIndexHandle = handle;
+    context->segmentIndex = slots;
+    context->segmentIndexSize = size;
+    for (int32_t i = 0; i < count; ++i) IndexEntry(context, i);
+}
+
+// The entry number of a recorded identifier, or -1.
+static int32_t FindSegment(GdfContext *context, const uint8_t *identifier) {
+    if (context->segments == nullptr) return -1;
+    if (context->segmentIndexSize != 0) {
+        const uint32_t mask = uint32_t(context->segmentIndexSize - 1);
+        for (uint32_t slot = IndexSlot(identifier, context->segmentIndexSize);; slot = (slot + 1) & mask) {
+            const int32_t entry = context->segmentIndex[slot] - 1;
+            if (entry < 0) return -1;
+            if (SameIdentifier(context->segments[entry], identifier)) return entry;
+        }
+    }
+    for (int32_t i = 0; i < context->segmentCount; ++i) {
+        if (SameIdentifier(context->segments[i], identifier)) return i;
+    }
+    return -1;
+}
+
 int32_t RecordSegment(GdfContext *context) {
     const uint8_t *identifier = context->order;
     if (context->segments == nullptr) context->segmentCount = 0;  // a table that could not be locked
-    for (int32_t i = 0; i < context->segmentCount; ++i) {
-        if (SameIdentifier(context->segments[i], identifier)) return 0;
-    }
+    if (FindSegment(context, identifier) >= 0) return 0;
     if (context->segmentCount % kSegmentTableStep == 0) {
         const SIZE_T bytes = SIZE_T(context->segmentCount + kSegmentTableStep) * sizeof(SegmentEntry);
         HGLOBAL grown = nullptr;
@@ -138,18 +206,15 @@ int32_t RecordSegment(GdfContext *context) {
     std::memcpy(entry.identifier, identifier, sizeof entry.identifier);
     entry.position = InputPosition(context);
     ++context->segmentCount;
+    IndexNewestSegment(context);
     return 0;
 }
 
 int32_t CallSegment(GdfContext *context) {
-    if (context->segments == nullptr) return 1;
-    for (int32_t i = 0; i < context->segmentCount; ++i) {
-        if (SameIdentifier(context->segments[i], context->order)) {
-            DlSeekFile(context->input, context->segments[i].position, 0);
-            return 0;
-        }
-    }
-    return 1;
+    const int32_t entry = FindSegment(context, context->order);
+    if (entry < 0) return 1;
+    DlSeekFile(context->input, context->segments[entry].position, 0);
+    return 0;
 }
 
 // ---- attribute stack ----
@@ -412,6 +477,7 @@ void SendInitialAttributes(GdfContext *context) {
 
 void ReleaseInterpreter(GdfContext *context) {
     ReleaseImage(context);
+    FreeSegmentIndex(context);
     if (context->segmentTableHandle != nullptr) {
         if (context->segments != nullptr) GlobalUnlock(context->segmentTableHandle);
         GlobalFree(context->segmentTableHandle);

@@ -343,4 +343,25 @@ TEST_F(SegmentTableTest, GrowsByAHundredAndKeepsItsEntriesWhenItCannotGrow) {
     EXPECT_EQ(ZpLiveGlobalBlocks(), before);
 }
 
+TEST_F(SegmentTableTest, EveryRecordedIdentifierIsFoundOnceWithOrWithoutTheIndex) {
+    ZpFailGlobalAllocAfter(1);  // the table's block comes, the lookup index does not
+    ASSERT_EQ(Record(0), 0);
+    EXPECT_EQ(context_->segmentIndexHandle, nullptr);
+    ASSERT_EQ(Record(0), 0);
+    EXPECT_EQ(context_->segmentCount, 1);
+
+    for (int i = 1; i < 3000; ++i) ASSERT_EQ(Record(i * 7919), 0);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(Record(i * 7919), 0);  // all duplicates
+    EXPECT_EQ(context_->segmentCount, 3000);
+    EXPECT_NE(context_->segmentIndexHandle, nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        const int id = i * 7919;
+        const uint8_t identifier[4] = {uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)};
+        std::copy(identifier, identifier + 4, context_->order);
+        ASSERT_EQ(CallSegment(context_.get()), 0) << i;
+    }
+    std::fill(context_->order, context_->order + 4, 0xEE);
+    EXPECT_EQ(CallSegment(context_.get()), 1);
+}
+
 }  // namespace
