@@ -1,3 +1,6 @@
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <fstream>
 
 #include "zrender/render_options.h"
@@ -17,6 +20,11 @@ std::string WriteOutputFile(const RenderOutput &output, const std::string &path)
     file.close();
     if (!file) return "cannot write " + path;
     return {};
+}
+
+void ReleaseRenderCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace zrender

@@ -6,9 +6,20 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
 namespace rendertest {
 
 using namespace qzgdi;
+
+namespace {
+// Leaves the process without the font caches, so that leak checks stay meaningful.
+struct ReleaseCachesAtExit final : ::testing::Environment {
+    void TearDown() override { zrender::ReleaseRenderCaches(); }
+};
+[[maybe_unused]] ::testing::Environment *const kReleaseCaches =
+    ::testing::AddGlobalTestEnvironment(new ReleaseCachesAtExit);
+}  // namespace
 
 Picture::Picture(Rect window) { rec_.push_back(rec::SetWindow{window}); }
 Picture &Picture::Add(Record r) {

@@ -35,4 +35,10 @@ struct RenderOutput {
 // Writes `output.bytes` to `path`; an empty string on success, else a message.
 std::string WriteOutputFile(const RenderOutput &output, const std::string &path);
 
+// Frees the font and surface caches that Cairo and fontconfig keep for the
+// life of the process. Call it once at the very end (after every player has
+// returned) so that leak checkers see a clean exit; players may not be used
+// afterwards.
+void ReleaseRenderCaches();
+
 }  // namespace zrender
