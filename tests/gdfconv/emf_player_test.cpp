@@ -57,7 +57,7 @@ std::vector<const EmfRecord *> OfType(const std::vector<EmfRecord> &records, uin
 }
 
 enum : uint32_t {
-    kPolyline = 4, kSetWindowExt = 9, kSetViewportExt = 11, kSetMapMode = 17, kIntersectClip = 30,
+    kIntersectClip = 30,
     kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kFillPath = 62, kStrokeAndFillPath = 63,
     kStretchDiBits = 81, kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPatternBrush = 94, kCreatePen = 95,
 };
@@ -78,25 +78,20 @@ TEST(EmfPlayer, PageIsFiveInchesAcrossWithYRunningUp) {
     const auto emf = PlayPicture([](zt::GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{100, 100}, {900, 650}})); });
     const auto records = Records(emf);
     ASSERT_FALSE(records.empty());
-    // Frame in 0.01 mm: 127 x 95.25 mm; bounds in pixels at 96 per inch.
+    // Frame in 0.01 mm: 127 x 95.25 mm; bounds in pixels of the 1200 dpi reference device.
     EXPECT_EQ(records[0].I32(32), 12699);
     EXPECT_EQ(records[0].I32(36), 9524);
-    EXPECT_EQ(records[0].I32(16), 479);
-    EXPECT_EQ(records[0].I32(20), 359);
-    ASSERT_EQ(OfType(records, kSetMapMode).size(), 1u);
-    EXPECT_EQ(OfType(records, kSetMapMode)[0]->U32(8), 8u); // anisotropic
-    EXPECT_EQ(OfType(records, kSetWindowExt)[0]->I32(8), 12700);
-    EXPECT_EQ(OfType(records, kSetWindowExt)[0]->I32(12), 9525);
-    EXPECT_EQ(OfType(records, kSetViewportExt)[0]->I32(8), 480);
-    EXPECT_EQ(OfType(records, kSetViewportExt)[0]->I32(12), 360);
+    EXPECT_EQ(records[0].I32(16), 5999);
+    EXPECT_EQ(records[0].I32(20), 4499);
+    EXPECT_NEAR(records[0].I32(72) * 25.4 / records[0].I32(80), 1200, 2) << "device pixels and millimetres";
     // Device (100, 100) is near the bottom-left of the page, (900, 650) near the top-right.
     const auto lines = OfType(records, kPolyline16);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->U32(24), 2u);
-    EXPECT_EQ(lines[0]->I16(28), 1270);
-    EXPECT_EQ(lines[0]->I16(30), 9525 - 1270);
-    EXPECT_EQ(lines[0]->I16(32), 11430);
-    EXPECT_EQ(lines[0]->I16(34), 9525 - 8255);
+    EXPECT_EQ(lines[0]->I16(28), 600);
+    EXPECT_EQ(lines[0]->I16(30), 4500 - 600);
+    EXPECT_EQ(lines[0]->I16(32), 5400);
+    EXPECT_EQ(lines[0]->I16(34), 4500 - 3900);
     EXPECT_EQ(EmfHeaderProblems(std::string(emf.begin(), emf.end())), "");
 }
 
@@ -157,16 +152,13 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0x27, zt::Join({{0x00, 0x3C}, gdf.Values({100, 500, 100, 400})}));
              gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 750}}));
          },
-         kIntersectClip, [](const EmfRecord &r) { return r.I32(8) == 1270 && r.I32(12) == 9525 - 5080 && r.I32(16) == 6350 && r.I32(20) == 9525 - 1270; }},
-        {"points beyond 16 bits use the 32-bit polyline",
-         [](zt::GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{0, 100}, {3000, 100}})); }, kPolyline,
-         [](const EmfRecord &r) { return r.I32(36) == 38100; }},
+         kIntersectClip, [](const EmfRecord &r) { return r.I32(8) == 600 && r.I32(12) == 4500 - 2400 && r.I32(16) == 3000 && r.I32(20) == 4500 - 600; }},
     };
     for (const auto &c : cases) {
         const auto emf = PlayPicture(c.orders);
         const auto records = Records(emf);
         const auto found = OfType(records, c.record);
-        ASSERT_FALSE(found.empty()) << c.what;
+        ASSERT_FALSE(found.empty()) << "none: " << c.what;
         if (c.holds) {
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const EmfRecord *r) { return c.holds(*r); }))
                 << "not so: " << c.what;

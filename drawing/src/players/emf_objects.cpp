@@ -17,8 +17,8 @@ constexpr uint32_t kBsSolid = 0;
 constexpr uint32_t kBsHatched = 2;
 constexpr uint32_t kDibRgbColors = 0;
 
-// A hairline is one pixel of the reference device: 2540 / 96 hundredths of a millimetre.
-constexpr int32_t kHairline = 26;
+// A hairline: 1/96 inch, one pixel of a screen, at 1200 dots per inch.
+constexpr int32_t kHairline = 12;
 
 enum Hatch : uint32_t { kHorizontal = 0, kVertical = 1, kFallingDiagonal = 2, kRisingDiagonal = 3, kCross = 4,
                         kDiagonalCross = 5 };

@@ -7,16 +7,19 @@
 namespace qzgdi::emf {
 namespace {
 
-constexpr double kPageLongSide = 12700;  // 5 inches in 0.01 mm
-constexpr double kPixelsPerInch = 96;    // the reference device
-constexpr PointL kDevicePixels{1920, 1080};
-constexpr PointL kDeviceMillimeters{508, 286};
+// The reference device is a 1200 dpi letter-size page, as a printer's would
+// be; logical units are its pixels (the default mapping), so every reader
+// scales coordinates, pen widths and font sizes alike.
+constexpr double kDotsPerInch = 1200;
+constexpr double kPageLongSide = 5 * kDotsPerInch;
+constexpr PointL kDevicePixels{10200, 13200};
+constexpr PointL kDeviceMillimeters{216, 279};
 constexpr double kLogicalLimit = 1 << 28; // far beyond any page, well inside 32 bits
-constexpr uint32_t kAnisotropic = 8;
 constexpr uint32_t kAlternate = 1;
 constexpr uint32_t kTransparent = 1;
 
-int32_t Pixels(int32_t logical) { return std::max(1, int32_t(std::lround(logical * kPixelsPerInch / 2540.0))); }
+// Hundredths of a millimetre.
+int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots * 2540.0 / kDotsPerInch))); }
 
 }  // namespace
 
@@ -64,12 +67,8 @@ void Player::Begin(const style::PictureFrame &frame) {
     const double longer = std::max(width, height);
     page_.x = std::max(1, int32_t(std::lround(kPageLongSide * width / longer)));
     page_.y = std::max(1, int32_t(std::lround(kPageLongSide * height / longer)));
-    pagePixels_ = {Pixels(page_.x), Pixels(page_.y)};
     mapping_ = style::MapWindowToPage(frame.window, page_.x, page_.y);
 
-    writer_.Add(kSetMapMode, Fields().U32(kAnisotropic));
-    writer_.Add(kSetWindowExtEx, Fields().I32(page_.x).I32(page_.y));
-    writer_.Add(kSetViewportExtEx, Fields().I32(pagePixels_.x).I32(pagePixels_.y));
     writer_.Add(kSetPolyFillMode, Fields().U32(kAlternate));
     writer_.Add(kSetBkMode, Fields().U32(kTransparent));
 
@@ -108,8 +107,8 @@ void Player::End() {
     ReleaseObjects();
     writer_.Add(kRestoreDc, Fields().I32(-1));
     HeaderInfo header;
-    header.bounds = {0, 0, pagePixels_.x - 1, pagePixels_.y - 1};
-    header.frame = {0, 0, page_.x - 1, page_.y - 1};
+    header.bounds = {0, 0, page_.x - 1, page_.y - 1};
+    header.frame = {0, 0, Hundredths(page_.x) - 1, Hundredths(page_.y) - 1};
     header.devicePixels = kDevicePixels;
     header.deviceMillimeters = kDeviceMillimeters;
     bytes_ = writer_.Finish(header);

@@ -1,6 +1,7 @@
 // The EMF player's backend: draws what the picture walker hands it as EMF
-// records. Logical units are 0.01 mm with y running down the page; the
-// walker's device units (y up) are mapped onto that page here.
+// records. Logical units are the pixels of a 1200 dpi reference device, y
+// running down the page; the walker's device units (y up) are mapped onto
+// that page here, so the metafile needs no mapping mode of its own.
 #pragma once
 
 #include <functional>
@@ -59,8 +60,7 @@ private:
     DcState dc_;
     style::PageMapping mapping_;
     style::PictureFrame frame_;
-    PointL page_;       // page size in logical units (0.01 mm)
-    PointL pagePixels_; // and in pixels of the reference device
+    PointL page_; // page size in logical units
     std::vector<uint8_t> bytes_;
 };
 
