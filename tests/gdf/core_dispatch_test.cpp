@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core_helpers.h"
+#include "qzgdi/capture.h"
 #include "qzgdi/testing.h"
 #include "zplatform/testing.h"
 
@@ -362,6 +364,65 @@ TEST_F(SegmentTableTest, EveryRecordedIdentifierIsFoundOnceWithOrWithoutTheIndex
     }
     std::fill(context_->order, context_->order + 4, 0xEE);
     EXPECT_EQ(CallSegment(context_.get()), 1);
+}
+
+// The attribute file driven directly, for values no order can set.
+class AttributeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = ::testing::TempDir() + "core_attribute_file.tmp";
+        context_->setup = setup_.get();
+        context_->attrFile = DlOpenFile(path_.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+        ASSERT_NE(context_->attrFile, nullptr);
+        setup_->device = DlCreateDevice(0);
+        ASSERT_NE(setup_->device, nullptr);
+    }
+    void TearDown() override {
+        if (setup_->device != nullptr) DlDestroyDevice(setup_->device);
+        if (context_->attrFile != nullptr) DlCloseFile(context_->attrFile);
+        DlOpenFile(path_.c_str(), nullptr, DL_OPEN_DELETE);
+    }
+    // The calls a pop makes after saving with `code`.
+    Lines PopAfterSaving(uint8_t code) {
+        SaveAttribute(context_.get(), code);
+        qzgdi::Recording recording;
+        {
+            qzgdi::CaptureScope capture(recording);
+            DrawingDevice previous = setup_->device;
+            setup_->device = DlCreateDevice(0);  // a device that records into the capture
+            RestoreAttribute(context_.get());
+            DlDestroyDevice(setup_->device);
+            setup_->device = previous;
+        }
+        return zt::TraceLinesOf(recording);
+    }
+
+    std::string path_;
+    std::unique_ptr<SetupBlock> setup_ = std::make_unique<SetupBlock>();
+    BareContext context_;
+};
+
+TEST_F(AttributeFileTest, WidthsAndSizesAreClampedToSixteenBitsAndNaNGivesZero) {
+    const struct {
+        uint8_t code;
+        double value;
+        const char *line;
+    } cases[] = {
+        {0x51, 1e9, "DlSetLineWidth 32767"},   {0x51, -1e9, "DlSetLineWidth -32768"},
+        {0x51, -7.9, "DlSetLineWidth -7"},     {0x51, std::nan(""), "DlSetLineWidth 0"},
+        {0x77, 1e12, "DlSetMarkerSize 32767"}, {0x77, std::nan(""), "DlSetMarkerSize 0"},
+        {0x77, 40000.5, "DlSetMarkerSize 32767"}, {0x77, 2.99, "DlSetMarkerSize 2"},
+    };
+    for (const auto &c : cases) {
+        context_->fractionalLineWidth = c.value;
+        context_->markerCell[1] = c.value;
+        const Lines lines = PopAfterSaving(c.code);
+        ASSERT_FALSE(lines.empty()) << c.line;
+        EXPECT_EQ(lines[0], c.line);
+    }
+    // Every pop took its entry off: the file is back at its start.
+    EXPECT_EQ(DlSeekFile(context_->attrFile, 0, 1), 0);
+    EXPECT_EQ(PopAfterSaving(0x00), Lines{});
 }
 
 }  // namespace
