@@ -13,6 +13,7 @@ static constexpr uint8_t kPictureUnitsType = 0x20;
 
 bool ReadOrderData(GdfContext *context, int count) {
     int32_t got = 0;
+    if (count >= kOrderBufferSize) count = -1;  // a length byte never says more; nothing is read
     if (count > 0) {
         got = DlReadBytes(context->input, context->order, count);
         if (got < 0) got = 0;
