@@ -52,17 +52,6 @@ bool Invertible(const cairo_matrix_t &m) {
     return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(m.x0) && std::isfinite(m.y0);
 }
 
-// Glyphs the font rasteriser can make: an em from 1/1000 pixel to 100000
-// pixels, stretched at most 500 times more one way than the other (beyond
-// that the rasteriser fails, and a failure would end the whole drawing).
-bool Drawable(const cairo_matrix_t &m) {
-    const double a = m.xx, b = m.yx, c = m.xy, d = m.yy;
-    const double s1 = a * a + b * b + c * c + d * d, det = std::fabs(a * d - b * c);
-    const double root = std::sqrt(std::max(0.0, s1 * s1 - 4 * det * det));
-    const double big = std::sqrt((s1 + root) / 2), small = det / std::max(big, 1e-300);
-    return std::isfinite(big) && big <= 1e5 && small >= 1e-3 && big <= 500 * small;
-}
-
 // Page units of the surface: pixels for images, points for vector surfaces.
 class CairoBackend final : public style::Backend {
 public:
@@ -130,7 +119,7 @@ public:
         cairo_matrix_init(&glyph, a.x, a.y, -b.x, -b.y, origin.x, origin.y);
         cairo_matrix_t m;
         cairo_matrix_multiply(&m, &glyph, &device_);
-        if (!Invertible(m) || !Drawable(m)) {
+        if (!Invertible(m) || !GlyphsDrawable(m.xx / pixel_, m.yx / pixel_, m.xy / pixel_, m.yy / pixel_)) {
             cairo_restore(cr_);
             return;
         }

@@ -22,6 +22,13 @@ std::string WriteOutputFile(const RenderOutput &output, const std::string &path)
     return {};
 }
 
+std::string WriteOutputStream(const RenderOutput &output, std::ostream &out) {
+    if (!output.ok()) return output.error;
+    out.write(reinterpret_cast<const char *>(output.bytes.data()), std::streamsize(output.bytes.size()));
+    out.flush();
+    return out ? std::string() : std::string("cannot write the output");
+}
+
 void ReleaseRenderCaches() {
     cairo_debug_reset_static_data();
     FcFini();

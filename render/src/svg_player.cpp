@@ -138,6 +138,7 @@ public:
         const DlPoint b{-(t.upDir.x + t.shear * t.baseDir.x), (t.upDir.y + t.shear * t.baseDir.y)};
         const DlPoint origin = mapping_.ToPage(
             {t.position.x + t.upDir.x * t.baselineShift, t.position.y + t.upDir.y * t.baselineShift});
+        if (!GlyphsDrawable(a.x * fontSize, a.y * fontSize, b.x * fontSize, b.y * fontSize)) return;
         // A plain rotation reads better than a matrix.
         const bool rotation = std::fabs(a.x - b.y) < 1e-9 && std::fabs(a.y + b.x) < 1e-9 &&
                               std::fabs(std::hypot(a.x, a.y) - 1) < 1e-9;

@@ -11,4 +11,10 @@ namespace zrender {
 // The advance of `utf8` in `font`, in ems (before the font's width scale).
 double MeasureAdvanceEm(const qzgdi::style::FontChoice &font, const std::string &utf8);
 
+// Whether glyphs with this em (a 2 x 2 map from em units to page pixels) can
+// be made by the font rasterisers: an em from 1/1000 to 10000 pixels,
+// stretched at most 500 times more one way than the other. Beyond that the
+// rasterisers fail, and in Cairo a failure ends the whole drawing.
+bool GlyphsDrawable(double xx, double yx, double xy, double yy);
+
 }  // namespace zrender

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 #include "render_support.h"
 #include "zrender/cairo_player.h"
@@ -141,6 +142,20 @@ TEST(CairoFormats, PostScriptAndEpsAndNames) {
 
     const std::string bad = zrender::WriteOutputFile(ps, "/nonexistent-dir/x.ps");
     EXPECT_NE(bad.find("/nonexistent-dir/x.ps"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CairoFormats, StreamOutputCarriesTheBytes) {
+    const zrender::RenderOutput png = zrender::RenderCairo(rendertest::Picture(), zrender::CairoFormat::Png);
+    std::ostringstream out;
+    EXPECT_EQ(zrender::WriteOutputStream(png, out), "");
+    EXPECT_EQ(out.str(), std::string(png.bytes.begin(), png.bytes.end()));
+    zrender::RenderOutput failed;
+    failed.error = "no picture";
+    EXPECT_EQ(zrender::WriteOutputStream(failed, out), "no picture");
 }
 
 }  // namespace

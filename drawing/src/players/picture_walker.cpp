@@ -231,8 +231,9 @@ private:
             const Rect n = Normalized(v.window);
             clip = {std::max(n.x0, window_.x0), std::max(n.y0, window_.y0), std::min(n.x1, window_.x1),
                     std::min(n.y1, window_.y1)};
-            if (clip.x1 < clip.x0) clip.x1 = clip.x0;
-            if (clip.y1 < clip.y0) clip.y1 = clip.y0;
+            // No overlap: an empty clip at the window's nearest edge.
+            clip.x0 = std::min(clip.x0, window_.x1), clip.y0 = std::min(clip.y0, window_.y1);
+            clip.x1 = std::max(clip.x1, clip.x0), clip.y1 = std::max(clip.y1, clip.y0);
         }
         backend_.Clip(clip);
     }

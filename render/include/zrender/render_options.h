@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct RenderOutput {
 
 // Writes `output.bytes` to `path`; an empty string on success, else a message.
 std::string WriteOutputFile(const RenderOutput &output, const std::string &path);
+// The same to a stream (standard output, say).
+std::string WriteOutputStream(const RenderOutput &output, std::ostream &out);
 
 // Frees the font and surface caches that Cairo and fontconfig keep for the
 // life of the process. Call it once at the very end (after every player has
