@@ -19,6 +19,7 @@ using ::testing::Not;
 const char kBegin[] = "DlBeginPicture \"GDF PICTURE\"";
 const char kLine[] = "DlPolyline 2 1 2 3 4";
 
+
 void AddLine(GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{1, 2}, {3, 4}})); }
 
 Lines Reports(const Lines &trace) {
@@ -131,6 +132,31 @@ TEST(PrologueTest, UnsupportedEntryStopsThePrologueAndTheRestAreOrders) {
     // The picture-units entry came after it: read as an order without handler.
     EXPECT_THAT(trace, Contains("DlSetScale 1 0.05"));
     EXPECT_THAT(OrderLines(gdf), ElementsAre(kLine));
+}
+
+TEST(PrologueTest, SymbolSetSectionThenAttributeSection) {
+    GdfWriter gdf = Picture();
+    gdf.BeginSymbolSets().SymbolSet(1, "ADMUUSRP").EndSection();
+    gdf.BeginAttributes().PictureUnits(1, 2).EndSection();
+    AddLine(gdf);
+    const Lines trace = TraceLines(gdf);
+    EXPECT_THAT(trace, Contains("DlDeclareFonts 1 \"Modern:Modern\""));
+    EXPECT_THAT(trace, Contains("DlSetScale 1 0.5"));
+    EXPECT_THAT(Reports(trace), ElementsAre());
+    EXPECT_THAT(OrderLines(gdf), ElementsAre("DlPolyline 2 2 2 6 4"));
+}
+
+TEST(PrologueTest, SymbolSetSectionAfterTheAttributeSectionIsReadAsOrders) {
+    GdfWriter gdf = Picture();
+    gdf.BeginAttributes().PictureUnits(1, 2).EndSection();
+    gdf.BeginSymbolSets().SymbolSet(1, "ADMUUSRP").EndSection();
+    AddLine(gdf);
+    const Lines trace = TraceLines(gdf);
+    const auto fonts = std::find_if(trace.begin(), trace.end(), [](const std::string &line) {
+        return line.rfind("DlDeclareFonts 23 ", 0) == 0;
+    });
+    EXPECT_NE(fonts, trace.end());
+    EXPECT_THAT(OrderLines(gdf), ElementsAre("DlPolyline 2 2 2 6 4"));
 }
 
 TEST(PrologueTest, EntryTypesAreJudgedByTheTable) {
