@@ -19,7 +19,6 @@ using ::testing::Not;
 const char kBegin[] = "DlBeginPicture \"GDF PICTURE\"";
 const char kLine[] = "DlPolyline 2 1 2 3 4";
 
-
 void AddLine(GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{1, 2}, {3, 4}})); }
 
 Lines Reports(const Lines &trace) {
