@@ -147,6 +147,15 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0x93);
          },
          kStretchDiBits, [](const EmfRecord &r) { return r.I32(40) == 8 && r.I32(44) == 2; }},
+        {"a wide image is sampled down to the dots it covers",
+         [](zt::GdfWriter &gdf) {
+             // 2000 pixels across 10 device units: 60 dots of the reference device.
+             gdf.Order(0xD1, zt::Join({gdf.Point(100, 700), {0, 0}, zt::GdfWriter::Int16(2000),
+                                       zt::GdfWriter::Int16(1), gdf.Point(110, 690)}));
+             gdf.Order(0x92, zt::ByteString(250, 0xAA));
+             gdf.Order(0x93);
+         },
+         kStretchDiBits, [](const EmfRecord &r) { return r.I32(40) == 60 && r.I32(44) == 1 && r.I32(72) == 60; }},
         {"the viewing window clips",
          [](zt::GdfWriter &gdf) {
              gdf.Order(0x27, zt::Join({{0x00, 0x3C}, gdf.Values({100, 500, 100, 400})}));

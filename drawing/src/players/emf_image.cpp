@@ -1,8 +1,9 @@
 // Images: STRETCHDIBITS of a bottom-up DIB, with a palette when the image
-// has 256 colours or fewer.
+// has 256 colours or fewer, sampled down to the dots it covers.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "emf_player.h"
 
@@ -21,65 +22,75 @@ uint32_t Key(style::Color c) { return ColorRef(c); }
 
 void Player::Image(const style::ImageItem &item) {
     const int32_t w = item.width, h = item.height;
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > kMaxPixels || item.pixels.size() < size_t(w) * size_t(h))
-        return;
+    if (w <= 0 || h <= 0 || item.pixels.size() < size_t(w) * size_t(h)) return;
     const PointL a = ToLogical({item.rect.x0, item.rect.y0});
     const PointL b = ToLogical({item.rect.x1, item.rect.y1});
     const bool mirrorX = a.x > b.x;
     const bool firstRowOnTop = a.y <= b.y;
+    const RectL dest{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 
-    // Source pixel (column, row from the top of the destination) for DIB row r.
+    // More pixels than the destination has dots are never seen: the bitmap
+    // is sampled down to the destination's size.
+    const auto limit = [](int32_t pixels, int32_t dots) { return std::clamp(dots, 1, pixels); };
+    const int32_t outW = limit(w, dest.right - dest.left), outH = limit(h, dest.bottom - dest.top);
+    if (size_t(outW) * size_t(outH) > kMaxPixels) return;
+
+    // Source pixel for column `column` of DIB row `dibRow` (DIB rows run bottom-up).
     const auto source = [&](int32_t column, int32_t dibRow) {
-        const int32_t fromTop = h - 1 - dibRow;
-        const int32_t row = firstRowOnTop ? fromTop : h - 1 - fromTop;
-        const int32_t x = mirrorX ? w - 1 - column : column;
-        return item.pixels[size_t(row) * size_t(w) + size_t(x)];
+        const int32_t fromTop = outH - 1 - dibRow;
+        const int32_t rowOut = firstRowOnTop ? fromTop : outH - 1 - fromTop;
+        const int32_t columnOut = mirrorX ? outW - 1 - column : column;
+        const auto row = size_t(int64_t(rowOut) * h / outH);
+        const auto x = size_t(int64_t(columnOut) * w / outW);
+        return item.pixels[row * size_t(w) + x];
     };
 
-    std::map<uint32_t, uint8_t> index;
-    for (const auto &c : item.pixels) {
-        if (index.size() > 256) break;
-        index.emplace(Key(c), 0);
-    }
-    const bool paletted = index.size() <= 256;
+    std::unordered_map<uint32_t, uint8_t> index;
     std::vector<style::Color> palette;
-    if (paletted) {
-        for (auto &[key, slot] : index) {
-            slot = uint8_t(palette.size());
-            palette.push_back({uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)});
+    bool paletted = true;
+    for (int32_t r = 0; r < outH && paletted; ++r) {
+        for (int32_t column = 0; column < outW; ++column) {
+            const style::Color c = source(column, r);
+            if (index.count(Key(c))) continue;
+            if (palette.size() == 256) {
+                paletted = false;
+                break;
+            }
+            index.emplace(Key(c), uint8_t(palette.size()));
+            palette.push_back(c);
         }
     }
+    if (!paletted) palette.clear();
     const uint32_t bitCount = paletted ? 8 : 24;
-    const uint32_t stride = (uint32_t(w) * bitCount / 8 + 3) / 4 * 4;
+    const uint32_t stride = (uint32_t(outW) * bitCount / 8 + 3) / 4 * 4;
     const uint32_t bmiSize = 40 + uint32_t(palette.size()) * 4;
-    const uint32_t bitsSize = stride * uint32_t(h);
+    std::vector<uint8_t> bits(size_t(stride) * size_t(outH), 0);
+    for (int32_t r = 0; r < outH; ++r) {
+        uint8_t *out = bits.data() + size_t(r) * stride;
+        for (int32_t column = 0; column < outW; ++column) {
+            const style::Color c = source(column, r);
+            if (paletted) {
+                *out++ = index[Key(c)];
+            } else {
+                *out++ = c.blue;
+                *out++ = c.green;
+                *out++ = c.red;
+            }
+        }
+    }
 
     uint32_t rop = kSrcCopy;
     if (item.mix == style::Mix::Or && frame_.look == style::Look::Screen) rop = kSrcPaint;
     if (item.mix == style::Mix::Xor) rop = kSrcInvert;
 
     Fields f;
-    const RectL dest{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    f.Rect(dest).I32(dest.left).I32(dest.top).I32(0).I32(0).I32(w).I32(h);
-    f.U32(kFixed).U32(bmiSize).U32(kFixed + bmiSize).U32(bitsSize);
+    f.Rect(dest).I32(dest.left).I32(dest.top).I32(0).I32(0).I32(outW).I32(outH);
+    f.U32(kFixed).U32(bmiSize).U32(kFixed + bmiSize).U32(uint32_t(bits.size()));
     f.U32(0 /* RGB colours */).U32(rop).I32(dest.right - dest.left).I32(dest.bottom - dest.top);
-    f.U32(40).I32(w).I32(h).U16(1).U16(uint16_t(bitCount)).U32(0).U32(bitsSize).I32(0).I32(0);
+    f.U32(40).I32(outW).I32(outH).U16(1).U16(uint16_t(bitCount)).U32(0).U32(uint32_t(bits.size())).I32(0).I32(0);
     f.U32(uint32_t(palette.size())).U32(0);
     for (const auto &c : palette) f.U8(c.blue).U8(c.green).U8(c.red).U8(0);
-    for (int32_t r = 0; r < h; ++r) {
-        size_t written = 0;
-        for (int32_t column = 0; column < w; ++column) {
-            const style::Color c = source(column, r);
-            if (paletted) {
-                f.U8(index[Key(c)]);
-                written += 1;
-            } else {
-                f.U8(c.blue).U8(c.green).U8(c.red);
-                written += 3;
-            }
-        }
-        for (; written < stride; ++written) f.U8(0);
-    }
+    f.Bytes(bits);
     writer_.Add(kStretchDiBits, f);
 }
 
