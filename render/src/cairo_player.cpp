@@ -214,7 +214,7 @@ private:
     // rectangles on vector ones (readers smooth tiny images when they scale
     // them, which would blur the dots).
     SurfacePtr PatternCell(const style::Fill &fill) const {
-        const bool vector = pixel_ != 1;
+        const bool vector = cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE;
         cairo_rectangle_t extents{0, 0, 8, 8};
         SurfacePtr cell(vector ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents)
                                : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8),
