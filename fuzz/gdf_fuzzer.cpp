@@ -2,8 +2,15 @@
 // handed over in a memory block as a host does (closing the output already
 // plays the picture into its metafile), recorded by a capture and played
 // into the trace player as well.
+//
+// ZARED_FUZZ_IMAGE_PIXEL_LIMIT=N in the environment passes over inputs that
+// declare an image of more than N pixels: playing a large image costs time in
+// proportion to its area, so such inputs, a few hundred bytes long, hit the
+// time-out and keep the fuzzer from the rest of the filter.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,6 +46,44 @@ private:
     HGLOBAL handle_;
 };
 
+int64_t ImagePixelLimit() {
+    const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
+    return text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
+}
+
+int16_t Int16At(const uint8_t *data, size_t size, size_t at) {
+    const uint8_t high = at < size ? data[at] : 0, low = at + 1 < size ? data[at + 1] : 0;
+    return int16_t(uint16_t(high << 8 | low));
+}
+
+// The largest width x height of the begin image orders, framed the way the
+// order stream frames them (a rough reading: the prologue is not skipped).
+int64_t LargestImage(const uint8_t *data, size_t size) {
+    if (size < 2) return 0;
+    const size_t coordSize = size > 3 && data[1] >= 2 && data[3] == 2 ? 2 : 4;
+    int64_t largest = 0;
+    size_t i = 2 + size_t(data[1]);
+    while (i < size) {
+        const uint8_t code = data[i++];
+        size_t length = 0;
+        if (code == 0x00) {
+            length = 0;
+        } else if ((code & 0x80) == 0 && (code & 0x08) != 0) {
+            length = 1;
+        } else if (i < size) {
+            length = data[i++];
+        }
+        if (code == 0xD1 || code == 0x91) {
+            const size_t at = i + (code == 0xD1 ? 2 * coordSize + 2 : 2);
+            const int64_t width = Int16At(data, size, at), height = Int16At(data, size, at + 2);
+            if (width > 0 && height > 0) largest = std::max(largest, width * height);
+        }
+        i += length;
+        if (i < size && data[i] == 0x00) ++i;
+    }
+    return largest;
+}
+
 void PlayRecording(const qzgdi::Recording &recording) {
     size_t characters = 0;
     for (const qzgdi::Record &record : recording) characters += qzgdi::TraceLine(record).size();
@@ -50,6 +95,8 @@ void PlayRecording(const qzgdi::Recording &recording) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const int64_t pixelLimit = ImagePixelLimit();
+    if (pixelLimit > 0 && LargestImage(data, size) > pixelLimit) return 0;
     InputBlock input(data, size);
     if (input.Handle() == nullptr) return 0;
     void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);

@@ -1,0 +1,69 @@
+// Replays every input in regressions/: each once crashed, hung or ran far
+// too long. Each must convert with an ordinary status, within the budget,
+// and end the picture it began.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "robustness/robustness.h"
+
+namespace robust {
+namespace {
+
+const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / "tests" / "robustness" / "regressions";
+
+// Inputs whose fault is not mended yet; replayed by the disabled test below
+// until it is, then taken off this list.
+const std::set<std::string> kAwaitingFix = {
+    // Playing an image into the metafile costs about a microsecond per
+    // declared pixel (the walker expands every pixel, the metafile player
+    // looks each one up in a map): a few hundred bytes declaring a raster of
+    // millions of pixels take tens of seconds.
+    "large-one-bit-image-play-time.gdf",
+    "large-image-under-or-mix-play-time.gdf",
+    // Under the OR mix every first raster looks ahead to the end of the data
+    // when no begin image at given position follows: the work grows with the
+    // square of the file.
+    "image-look-ahead-rescans-tail.gdf",
+};
+
+std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
+    std::vector<std::filesystem::path> inputs;
+    for (const auto &entry : std::filesystem::directory_iterator(kFolder)) {
+        if (entry.path().extension() != ".gdf") continue;
+        if (kAwaitingFix.count(entry.path().filename().string()) == (awaitingFix ? 1u : 0u)) {
+            inputs.push_back(entry.path());
+        }
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+ByteString ReadFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return ByteString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Replay(const std::vector<std::filesystem::path> &inputs) {
+    for (const auto &path : inputs) {
+        const ByteString gdf = ReadFile(path);
+        ASSERT_FALSE(gdf.empty()) << path;
+        for (bool fromMemoryBlock : {true, false}) {
+            const Outcome outcome = ConvertHostile(gdf, fromMemoryBlock);
+            EXPECT_TRUE(IsOrdinaryStatus(outcome.result)) << path.filename() << ": status " << outcome.result;
+            EXPECT_LT(outcome.elapsed, kConversionBudget) << path.filename();
+            EXPECT_TRUE(!outcome.pictureBegun || outcome.pictureEnded) << path.filename();
+        }
+    }
+}
+
+TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
+
+// Disabled while the faults named in kAwaitingFix are open: each of these
+// inputs takes far longer than the budget today.
+TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
+
+}  // namespace
+}  // namespace robust
