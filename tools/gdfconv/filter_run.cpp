@@ -11,11 +11,9 @@ namespace {
 
 // The converter's status callback: every call goes into the capture, so that
 // the trace shows it among the drawing calls, and is answered with 0 (go on).
-int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
+int32_t ZARED_CALL RecordStatus(intptr_t /*callbackData*/, int32_t kind, int32_t code, int32_t value1,
                                 int32_t value2, int32_t severity, int32_t * /*messageArguments*/) {
     qzgdi::CaptureScope::AppendToCurrent(qzgdi::rec::Status{kind, code, value1, value2, severity});
-    auto *run = reinterpret_cast<FilterRun *>(callbackData);
-    if (kind == 3) run->reports.push_back(code);
     return 0;
 }
 
@@ -49,7 +47,6 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
 
     OutputDescriptor output{};
     output.callback = &RecordStatus;
-    output.callbackData = reinterpret_cast<intptr_t>(&run);
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;

@@ -20,7 +20,6 @@ struct FilterRun {
     bool setupCreated = false;
     int32_t result = 0;            // what ImportFile returned
     qzgdi::Recording recording;    // drawing calls and status callback calls, in order
-    std::vector<int32_t> reports;  // codes of the status reports (callback kind 3)
     std::vector<uint8_t> metafile; // bytes of the metafile handed back to the host
     bool pictureBegun = false;     // the recording holds a begun picture
 };
