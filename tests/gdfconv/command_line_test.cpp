@@ -179,7 +179,7 @@ TEST_F(CommandLine, DarkBackgroundGivesTheScreenLookInEmfToo) {
     ASSERT_EQ(RunGdfconv({picture_, dir_ / "paper.emf"}).exitCode, 0);
     ASSERT_EQ(RunGdfconv({"-b", "#102030", picture_, dir_ / "screen.emf"}).exitCode, 0);
     EXPECT_EQ(pageColour(ReadFile(dir_ / "paper.emf")), 0xFFFFFFu);
-    EXPECT_EQ(pageColour(ReadFile(dir_ / "screen.emf")), 0x000000u);
+    EXPECT_EQ(pageColour(ReadFile(dir_ / "screen.emf")), 0x302010u);
 }
 
 TEST_F(CommandLine, TraceOfAFileThatIsNotGdf) {

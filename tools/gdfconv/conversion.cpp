@@ -35,6 +35,8 @@ std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const Co
         if (settings.screenLook) {
             qzgdi::EmfOptions options;
             options.paperLook = false;
+            const Color &page = settings.render.background;
+            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
             auto bytes = qzgdi::PlayEmf(run.recording, options);
             if (bytes.empty()) error = "the picture holds nothing to draw";
             return bytes;

@@ -11,7 +11,12 @@ std::vector<uint8_t> PlayEmf(const Recording &picture, const EmfOptions &options
     bool begun = false;
     for (const auto &record : picture) begun = begun || std::holds_alternative<rec::BeginPicture>(record);
     if (!begun) return {};
-    emf::Player player;
+    std::optional<style::Color> page;
+    if (const auto &c = options.pageColor) {
+        const auto channel = [](int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+        page = style::Color{channel(c->red), channel(c->green), channel(c->blue)};
+    }
+    emf::Player player(page);
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
     style::WalkPicture(picture, player, walk);

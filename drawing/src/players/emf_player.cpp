@@ -74,7 +74,7 @@ void Player::Begin(const style::PictureFrame &frame) {
 
     // The page itself, in the look's page colour.
     style::Fill paper;
-    paper.color = frame.background;
+    paper.color = pageColor_.value_or(frame.background);
     SelectPen(std::nullopt);
     SelectBrush(paper);
     const std::vector<PointL> corners{{0, 0}, {page_.x, 0}, {page_.x, page_.y}, {0, page_.y}};

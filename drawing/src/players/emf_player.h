@@ -16,6 +16,8 @@ namespace qzgdi::emf {
 
 class Player final : public style::Backend {
 public:
+    // `page`: the page colour, in place of the look's own.
+    explicit Player(std::optional<style::Color> page = std::nullopt) : pageColor_(page) {}
     void Begin(const style::PictureFrame &frame) override;
     void Clip(const Rect &clip) override;
     void Path(const style::PathItem &item) override;
@@ -61,6 +63,7 @@ private:
     style::PageMapping mapping_;
     style::PictureFrame frame_;
     PointL page_; // page size in logical units
+    std::optional<style::Color> pageColor_;
     std::vector<uint8_t> bytes_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "qzgdi/recording.h"
@@ -13,6 +14,8 @@ struct EmfOptions {
     // Paper look: GDDM's neutral colour (index 7 of the base palette) draws
     // black and its background colour (index 8) white.
     bool paperLook = true;
+    // The page colour; unset: white for the paper look, black for the screen look.
+    std::optional<Rgb> pageColor;
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to play.
