@@ -121,6 +121,8 @@ TEST(Batch, ShowsAProgressBarOnATerminal) {
     const std::string command = std::string(GDFCONV_PATH) + " -f trace --output-dir " + dir / "out" + " " +
                                 CorpusFile("arcs") + " " + CorpusFile("text");
     const auto run = RunProgram("script", {"-qec", command, "/dev/null"});
+    if (run.exitCode != 0 && run.out.find("gdfconv") == std::string::npos)
+        GTEST_SKIP() << "script(1) cannot open a terminal here: " << run.err;
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.out, HasSubstr("] 1/2"));
     EXPECT_THAT(run.out, HasSubstr("] 2/2"));
