@@ -1,5 +1,6 @@
 // libFuzzer target: one whole conversion of the input as a GDF picture,
-// handed over in a memory block as a host does (closing the output already
+// handed over in a memory block (inputs of even size) or as host data (odd
+// size), as hosts do (closing the output already
 // plays the picture into its metafile), recorded by a capture and played
 // into the trace player as well.
 //
@@ -19,6 +20,7 @@
 #include "qzgdi/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
+#include "setup/SetupBlock.h"
 #include "zplatform/win32.h"
 
 namespace {
@@ -104,15 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     OutputDescriptor output{};
     output.callback = ContinueAlways;
-    output.picture.metafile = input.Handle();
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;
+    const bool asHostData = size % 2 == 1;
+    DlHostData hostData{data, int32_t(size)};
+    if (asHostData) {
+        if (auto *block = static_cast<SetupBlock *>(GlobalLock(setup))) {
+            block->optionArea.inputData = &hostData;
+            GlobalUnlock(setup);
+        }
+        request.importFlags = 5;
+    } else {
+        output.picture.metafile = input.Handle();
+    }
 
     qzgdi::Recording recording;
     {
         qzgdi::CaptureScope capture(recording);
-        ImportFile(0, "", "", "", &request);
+        ImportFile(0, "", "", asHostData ? "/nonexistent-zared-fuzz/host-data.gdf" : "", &request);
     }
     DestroySetup(setup);
     if (output.picture.metafile != nullptr && output.picture.metafile != input.Handle()) {
