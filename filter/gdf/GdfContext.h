@@ -47,6 +47,10 @@ struct GdfContext {
     HGLOBAL segmentIndexHandle;
     int32_t *segmentIndex;
     int32_t segmentIndexSize;
+    // re-reading: where the segment of the call in progress starts, and the
+    // bytes read again by segment calls and image look-aheads so far
+    int32_t segmentCallStart;
+    int64_t rereadBytes;
     // picture space
     double window[4];  // x0, y0, x1, y1
     DecodePointsFn decodePoints;

@@ -36,15 +36,21 @@ static int32_t InputPosition(GdfContext *context) { return DlSeekFile(context->i
 
 // Call segment: a call starts only when none is in progress and the segment
 // is recorded; it ends at the end segment order that returns from it.
+// Once the re-reading allowance is spent, calls are passed over.
 static void StartSegmentCall(GdfContext *context) {
     if (context->inSegmentCall != 0) return;
+    if (!RereadAllowed(context)) return;
     context->inSegmentCall = 1;
     context->segmentReturnPos = InputPosition(context);
-    if (CallSegment(context) != 0) context->inSegmentCall = 0;
+    if (CallSegment(context) != 0)
+        context->inSegmentCall = 0;
+    else
+        context->segmentCallStart = InputPosition(context);
 }
 
 static void EndSegmentCall(GdfContext *context) {
     if (context->inSegmentCall != 1) return;
+    ChargeReread(context, int64_t(InputPosition(context)) - context->segmentCallStart);
     DlSeekFile(context->input, context->segmentReturnPos, 0);
     context->inSegmentCall = 0;
 }

@@ -13,6 +13,11 @@ bool ReadOrderHeader(GdfContext *context, uint8_t *code, int *length);
 int32_t SkipFillByte(GdfContext *context);
 // Reads `count` bytes into the order buffer, zero-filling the rest of it; true when all came.
 bool ReadOrderData(GdfContext *context, int count);
+// Segment calls and image look-aheads read parts of the input again. Their
+// total is bounded by a multiple of the input's size, so that no input makes
+// the work grow with the square of its size.
+bool RereadAllowed(const GdfContext *context);
+void ChargeReread(GdfContext *context, int64_t bytes);
 
 // ---- dispatch, segments and attribute stack (dispatch.cpp) ----
 int32_t RunOrderLoop(GdfContext *context);

@@ -208,12 +208,18 @@ int32_t ChooseImageFormat(GdfContext *context) {
         context->imageFormat = 1;
         return kStatusOk;
     }
+    // Once the re-reading allowance is spent, no further raster is looked for.
+    if (!RereadAllowed(context)) {
+        context->imageFormat = 1;
+        return kStatusOk;
+    }
     const int32_t start = DlSeekFile(context->input, 0, 1);
     if (start < 0) {
         ReportStatus(context->setup, kStatusShortData);
         return kStatusShortData;
     }
     int32_t status = LookAheadForFormat(context);
+    ChargeReread(context, int64_t(DlSeekFile(context->input, 0, 1)) - start);
     // The input goes back to where it was, whatever the look-ahead found.
     if (DlSeekFile(context->input, start, 0) < 0) status = kStatusShortData;
     if (status != kStatusOk) ReportStatus(context->setup, status);

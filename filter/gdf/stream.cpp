@@ -1,5 +1,6 @@
 // Order stream and prologue: the picture header, the attribute section of the
 // prologue, the framing of drawing orders and the one-byte filler rule.
+#include <algorithm>
 #include <cstring>
 
 #include "gdf/gdf.h"
@@ -22,6 +23,21 @@ bool ReadOrderData(GdfContext *context, int count) {
     // Bytes past the data read as 0, never as the rest of an earlier order.
     std::memset(context->order + got, 0, size_t(kOrderBufferSize - got));
     return got == count;
+}
+
+// Re-reading may cover the input this many times over (and at least the
+// floor below), far more than any picture's segment calls and image
+// look-aheads need.
+static constexpr int64_t kRereadFactor = 4;
+static constexpr int64_t kRereadFloor = 256 * 1024;
+
+bool RereadAllowed(const GdfContext *context) {
+    const int64_t size = context->setup != nullptr ? context->setup->fileSize : 0;
+    return context->rereadBytes < kRereadFactor * std::max<int64_t>(size, kRereadFloor);
+}
+
+void ChargeReread(GdfContext *context, int64_t bytes) {
+    if (bytes > 0) context->rereadBytes += bytes;
 }
 
 int32_t ReadPictureHeader(GdfContext *context) {
