@@ -69,6 +69,11 @@ TEST_F(MutationTest, ValidPicturesConvertCleanly) {
         const Outcome outcome = ConvertHostile(picture.bytes);
         EXPECT_EQ(outcome.result, 0) << picture.name;
         EXPECT_TRUE(outcome.pictureBegun && outcome.pictureEnded) << picture.name;
+        // The same picture as host data is read order by order like the
+        // memory block, not refused as missing input.
+        const QuietOutcome fromHost = ConvertQuietly(picture.bytes, true);
+        EXPECT_EQ(fromHost.result, 0) << picture.name;
+        EXPECT_EQ(fromHost.statusCalls, ConvertQuietly(picture.bytes).statusCalls) << picture.name;
     }
 }
 
@@ -79,6 +84,18 @@ TEST_F(MutationTest, FlippedBytes) {
             const size_t flips = 1 + Below(4);
             for (size_t i = 0; i < flips; ++i) mutant[Below(mutant.size())] ^= uint8_t(1 + Below(255));
             ExpectSound(mutant, picture.name + " with flipped bytes", round % 8 != 0);
+        }
+    }
+}
+
+TEST_F(MutationTest, FlippedBytesAsHostData) {
+    for (const Named &picture : pictures_) {
+        for (int round = 0; round < 10; ++round) {
+            ByteString mutant = picture.bytes;
+            mutant[Below(mutant.size())] ^= uint8_t(1 + Below(255));
+            const QuietOutcome outcome = ConvertQuietly(mutant, true);
+            EXPECT_TRUE(IsOrdinaryStatus(outcome.result)) << Describe(mutant, picture.name + " as host data");
+            EXPECT_LT(outcome.elapsed, kConversionBudget) << Describe(mutant, picture.name + " as host data");
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <variant>
 
+#include "setup/SetupBlock.h"
 #include "zared/zared.h"
 #include "zplatform/win32.h"
 
@@ -61,7 +62,7 @@ Outcome ConvertHostile(const ByteString &gdf, bool fromMemoryBlock) {
     return outcome;
 }
 
-QuietOutcome ConvertQuietly(const ByteString &gdf) {
+QuietOutcome ConvertQuietly(const ByteString &gdf, bool asHostData) {
     QuietOutcome outcome;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gdf.empty() ? 1 : gdf.size());
     if (block == nullptr) {
@@ -83,13 +84,22 @@ QuietOutcome ConvertQuietly(const ByteString &gdf) {
     OutputDescriptor output{};
     output.callback = CountingCallback;
     output.callbackData = reinterpret_cast<intptr_t>(&outcome.statusCalls);
-    output.picture.metafile = block;
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;
+    DlHostData hostData{gdf.data(), int32_t(gdf.size())};
+    if (asHostData) {
+        if (auto *setupBlock = static_cast<SetupBlock *>(GlobalLock(setup))) {
+            setupBlock->optionArea.inputData = &hostData;
+            GlobalUnlock(setup);
+        }
+        request.importFlags = 5;
+    } else {
+        output.picture.metafile = block;
+    }
 
     const auto start = Clock::now();
-    outcome.result = ImportFile(0, "", "", "", &request);
+    outcome.result = ImportFile(0, "", "", asHostData ? "/nonexistent-zared-robust/host-data.gdf" : "", &request);
     outcome.elapsed = Since(start);
     DestroySetup(setup);
     if (output.picture.metafile != nullptr && output.picture.metafile != block) {

@@ -39,7 +39,9 @@ struct QuietOutcome {
     std::chrono::milliseconds elapsed{0};
     int64_t statusCalls = 0;
 };
-QuietOutcome ConvertQuietly(const ByteString &gdf);
+// With asHostData the input comes as the host's data (the setup block's
+// input-data word), else in a memory block.
+QuietOutcome ConvertQuietly(const ByteString &gdf, bool asHostData = false);
 
 // The input written where a failing test can point to it, and a short hex
 // dump of its start, for turning a finding into a regression file.
