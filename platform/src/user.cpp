@@ -14,9 +14,9 @@ constexpr size_t kFormatLimit = 1024;
 
 // Formats one conversion whose flags, width and precision were checked to be
 // plain digits and flag characters, so the built format is always safe.
-template <class T> void appendConversion(std::string &out, const std::string &spec, T value) {
+template <class T> void appendConversion(std::string &out, const std::string &directive, T value) {
     char piece[kFormatLimit];
-    const int length = std::snprintf(piece, sizeof piece, spec.c_str(), value);
+    const int length = std::snprintf(piece, sizeof piece, directive.c_str(), value);
     if (length > 0) out.append(piece, size_t(length) < sizeof piece ? size_t(length) : sizeof piece - 1);
 }
 
@@ -46,12 +46,12 @@ std::string format(const char *text, va_list arguments) {
             out.push_back(*p++);
             continue;
         }
-        std::string spec = "%";
-        while (isFlag(*p)) spec.push_back(*p++);
-        spec += takeNumber(p);
+        std::string directive = "%";
+        while (isFlag(*p)) directive.push_back(*p++);
+        directive += takeNumber(p);
         if (*p == '.') {
             ++p;
-            spec += "." + takeNumber(p);
+            directive += "." + takeNumber(p);
         }
         // Size prefixes: 'l' is the 32-bit LONG here, 'h' a 16-bit value.
         bool isShort = false;
@@ -69,7 +69,7 @@ std::string format(const char *text, va_list arguments) {
         case 'i': {
             int value = va_arg(arguments, int);
             if (isShort) value = int(short(value));
-            appendConversion(out, spec + 'd', value);
+            appendConversion(out, directive + 'd', value);
             break;
         }
         case 'u':
@@ -77,15 +77,15 @@ std::string format(const char *text, va_list arguments) {
         case 'X': {
             unsigned value = va_arg(arguments, unsigned);
             if (isShort) value = unsigned(static_cast<unsigned short>(value));
-            appendConversion(out, spec + conversion, value);
+            appendConversion(out, directive + conversion, value);
             break;
         }
         case 'c':
-            appendConversion(out, spec + 'c', va_arg(arguments, int));
+            appendConversion(out, directive + 'c', va_arg(arguments, int));
             break;
         case 's': {
             const char *value = va_arg(arguments, const char *);
-            appendConversion(out, spec + 's', value != nullptr ? value : "(null)");
+            appendConversion(out, directive + 's', value != nullptr ? value : "(null)");
             break;
         }
         default:
