@@ -14,8 +14,8 @@ namespace {
 std::vector<SamplePicture> Pictures() {
     std::vector<SamplePicture> chosen;
     for (const SamplePicture &picture : SamplePictures()) {
-        if (picture.name.rfind("images", 0) == 0 || picture.name.rfind("structure", 0) == 0 ||
-            picture.name == "areas-integer" || picture.name == "text-float") {
+        if (picture.name.rfind("sample-images", 0) == 0 || picture.name.rfind("sample-structure", 0) == 0 ||
+            picture.name == "sample-areas-integer" || picture.name == "sample-text-float") {
             chosen.push_back(picture);
         }
     }

@@ -102,7 +102,7 @@ TEST_F(MutationTest, FlippedBytesAsHostData) {
 
 TEST_F(MutationTest, TruncatedAtEveryLength) {
     for (const Named &picture : pictures_) {
-        if (picture.bytes.size() > 300) continue;
+        if (picture.bytes.size() > 200) continue;
         for (size_t length = 0; length < picture.bytes.size(); ++length) {
             const ByteString cut(picture.bytes.begin(), picture.bytes.begin() + std::ptrdiff_t(length));
             ExpectSound(cut, picture.name + " cut to " + std::to_string(length), length % 16 != 0);

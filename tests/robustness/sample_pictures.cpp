@@ -130,12 +130,12 @@ std::vector<SamplePicture> SamplePictures() {
     std::vector<SamplePicture> pictures;
     for (bool floatFormat : {false, true}) {
         const std::string format = floatFormat ? "-float" : "-integer";
-        pictures.push_back({"lines" + format, Lines(floatFormat)});
-        pictures.push_back({"areas" + format, Areas(floatFormat)});
-        pictures.push_back({"arcs" + format, Arcs(floatFormat)});
-        pictures.push_back({"text" + format, Text(floatFormat)});
-        pictures.push_back({"images" + format, Images(floatFormat)});
-        pictures.push_back({"structure" + format, Structure(floatFormat)});
+        pictures.push_back({"sample-lines" + format, Lines(floatFormat)});
+        pictures.push_back({"sample-areas" + format, Areas(floatFormat)});
+        pictures.push_back({"sample-arcs" + format, Arcs(floatFormat)});
+        pictures.push_back({"sample-text" + format, Text(floatFormat)});
+        pictures.push_back({"sample-images" + format, Images(floatFormat)});
+        pictures.push_back({"sample-structure" + format, Structure(floatFormat)});
     }
     return pictures;
 }
