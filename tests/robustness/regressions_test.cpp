@@ -23,10 +23,6 @@ const std::set<std::string> kAwaitingFix = {
     // millions of pixels take tens of seconds.
     "large-one-bit-image-play-time.gdf",
     "large-image-under-or-mix-play-time.gdf",
-    // Under the OR mix every first raster looks ahead to the end of the data
-    // when no begin image at given position follows: the work grows with the
-    // square of the file.
-    "image-look-ahead-rescans-tail.gdf",
 };
 
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {

@@ -105,12 +105,11 @@ TEST(TerminationTest, SegmentsWithPushesAndPops) {
     ExpectBounded(gdf, 3, "pushes in segments, more pops than pushes");
 }
 
-// Disabled until the look-ahead stops reading the same tail again for every
-// image: today each first raster under the OR mix reads on to the end of the
-// data, so this 150 kB picture takes many minutes.
-TEST(TerminationTest, DISABLED_ImageLookAheadsOverALongTail) {
+TEST(TerminationTest, ImageLookAheadsOverALongTail) {
     // Under the OR mix every first raster looks ahead for a matching begin
-    // image at given position; here there is none.
+    // image at given position; here there is none, so without a bound each
+    // look-ahead would read on to the end of the data and the work would
+    // grow with the square of the file.
     GdfWriter gdf = Picture();
     gdf.Order(0x0C, {1});
     for (int i = 0; i < 3000; ++i) {
