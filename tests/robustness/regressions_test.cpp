@@ -17,11 +17,10 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 // Inputs whose fault is not mended yet; replayed by the disabled test below
 // until it is, then taken off this list.
 const std::set<std::string> kAwaitingFix = {
-    // Playing an image into the metafile costs about a microsecond per
-    // declared pixel (the walker expands every pixel, the metafile player
-    // looks each one up in a map): a few hundred bytes declaring a raster of
-    // millions of pixels take tens of seconds.
-    "large-one-bit-image-play-time.gdf",
+    // Playing an image into the metafile costs time for every declared
+    // pixel: the picture walker expands each one into a colour before the
+    // metafile player samples the image down, so a few hundred bytes that
+    // declare a raster of 39 million pixels take tens of seconds.
     "large-image-under-or-mix-play-time.gdf",
 };
 
