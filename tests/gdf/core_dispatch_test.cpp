@@ -295,7 +295,7 @@ TEST(SegmentTest, CallsInsideACallAndSegmentsWithoutAnEndTerminate) {
 class SegmentTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "segment_table_input.gdf";
+        path_ = PrivateTempPath("segment_table_input.gdf");
         std::FILE *file = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::fputs("0123456789", file);
@@ -370,7 +370,7 @@ TEST_F(SegmentTableTest, EveryRecordedIdentifierIsFoundOnceWithOrWithoutTheIndex
 class AttributeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "core_attribute_file.tmp";
+        path_ = PrivateTempPath("core_attribute_file.tmp");
         context_->setup = setup_.get();
         context_->attrFile = DlOpenFile(path_.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
         ASSERT_NE(context_->attrFile, nullptr);

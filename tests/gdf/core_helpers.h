@@ -2,6 +2,9 @@
 // lines, and the lines one colour or fill change makes.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,12 @@ using zt::ByteString;
 using zt::GdfWriter;
 
 // A picture of 1000 x 800 units with no prologue.
+// A file name of its own for this test process: ctest runs the cases of one
+// program as parallel processes, so fixed names would collide.
+inline std::string PrivateTempPath(const std::string &stem) {
+    return ::testing::TempDir() + stem + "-" + std::to_string(getpid());
+}
+
 inline GdfWriter Picture(bool floatFormat = false) {
     GdfWriter gdf(floatFormat);
     gdf.Header(0, 0, 1000, 800);

@@ -42,7 +42,7 @@ std::string FontLineOf(const GdfWriter &gdf, const std::string &profile = "") {
 class ProfileFile {
 public:
     explicit ProfileFile(const std::string &fontLines) {
-        path_ = ::testing::TempDir() + "core_symbolsets_profile.ini";
+        path_ = PrivateTempPath("core_symbolsets_profile.ini");
         std::ofstream out(path_);
         out << "[vx_gdf]\n~Mode=Main\n[Main]\nDriver=d\n" << fontLines;
     }
