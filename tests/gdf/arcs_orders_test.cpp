@@ -59,6 +59,9 @@ struct ThreePointCase {
     std::string expected;
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const ThreePointCase &c, std::ostream *os) { *os << c.what; }
+
 class ArcAtGivenPositionTest : public ::testing::TestWithParam<ThreePointCase> {};
 
 TEST_P(ArcAtGivenPositionTest, DrawsTheArcOrFallsBackToThePolyline) {

@@ -117,6 +117,9 @@ struct SequenceCase {
     Lines expected;
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const SequenceCase &c, std::ostream *os) { *os << c.what; }
+
 class AttributeSequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(AttributeSequenceTest, MakesTheseCalls) {

@@ -110,6 +110,9 @@ struct UnitsCase {
     const char *line;  // the line of (10, 10) to (20, 20) after the prologue
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const UnitsCase &c, std::ostream *os) { *os << c.what; }
+
 class PictureUnitsTest : public ::testing::TestWithParam<UnitsCase> {};
 
 TEST_P(PictureUnitsTest, ScalesTheWindowAndTheTransform) {

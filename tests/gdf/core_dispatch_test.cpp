@@ -110,6 +110,9 @@ struct ResendCase {
     bool fillIsColorAfter = false;  // the pop leaves a pattern colour as the fill
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const ResendCase &c, std::ostream *os) { *os << c.what; }
+
 class AttributeResendTest : public ::testing::TestWithParam<ResendCase> {};
 
 TEST_P(AttributeResendTest, PopResendsTheSavedValue) {

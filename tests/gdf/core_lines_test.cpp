@@ -20,6 +20,9 @@ struct LineCase {
     bool floatFormat = false;
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.what; }
+
 // A line at current position without points shows the current position.
 void Mark(GdfWriter &gdf) { gdf.Order(0x81); }
 

@@ -46,6 +46,9 @@ struct HeaderCase {
     const char *report;
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const HeaderCase &c, std::ostream *os) { *os << c.what; }
+
 class PictureHeaderCaseTest : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(PictureHeaderCaseTest, ReadsTheFormatAndWindowOrFails) {

@@ -82,6 +82,9 @@ struct MappingCase {
     const char *fonts;
 };
 
+// Shown as its name where GoogleTest prints the parameter.
+void PrintTo(const MappingCase &c, std::ostream *os) { *os << c.what; }
+
 class SymbolSetMappingTest : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(SymbolSetMappingTest, DeclaresTheMappedFonts) {
