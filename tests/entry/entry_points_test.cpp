@@ -12,6 +12,7 @@
 #include "entry/entry.h"
 #include "entry/module.h"
 #include "setup/SetupBlock.h"
+#include "support/temp_dir.h"
 #include "qzgdi/dl.h"
 #include "qzgdi/testing.h"
 #include "zared/zared.h"
@@ -22,34 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
+class TempDir : public zt::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zared-entry-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    std::string Write(const std::string &name, const Bytes &bytes) const {
-        const std::string path = path_ + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) ADD_FAILURE() << "cannot write " << path;
-        return path;
-    }
-    std::string Write(const std::string &name, const std::string &text) const {
-        return Write(name, Bytes(text.begin(), text.end()));
-    }
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
+    TempDir() : zt::TempDir("zared-entry") {}
 };
 
 // A picture header with a window and 16-bit coordinates, and nothing drawn.

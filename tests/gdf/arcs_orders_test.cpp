@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,34 +12,22 @@
 #include "gdf/gdf.h"
 #include "qzgdi/capture.h"
 #include "setup/SetupBlock.h"
+#include "support/case_name.h"
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
+#include "support/trace_lines.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using zt::ByteString;
 using zt::GdfWriter;
-
-bool StartsWithAny(const std::string &line, const std::vector<std::string> &prefixes) {
-    for (const std::string &prefix : prefixes)
-        if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
-}
+using zt::Real;
 
 // The order lines that draw geometry or change the area state.
 Lines GeometryLines(const GdfWriter &gdf) {
-    const Lines prefixes = {"DlArc ", "DlFullArc ", "DlPolyline ", "DlBeginArea", "DlCloseFigure", "Status "};
-    Lines kept;
-    for (const std::string &line : zt::Convert(gdf.Bytes()).OrderLines())
-        if (StartsWithAny(line, prefixes)) kept.push_back(line);
-    return kept;
-}
-
-std::string Real(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return zt::LinesStartingWith(zt::Convert(gdf.Bytes()).OrderLines(),
+                                 {"DlArc ", "DlFullArc ", "DlPolyline ", "DlBeginArea", "DlCloseFigure", "Status "});
 }
 
 GdfWriter Picture(bool floatFormat = false) {
@@ -95,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         ThreePointCase{"axis end too far right", 1, 1, 0, 0, {0, 0, 150, 150, 300, 0},
                        "DlPolyline 3 0 0 150 150 300 0"},
         ThreePointCase{"axis end too far up", 1, 1, 0, 0, {-150, 150, 0, 300, 150, 150},
-                       "DlPolyline 3 -150 150 0 300 150 150"}));
+                       "DlPolyline 3 -150 150 0 300 150 150"}),
+    zt::CaseName());
 
 TEST(ArcRangeTest, AnArcWhoseGeometryIsNotANumberIsDrawnAsThePolyline) {
     // Parameters and points near the top of the float range overflow the

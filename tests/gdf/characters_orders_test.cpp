@@ -2,7 +2,6 @@
 // calls a conversion makes.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -11,34 +10,23 @@
 
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
+#include "support/trace_lines.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using zt::ByteString;
 using zt::GdfWriter;
+using zt::Real;
 
 const ByteString kEbcdicAB = {0xC1, 0xC2};
 
 // The order lines whose names start with one of the prefixes.
 Lines LinesWith(const GdfWriter &gdf, const std::vector<std::string> &prefixes) {
-    Lines kept;
-    for (const std::string &line : zt::Convert(gdf.Bytes()).OrderLines())
-        for (const std::string &prefix : prefixes)
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                kept.push_back(line);
-                break;
-            }
-    return kept;
+    return zt::LinesStartingWith(zt::Convert(gdf.Bytes()).OrderLines(), prefixes);
 }
 
 Lines TextLines(const GdfWriter &gdf) { return LinesWith(gdf, {"DlText", "DlSetChar", "Status "}); }
-
-std::string Real(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 GdfWriter Picture(bool floatFormat = false) {
     GdfWriter gdf(floatFormat);

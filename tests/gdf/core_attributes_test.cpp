@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 #include "zplatform/testing.h"
 
 namespace {
@@ -188,12 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"viewing window starts as the picture window",
                      [](GdfWriter &g) { g.Order(0x27, {0x00, 0x00}); },
                      {"DlSetViewingWindow 0 0 1000 800"}}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 TEST(ViewingWindowTest, StartsAsTheHeaderWindowBeforePictureUnits) {
     GdfWriter gdf;

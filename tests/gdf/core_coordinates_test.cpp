@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -155,12 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "DlSetScale 1 0.05", "DlPolyline 2 10 10 20 20"},
         UnitsCase{"negative factor passed over", false, {0, 0, 100, 100}, {{2, -1}},
                   "DlSetPictureFrame 0 0 100 100", "DlSetScale 1 0.05", "DlPolyline 2 10 10 20 20"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 TEST(PictureUnitsDirectTest, ShortEntryReadsZerosAndIsPassedOver) {
     BareContext c;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 #include "qzgdi/capture.h"
 #include "qzgdi/testing.h"
 #include "zplatform/testing.h"
@@ -153,12 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResendCase{"marker cell", {}, {0x77, 0x00}, {"DlSetMarkerSize 3"}},
         ResendCase{"held byte 79", {}, {0x79, 0x01, 0x00}, {}},
         ResendCase{"held byte 7A", {}, {0x7A, 0x01, 0x00}, {}}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 // The character attributes' pops re-send through the character orders' calls.
 TEST(AttributeStackTest, CharacterAttributesAreResent) {

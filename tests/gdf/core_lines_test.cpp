@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -147,12 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Mark(g);
                  },
                  {"DlPolymarker 1 5 6", "DlPolymarker 2 5 6 7 8", "DlPolyline 1 7 8"}}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 // ---- areas ----
 
@@ -200,12 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                      g.Order(0xC1, g.Points({{5, 5}, {6, 6}}));
                  },
                  {"DlSetAreaEdges 1", "DlBeginArea", "DlCloseFigure", "DlPolyline 2 5 5 6 6"}}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 // ---- the longest orders fill the point buffer exactly ----
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -95,12 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"header data cut short", {0x01, 0x0A, 0x00, 0x02, 0x00}, nullptr, "Status 3 14 0 0 0"},
         HeaderCase{"fewer than three bytes after the header", {0x01, 0x02, 0x00, 0x02, 0x00, 0x00}, nullptr,
                    "Status 3 14 0 0 0"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 // ---- attribute section ----
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "core_helpers.h"
+#include "support/case_name.h"
 #include "qzgdi/testing.h"
 
 namespace {
@@ -115,12 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "DlDeclareFonts 1 \"First\""},
         MappingCase{"repeated declarations get a row each", {{1, "ADMUUCSP"}, {1, "ADMUUCSP"}}, "",
                     "DlDeclareFonts 2 \"Script:Script\" \"Script:Script\""}),
-    [](const auto &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    zt::CaseName());
 
 TEST(SymbolSetTest, AtMostThirtyTwoFontsAndDeclarationsPastTheTableAreReadOver) {
     for (int count : {40, 300}) {

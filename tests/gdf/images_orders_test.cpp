@@ -14,6 +14,7 @@
 #include "setup/SetupBlock.h"
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
+#include "support/trace_lines.h"
 #include "zplatform/testing.h"
 
 namespace {
@@ -28,16 +29,7 @@ const std::string kColorPalette =
     " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
 
 Lines ImageLines(const std::vector<std::string> &orderLines) {
-    const std::vector<std::string> prefixes = {"DlSetPalette", "DlBeginImage", "DlImageRows", "DlEndImage",
-                                               "Status "};
-    Lines kept;
-    for (const std::string &line : orderLines)
-        for (const std::string &prefix : prefixes)
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                kept.push_back(line);
-                break;
-            }
-    return kept;
+    return zt::LinesStartingWith(orderLines, {"DlSetPalette", "DlBeginImage", "DlImageRows", "DlEndImage", "Status "});
 }
 
 Lines ImageLines(const GdfWriter &gdf) { return ImageLines(zt::Convert(gdf.Bytes()).OrderLines()); }

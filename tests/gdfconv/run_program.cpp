@@ -100,15 +100,7 @@ ProgramResult RunGdfconv(const std::vector<std::string> &arguments, const std::s
     return RunProgram(GDFCONV_PATH, arguments, standardInput);
 }
 
-TempDir::TempDir() {
-    std::string pattern = std::string(ZARED_BINARY_DIR) + "/gdfconv-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
+TempDir::TempDir() : zt::TempDir("gdfconv-test", ZARED_BINARY_DIR) {}
 
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

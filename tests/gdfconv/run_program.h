@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace gdfconv_test {
 
 struct ProgramResult {
@@ -18,17 +20,11 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
 ProgramResult RunGdfconv(const std::vector<std::string> &arguments, const std::string &standardInput = {});
 
 // A fresh folder under the build tree, removed with its contents at the end.
-class TempDir {
+class TempDir : public zt::TempDir {
 public:
     TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    const std::string &path() const { return Path(); }
+    std::string operator/(const std::string &name) const { return PathOf(name); }
 };
 
 std::string ReadFile(const std::string &path);

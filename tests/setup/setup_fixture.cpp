@@ -14,25 +14,6 @@ namespace setup_test {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zared-setup-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-void TempDir::Write(const std::string &name, const std::string &text) const {
-    const fs::path file = fs::path(path_) / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    if (!out) ADD_FAILURE() << "cannot write " << file;
-}
-
 ModuleCopy::ModuleCopy(const std::string &path) {
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);

@@ -7,25 +7,15 @@
 #include <string>
 
 #include "setup/SetupBlock.h"
+#include "support/temp_dir.h"
 #include "zared/zared.h"
 
 namespace setup_test {
 
 // A fresh folder that is removed with everything in it.
-class TempDir {
+class TempDir : public zt::TempDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const std::string &Path() const { return path_; }
-    std::string PathOf(const std::string &name) const { return path_ + "/" + name; }
-    // Writes `text` into the file `name` (folders below are made as needed).
-    void Write(const std::string &name, const std::string &text) const;
-
-private:
-    std::string path_;
+    TempDir() : zt::TempDir("zared-setup") {}
 };
 
 // The setup functions of one copy of the filter.
