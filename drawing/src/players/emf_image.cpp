@@ -45,13 +45,20 @@ void Player::Image(const style::ImageItem &item) {
         return item.pixels[row * size_t(w) + x];
     };
 
+    // Neighbouring pixels mostly share their colour: the map is asked only
+    // when the colour changes.
     std::unordered_map<uint32_t, uint8_t> index;
     std::vector<style::Color> palette;
     bool paletted = true;
     for (int32_t r = 0; r < outH && paletted; ++r) {
+        bool haveLast = false;
+        uint32_t lastKey = 0;
         for (int32_t column = 0; column < outW; ++column) {
             const style::Color c = source(column, r);
-            if (index.count(Key(c))) continue;
+            if (haveLast && Key(c) == lastKey) continue;
+            haveLast = true;
+            lastKey = Key(c);
+            if (index.count(lastKey)) continue;
             if (palette.size() == 256) {
                 paletted = false;
                 break;
@@ -67,10 +74,18 @@ void Player::Image(const style::ImageItem &item) {
     std::vector<uint8_t> bits(size_t(stride) * size_t(outH), 0);
     for (int32_t r = 0; r < outH; ++r) {
         uint8_t *out = bits.data() + size_t(r) * stride;
+        bool haveLast = false;
+        uint32_t lastKey = 0;
+        uint8_t lastIndex = 0;
         for (int32_t column = 0; column < outW; ++column) {
             const style::Color c = source(column, r);
             if (paletted) {
-                *out++ = index[Key(c)];
+                if (!haveLast || Key(c) != lastKey) {
+                    haveLast = true;
+                    lastKey = Key(c);
+                    lastIndex = index[lastKey];
+                }
+                *out++ = lastIndex;
             } else {
                 *out++ = c.blue;
                 *out++ = c.green;

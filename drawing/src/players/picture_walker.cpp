@@ -13,6 +13,10 @@ Backend::~Backend() = default;
 
 namespace {
 
+// The most pixels one image block hands to a backend (a 4096 x 4096 square).
+constexpr size_t kMaxImagePixels = size_t(4096) * 4096;
+
+
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -429,17 +433,22 @@ private:
         // Rows the block really carries; a short block draws only those.
         const size_t rows = std::min(size_t(r.rows), r.bytes.size() / stride);
         if (rows == 0) return;
+        // A block of more pixels than any page shows is sampled every
+        // `step`-th pixel both ways, so that the cost follows what is drawn,
+        // not the size a picture declares.
+        size_t step = 1;
+        while ((size_t(r.width) / step) * (rows / step) > kMaxImagePixels) ++step;
         ImageItem item;
-        item.width = r.width;
-        item.height = int32_t(rows);
+        item.width = int32_t((size_t(r.width) + step - 1) / step);
+        item.height = int32_t((rows + step - 1) / step);
         item.rect = q;
         if (rows < size_t(r.rows)) item.rect.y1 = q.y0 + (q.y1 - q.y0) * double(rows) / double(r.rows);
-        item.pixels.reserve(size_t(r.width) * rows);
+        item.pixels.reserve(size_t(item.width) * size_t(item.height));
         Color colors[16];
         for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
-        for (size_t y = 0; y < rows; ++y) {
+        for (size_t y = 0; y < rows; y += step) {
             const uint8_t *row = r.bytes.data() + y * stride;
-            for (int32_t x = 0; x < r.width; ++x) {
+            for (int32_t x = 0; x < r.width; x += int32_t(step)) {
                 const int value = r.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
                                                 : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 item.pixels.push_back(colors[value]);
