@@ -14,24 +14,42 @@ constexpr size_t kFormatLimit = 1024;
 
 // Formats one conversion whose flags, width and precision were checked to be
 // plain digits and flag characters, so the built format is always safe.
-template <class T> void appendConversion(std::string &out, const std::string &directive, T value) {
+template <class T> void appendConversion(std::string &out, const char *directive, T value) {
     char piece[kFormatLimit];
-    const int length = std::snprintf(piece, sizeof piece, directive.c_str(), value);
+    const int length = std::snprintf(piece, sizeof piece, directive, value);
     if (length > 0) out.append(piece, size_t(length) < sizeof piece ? size_t(length) : sizeof piece - 1);
 }
 
 bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// One conversion directive as it is built: "%", flags, width, precision and
+// the conversion letter, in a small fixed buffer.
+class Directive {
+public:
+    void push(char c) {
+        if (length_ < sizeof text_ - 1) text_[length_++] = c;
+    }
+    // The directive ending in `conversion`.
+    const char *with(char conversion) {
+        text_[length_] = conversion;
+        text_[length_ + 1] = '\0';
+        return text_;
+    }
+
+private:
+    char text_[24] = {'%'};
+    size_t length_ = 1;
+};
+
 // Reads digits, keeping at most a few so the built format stays small; the
 // output is capped anyway.
-std::string takeNumber(const char *&p) {
-    std::string digits;
+void takeNumber(const char *&p, Directive &directive) {
+    int kept = 0;
     while (isDigit(*p)) {
-        if (digits.size() < 4) digits.push_back(*p);
+        if (kept++ < 4) directive.push(*p);
         ++p;
     }
-    return digits;
 }
 
 std::string format(const char *text, va_list arguments) {
@@ -46,12 +64,14 @@ std::string format(const char *text, va_list arguments) {
             out.push_back(*p++);
             continue;
         }
-        std::string directive = "%";
-        while (isFlag(*p)) directive.push_back(*p++);
-        directive += takeNumber(p);
+        Directive directive;
+        for (int flags = 0; isFlag(*p); ++p)
+            if (flags++ < 5) directive.push(*p);
+        takeNumber(p, directive);
         if (*p == '.') {
             ++p;
-            directive += "." + takeNumber(p);
+            directive.push('.');
+            takeNumber(p, directive);
         }
         // Size prefixes: 'l' is the 32-bit LONG here, 'h' a 16-bit value.
         bool isShort = false;
@@ -69,7 +89,7 @@ std::string format(const char *text, va_list arguments) {
         case 'i': {
             int value = va_arg(arguments, int);
             if (isShort) value = int(short(value));
-            appendConversion(out, directive + 'd', value);
+            appendConversion(out, directive.with('d'), value);
             break;
         }
         case 'u':
@@ -77,15 +97,15 @@ std::string format(const char *text, va_list arguments) {
         case 'X': {
             unsigned value = va_arg(arguments, unsigned);
             if (isShort) value = unsigned(static_cast<unsigned short>(value));
-            appendConversion(out, directive + conversion, value);
+            appendConversion(out, directive.with(conversion), value);
             break;
         }
         case 'c':
-            appendConversion(out, directive + 'c', va_arg(arguments, int));
+            appendConversion(out, directive.with('c'), va_arg(arguments, int));
             break;
         case 's': {
             const char *value = va_arg(arguments, const char *);
-            appendConversion(out, directive + 's', value != nullptr ? value : "(null)");
+            appendConversion(out, directive.with('s'), value != nullptr ? value : "(null)");
             break;
         }
         default:
