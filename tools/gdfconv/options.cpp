@@ -13,7 +13,7 @@ enum class Key {
     Output, OutputDir, Format, Profile, Mode, Width, Height, Dpi, Background, Jobs, Strict, Quiet, Help, Version
 };
 
-struct OptionSpec {
+struct KnownOption {
     char shortName; // 0: none
     std::string_view longName;
     bool takesValue;
@@ -21,35 +21,35 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{'o', "output", true, Key::Output},
-    OptionSpec{0, "output-dir", true, Key::OutputDir},
-    OptionSpec{'f', "format", true, Key::Format},
-    OptionSpec{0, "profile", true, Key::Profile},
-    OptionSpec{0, "mode", true, Key::Mode},
-    OptionSpec{'w', "width", true, Key::Width},
-    OptionSpec{'h', "height", true, Key::Height},
-    OptionSpec{'d', "dpi", true, Key::Dpi},
-    OptionSpec{'b', "background", true, Key::Background},
-    OptionSpec{'j', "jobs", true, Key::Jobs},
-    OptionSpec{0, "strict", false, Key::Strict},
-    OptionSpec{'q', "quiet", false, Key::Quiet},
-    OptionSpec{'?', "help", false, Key::Help},
-    OptionSpec{'v', "version", false, Key::Version},
+    KnownOption{'o', "output", true, Key::Output},
+    KnownOption{0, "output-dir", true, Key::OutputDir},
+    KnownOption{'f', "format", true, Key::Format},
+    KnownOption{0, "profile", true, Key::Profile},
+    KnownOption{0, "mode", true, Key::Mode},
+    KnownOption{'w', "width", true, Key::Width},
+    KnownOption{'h', "height", true, Key::Height},
+    KnownOption{'d', "dpi", true, Key::Dpi},
+    KnownOption{'b', "background", true, Key::Background},
+    KnownOption{'j', "jobs", true, Key::Jobs},
+    KnownOption{0, "strict", false, Key::Strict},
+    KnownOption{'q', "quiet", false, Key::Quiet},
+    KnownOption{'?', "help", false, Key::Help},
+    KnownOption{'v', "version", false, Key::Version},
 };
 
-const OptionSpec *FindLong(std::string_view name) {
-    for (const auto &spec : kOptions)
-        if (spec.longName == name) return &spec;
+const KnownOption *FindLong(std::string_view name) {
+    for (const auto &known : kOptions)
+        if (known.longName == name) return &known;
     return nullptr;
 }
 
-const OptionSpec *FindShort(char name) {
-    for (const auto &spec : kOptions)
-        if (spec.shortName == name) return &spec;
+const KnownOption *FindShort(char name) {
+    for (const auto &known : kOptions)
+        if (known.shortName == name) return &known;
     return nullptr;
 }
 
-std::string Display(const OptionSpec &spec) { return "--" + std::string(spec.longName); }
+std::string Display(const KnownOption &known) { return "--" + std::string(known.longName); }
 
 std::optional<double> PositiveNumber(std::string_view text) {
     double value = 0;
@@ -60,11 +60,11 @@ std::optional<double> PositiveNumber(std::string_view text) {
 }
 
 // Applies one option; an error message when its value is not usable.
-std::optional<std::string> Apply(Options &options, const OptionSpec &spec, const std::string &value) {
+std::optional<std::string> Apply(Options &options, const KnownOption &known, const std::string &value) {
     const auto bad = [&](std::string_view what) {
-        return Display(spec) + ": " + std::string(what) + ", not \"" + value + "\"";
+        return Display(known) + ": " + std::string(what) + ", not \"" + value + "\"";
     };
-    switch (spec.key) {
+    switch (known.key) {
     case Key::Output: options.output = value; break;
     case Key::OutputDir: options.outputDir = value; break;
     case Key::Format: {
@@ -80,9 +80,9 @@ std::optional<std::string> Apply(Options &options, const OptionSpec &spec, const
     case Key::Dpi: {
         const auto number = PositiveNumber(value);
         if (!number || *number > 100000) return bad("expected a number above 0 and at most 100000");
-        if (spec.key == Key::Width) options.width = number;
-        if (spec.key == Key::Height) options.height = number;
-        if (spec.key == Key::Dpi) options.dpi = *number;
+        if (known.key == Key::Width) options.width = number;
+        if (known.key == Key::Height) options.height = number;
+        if (known.key == Key::Dpi) options.dpi = *number;
         break;
     }
     case Key::Background: {
@@ -192,7 +192,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments) {
             optionsEnded = true;
             continue;
         }
-        const OptionSpec *spec = nullptr;
+        const KnownOption *known = nullptr;
         std::optional<std::string> value;
         if (argument.starts_with("--")) {
             std::string_view name = std::string_view(argument).substr(2);
@@ -201,24 +201,24 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments) {
                 value = std::string(name.substr(equals + 1));
                 name = name.substr(0, equals);
             }
-            spec = FindLong(name);
-            if (spec == nullptr) return UsageError{"unknown option --" + std::string(name)};
-            if (!spec->takesValue && value) return UsageError{Display(*spec) + " takes no value"};
+            known = FindLong(name);
+            if (known == nullptr) return UsageError{"unknown option --" + std::string(name)};
+            if (!known->takesValue && value) return UsageError{Display(*known) + " takes no value"};
         } else {
-            spec = FindShort(argument[1]);
-            if (spec == nullptr) return UsageError{"unknown option " + argument.substr(0, 2)};
+            known = FindShort(argument[1]);
+            if (known == nullptr) return UsageError{"unknown option " + argument.substr(0, 2)};
             if (argument.size() > 2) {
-                if (!spec->takesValue) return UsageError{"unknown option " + argument};
+                if (!known->takesValue) return UsageError{"unknown option " + argument};
                 value = argument.substr(2);
             }
         }
-        if (spec->takesValue && !value) {
-            if (i + 1 >= arguments.size()) return UsageError{Display(*spec) + " needs a value"};
+        if (known->takesValue && !value) {
+            if (i + 1 >= arguments.size()) return UsageError{Display(*known) + " needs a value"};
             value = arguments[++i];
         }
-        if (spec->key == Key::Help) help = true;
-        if (spec->key == Key::Version) version = true;
-        if (auto error = Apply(options, *spec, value.value_or(""))) return UsageError{*error};
+        if (known->key == Key::Help) help = true;
+        if (known->key == Key::Version) version = true;
+        if (auto error = Apply(options, *known, value.value_or(""))) return UsageError{*error};
     }
     if (help) return ShowHelp{};
     if (version) return ShowVersion{};
