@@ -81,6 +81,24 @@ std::string BlendStyle(style::Mix mix) {
     }
 }
 
+// A whole factor by which a bitmap scaled by `scale` on the page is embedded,
+// keeping the embedded bitmap within 2048 x 2048 pixels.
+int UpscaleFactor(int32_t width, int32_t height, double scale) {
+    constexpr double kLargestSide = 2048;
+    const double room = kLargestSide / double(std::max(width, height));
+    const double factor = std::floor(std::min(scale, room));
+    return factor >= 2 ? int(factor) : 1;
+}
+
+std::vector<style::Color> Upscaled(int32_t width, int32_t height, const std::vector<style::Color> &pixels,
+                                   int factor) {
+    std::vector<style::Color> out;
+    out.reserve(size_t(width) * size_t(height) * size_t(factor) * size_t(factor));
+    for (int32_t y = 0; y < height * factor; ++y)
+        for (int32_t x = 0; x < width * factor; ++x) out.push_back(pixels[size_t(y / factor) * size_t(width) + size_t(x / factor)]);
+    return out;
+}
+
 class SvgBackend final : public style::Backend {
 public:
     SvgBackend(double width, double height, style::Color page) : width_(width), height_(height), page_(page) {}
@@ -189,11 +207,19 @@ public:
         const DlPoint p1 = mapping_.ToPage({img.rect.x1, img.rect.y1});
         const double sx = (p1.x - p0.x) / img.width, sy = (p1.y - p0.y) / img.height;
         if (!(std::fabs(sx) > 0) || !(std::fabs(sy) > 0)) return;
-        const std::vector<uint8_t> png = EncodePng(img.width, img.height, img.pixels);
+        // Readers that ignore image-rendering smooth a scaled-up bitmap into
+        // a blur: small images are embedded at a whole multiple of their size
+        // instead, close to the pixels they cover.
+        const int factor = UpscaleFactor(img.width, img.height, std::min(std::fabs(sx), std::fabs(sy)));
+        const int32_t width = img.width * factor, height = img.height * factor;
+        const std::vector<uint8_t> png =
+            factor == 1 ? EncodePng(img.width, img.height, img.pixels)
+                        : EncodePng(width, height, Upscaled(img.width, img.height, img.pixels, factor));
         if (png.empty()) return;
-        Emit("<image width=\"" + std::to_string(img.width) + "\" height=\"" + std::to_string(img.height) +
-                 "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" transform=\"matrix(" + Num(sx) +
-                 " 0 0 " + Num(sy) + " " + Num(p0.x) + " " + Num(p0.y) + ")\"" + BlendStyle(img.mix) +
+        Emit("<image width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                 "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeSpeed\" transform=\"matrix(" +
+                 Num(sx / factor) + " 0 0 " + Num(sy / factor) + " " + Num(p0.x) + " " + Num(p0.y) + ")\"" +
+                 BlendStyle(img.mix) +
                  " xlink:href=\"data:image/png;base64," + Base64(png) + "\"",
              "/>", img.mix);
     }

@@ -91,12 +91,29 @@ TEST(SvgPlayer, ImagesAreEmbeddedPngs) {
     const std::string svg = Svg(p);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(svg, m, std::regex("xlink:href=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"")));
+    // The 2 x 1 bitmap covers 480 x 240 pixels: it is embedded 240 times
+    // larger so that no reader smooths it into a blur.
     const zrender::Raster img = zrender::DecodePng(Base64Decode(m[1]));
-    ASSERT_EQ(img.width, 2);
-    ASSERT_EQ(img.height, 1);
+    ASSERT_EQ(img.width, 480);
+    ASSERT_EQ(img.height, 240);
     EXPECT_EQ(img.At(0, 0), kRed);
-    EXPECT_EQ(img.At(1, 0), kBlue);
-    EXPECT_NE(svg.find("transform=\"matrix(240 0 0 240 0 0)\""), std::string::npos) << svg;
+    EXPECT_EQ(img.At(239, 239), kRed);
+    EXPECT_EQ(img.At(240, 0), kBlue);
+    EXPECT_EQ(img.At(479, 239), kBlue);
+    EXPECT_NE(svg.find("transform=\"matrix(1 0 0 1 0 0)\""), std::string::npos) << svg;
+}
+
+TEST(SvgPlayer, LargeImagesAreEmbeddedAsTheyAre) {
+    Picture p;
+    p.Palette(0, {{255, 255, 255}, {0, 0, 0}});
+    // 3000 pixels across the page's 480: never scaled up.
+    p.Image({0, 1000, 1000, 500}, 3000, 1, -1, std::vector<uint8_t>(376, 0xAA));
+    const std::string svg = Svg(p);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex("xlink:href=\"data:image/png;base64,([A-Za-z0-9+/=]+)\"")));
+    const zrender::Raster img = zrender::DecodePng(Base64Decode(m[1]));
+    EXPECT_EQ(img.width, 3000);
+    EXPECT_EQ(img.height, 1);
 }
 
 TEST(SvgPlayer, UnderpaintGoesBeneathAndBadTextStaysWellFormed) {
