@@ -345,6 +345,26 @@ TEST(StyleWalker, ImagesResolvePixelsWithThePaletteOfTheirTime) {
     EXPECT_EQ(c.images[1].pixels[2], BasePaletteColor(15));
 }
 
+TEST(StyleWalker, ImagesReachingPastTheWindowKeepOnlyWhatShows) {
+    // 4 x 2 pixels over twice the window each way: only the right half of
+    // the top row lies in the window (0..1000 square). Bits: row 0 = 0001,
+    // row 1 = 1111, palette 0 = a, 1 = b.
+    Picture p;
+    p.Palette(0, {{10, 20, 30}, {40, 50, 60}});
+    p.Image({-1000, 1000, 1000, -1000}, 4, 2, -1, {0x10, 0, 0, 0, 0xF0, 0, 0, 0});
+    // The same, mirrored: its first corner is the top right.
+    p.Image({2000, 1000, 0, -1000}, 4, 2, -1, {0x10, 0, 0, 0, 0xF0, 0, 0, 0});
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.images.size(), 2u);
+    const Color a{10, 20, 30}, b{40, 50, 60};
+    EXPECT_EQ(c.images[0].width, 2);
+    EXPECT_EQ(c.images[0].height, 1);
+    EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{a, b}));
+    EXPECT_EQ(c.images[0].rect, (qzgdi::Rect{0, 1000, 1000, 0}));
+    EXPECT_EQ(c.images[1].pixels, (std::vector<Color>{a, b}));
+    EXPECT_EQ(c.images[1].rect, (qzgdi::Rect{1000, 1000, 0, 0}));
+}
+
 TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {
     Picture p;
     p.Line({{500, 500}, {1e300, 500}});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "qzgdi/players/style.h"
 
@@ -15,6 +16,15 @@ namespace {
 
 // The most pixels one image block hands to a backend (a 4096 x 4096 square).
 constexpr size_t kMaxImagePixels = size_t(4096) * 4096;
+
+// Of `count` cells spread evenly from `from` to `to` (either way round), the
+// range [first, last) of those that reach [lo, hi].
+std::pair<size_t, size_t> VisibleRange(double from, double to, size_t count, double lo, double hi) {
+    if (from == to) return from >= lo && from <= hi ? std::pair<size_t, size_t>{0, count} : std::pair<size_t, size_t>{0, 0};
+    const double a = (lo - from) / (to - from) * double(count), b = (hi - from) / (to - from) * double(count);
+    const auto clamp = [count](double v) { return size_t(std::clamp(v, 0.0, double(count))); };
+    return {clamp(std::floor(std::min(a, b))), clamp(std::ceil(std::max(a, b)))};
+}
 
 
 template <class... Ts>
@@ -433,22 +443,32 @@ private:
         // Rows the block really carries; a short block draws only those.
         const size_t rows = std::min(size_t(r.rows), r.bytes.size() / stride);
         if (rows == 0) return;
+        Rect whole = q;
+        if (rows < size_t(r.rows)) whole.y1 = q.y0 + (q.y1 - q.y0) * double(rows) / double(r.rows);
+        // Only the columns and rows that reach the window can be seen.
+        const auto [column0, column1] = VisibleRange(whole.x0, whole.x1, size_t(r.width), window_.x0, window_.x1);
+        const auto [row0, row1] = VisibleRange(whole.y0, whole.y1, rows, window_.y0, window_.y1);
+        if (column0 >= column1 || row0 >= row1) return;
+        const size_t columns = column1 - column0, visibleRows = row1 - row0;
         // A block of more pixels than any page shows is sampled every
         // `step`-th pixel both ways, so that the cost follows what is drawn,
         // not the size a picture declares.
         size_t step = 1;
-        while ((size_t(r.width) / step) * (rows / step) > kMaxImagePixels) ++step;
+        while ((columns / step) * (visibleRows / step) > kMaxImagePixels) ++step;
         ImageItem item;
-        item.width = int32_t((size_t(r.width) + step - 1) / step);
-        item.height = int32_t((rows + step - 1) / step);
-        item.rect = q;
-        if (rows < size_t(r.rows)) item.rect.y1 = q.y0 + (q.y1 - q.y0) * double(rows) / double(r.rows);
+        item.width = int32_t((columns + step - 1) / step);
+        item.height = int32_t((visibleRows + step - 1) / step);
+        const auto at = [](double from, double to, size_t i, size_t count) {
+            return from + (to - from) * double(i) / double(count);
+        };
+        item.rect = {at(whole.x0, whole.x1, column0, size_t(r.width)), at(whole.y0, whole.y1, row0, rows),
+                     at(whole.x0, whole.x1, column1, size_t(r.width)), at(whole.y0, whole.y1, row1, rows)};
         item.pixels.reserve(size_t(item.width) * size_t(item.height));
         Color colors[16];
         for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
-        for (size_t y = 0; y < rows; y += step) {
+        for (size_t y = row0; y < row1; y += step) {
             const uint8_t *row = r.bytes.data() + y * stride;
-            for (int32_t x = 0; x < r.width; x += int32_t(step)) {
+            for (size_t x = column0; x < column1; x += step) {
                 const int value = r.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
                                                 : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 item.pixels.push_back(colors[value]);
