@@ -16,13 +16,8 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 
 // Inputs whose fault is not mended yet; replayed by the disabled test below
 // until it is, then taken off this list.
-const std::set<std::string> kAwaitingFix = {
-    // Playing an image into the metafile costs time for every declared
-    // pixel: the picture walker expands each one into a colour before the
-    // metafile player samples the image down, so a few hundred bytes that
-    // declare a raster of 39 million pixels take tens of seconds.
-    "large-image-under-or-mix-play-time.gdf",
-};
+// Inputs whose fault is still open, replayed only by the disabled test below.
+const std::set<std::string> kAwaitingFix = {};
 
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
