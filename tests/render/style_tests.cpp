@@ -365,6 +365,25 @@ TEST(StyleWalker, ImagesReachingPastTheWindowKeepOnlyWhatShows) {
     EXPECT_EQ(c.images[1].rect, (qzgdi::Rect{1000, 1000, 0, 0}));
 }
 
+TEST(StyleWalker, BandsOfOneImageAreJoined) {
+    // Two bands whose edges meet make one image; a third block elsewhere
+    // stays an image of its own.
+    Picture p;
+    p.Palette(0, {{10, 20, 30}, {40, 50, 60}});
+    p.Add(qzgdi::rec::BeginImage{{0, 1000, 1000, 200}, 2, 2, -1, 0, 1, 3, 0});
+    p.Add(qzgdi::rec::ImageRows{{0, 1000, 1000, 600}, 2, 1, -1, 1, {0x80, 0, 0, 0}});
+    p.Add(qzgdi::rec::ImageRows{{0, 600, 1000, 200}, 2, 1, -1, 1, {0x40, 0, 0, 0}});
+    p.Bare(qzgdi::Marker::EndImage);
+    p.Image({0, 100, 1000, 0}, 2, 1, -1, {0xC0, 0, 0, 0});
+    const Collector c = Walk(p);
+    ASSERT_EQ(c.images.size(), 2u);
+    const Color a{10, 20, 30}, b{40, 50, 60};
+    EXPECT_EQ(c.images[0].height, 2);
+    EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{b, a, a, b}));
+    EXPECT_EQ(c.images[0].rect, (qzgdi::Rect{0, 1000, 1000, 200}));
+    EXPECT_EQ(c.images[1].pixels, (std::vector<Color>{b, b}));
+}
+
 TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {
     Picture p;
     p.Line({{500, 500}, {1e300, 500}});

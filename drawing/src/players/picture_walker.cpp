@@ -196,7 +196,15 @@ public:
     void Run(const Recording &picture) {
         backend_.Begin(frame_);
         backend_.Clip(window_);
-        for (const Record &r : picture) std::visit([this](const auto &x) { On(x); }, r);
+        for (const Record &r : picture) {
+            if (const auto *rows = std::get_if<rec::ImageRows>(&r)) {
+                Collect(*rows);
+                continue;
+            }
+            FlushImage();
+            std::visit([this](const auto &x) { On(x); }, r);
+        }
+        FlushImage();
         FinishArea();
         backend_.End();
     }
@@ -434,7 +442,9 @@ private:
     }
 
     // ---- images ----
-    void On(const rec::ImageRows &r) {
+    // Bands of one image come as blocks whose edges meet; they are joined
+    // into one block, so that sampling and the players see the whole image.
+    void Collect(const rec::ImageRows &r) {
         if (r.width <= 0 || r.rows <= 0 || (r.depth != -1 && r.depth != -4)) return;
         const Rect &q = r.rect;
         if (!std::isfinite(q.x0) || !std::isfinite(q.y0) || !std::isfinite(q.x1) || !std::isfinite(q.y1)) return;
@@ -445,8 +455,38 @@ private:
         if (rows == 0) return;
         Rect whole = q;
         if (rows < size_t(r.rows)) whole.y1 = q.y0 + (q.y1 - q.y0) * double(rows) / double(r.rows);
+        const bool continues = pending_.rows > 0 && pending_.width == r.width && pending_.depth == r.depth &&
+                               pending_.rect.x0 == whole.x0 && pending_.rect.x1 == whole.x1 &&
+                               pending_.rect.y1 == whole.y0;
+        if (!continues) {
+            FlushImage();
+            pending_.width = r.width;
+            pending_.depth = r.depth;
+            pending_.rect = whole;
+        }
+        pending_.bytes.insert(pending_.bytes.end(), r.bytes.begin(), r.bytes.begin() + std::ptrdiff_t(rows * stride));
+        pending_.rows += rows;
+        pending_.rect.y1 = whole.y1;
+    }
+
+    void FlushImage() {
+        if (pending_.rows > 0) DrawImage(pending_);
+        pending_ = {};
+    }
+
+    struct ImageBlock {
+        Rect rect;
+        int32_t width = 0, depth = 0;
+        size_t rows = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    void DrawImage(const ImageBlock &block) {
+        const Rect &whole = block.rect;
+        const size_t rows = block.rows;
+        const size_t stride = size_t(ImageStride(block.width, block.depth));
         // Only the columns and rows that reach the window can be seen.
-        const auto [column0, column1] = VisibleRange(whole.x0, whole.x1, size_t(r.width), window_.x0, window_.x1);
+        const auto [column0, column1] = VisibleRange(whole.x0, whole.x1, size_t(block.width), window_.x0, window_.x1);
         const auto [row0, row1] = VisibleRange(whole.y0, whole.y1, rows, window_.y0, window_.y1);
         if (column0 >= column1 || row0 >= row1) return;
         const size_t columns = column1 - column0, visibleRows = row1 - row0;
@@ -461,15 +501,15 @@ private:
         const auto at = [](double from, double to, size_t i, size_t count) {
             return from + (to - from) * double(i) / double(count);
         };
-        item.rect = {at(whole.x0, whole.x1, column0, size_t(r.width)), at(whole.y0, whole.y1, row0, rows),
-                     at(whole.x0, whole.x1, column1, size_t(r.width)), at(whole.y0, whole.y1, row1, rows)};
+        item.rect = {at(whole.x0, whole.x1, column0, size_t(block.width)), at(whole.y0, whole.y1, row0, rows),
+                     at(whole.x0, whole.x1, column1, size_t(block.width)), at(whole.y0, whole.y1, row1, rows)};
         item.pixels.reserve(size_t(item.width) * size_t(item.height));
         Color colors[16];
         for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
         for (size_t y = row0; y < row1; y += step) {
-            const uint8_t *row = r.bytes.data() + y * stride;
+            const uint8_t *row = block.bytes.data() + y * stride;
             for (size_t x = column0; x < column1; x += step) {
-                const int value = r.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
+                const int value = block.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
                                                 : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 item.pixels.push_back(colors[value]);
             }
@@ -481,6 +521,7 @@ private:
     void On(const auto &) {}  // records that draw nothing
 
     Backend &backend_;
+    ImageBlock pending_;
     Palette palette_;
     Rect window_;
     Rect guard_, textGuard_;  // drawing beyond these cannot reach the page
