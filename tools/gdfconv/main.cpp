@@ -1,9 +1,11 @@
 // gdfconv: converts GDF pictures into traces, metafiles and pictures.
 #include "app.h"
-#include "render_caches.h"
+#include "zrender/render_options.h"
 
 int main(int argc, char **argv) {
     const int status = gdfconv::RunProgram(std::vector<std::string>(argv + 1, argv + argc));
-    gdfconv::ReleaseRenderCaches();
+    // Cairo's and fontconfig's process-wide caches go back before the end, so
+    // that leak checkers see a clean exit.
+    zrender::ReleaseRenderCaches();
     return status;
 }
