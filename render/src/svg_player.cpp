@@ -327,7 +327,7 @@ private:
 
 }  // namespace
 
-RenderOutput RenderSvg(const qzgdi::Recording &picture, const RenderOptions &options) {
+RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) {
     RenderOutput out;
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);

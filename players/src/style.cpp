@@ -1,6 +1,6 @@
 // The meaning tables every player shares: colours, lines, markers, fills,
 // fonts and arcs. The picture walker lives in picture_walker.cpp.
-#include "qzgdi/players/style.h"
+#include "zplayers/style.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,7 +97,7 @@ Palette::Palette(Look look) : look_(look) {
     }
 }
 
-void Palette::Set(int32_t first, const std::vector<Rgb> &colors) {
+void Palette::Set(int32_t first, std::span<const Rgb> colors) {
     const bool base = first == 0 && colors.size() >= 81;
     for (size_t k = 0; k < colors.size(); ++k) {
         const int64_t index = int64_t(first) + int64_t(k);
