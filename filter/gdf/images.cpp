@@ -7,6 +7,7 @@
 
 #include "gdf/gdf.h"
 #include "run/status.h"
+#include "zcommon/image_rows.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ DrawingDevice DeviceOf(const GdfContext *context) { return context->setup->devic
 
 int16_t DepthOf(const GdfContext *context) { return context->imageFormat == 2 ? int16_t(-4) : int16_t(-1); }
 
-int32_t StrideOf(int32_t width, uint16_t format) {
-    const int32_t bitsPerRow = format == 2 ? 4 * width : width;
-    return (bitsPerRow + 31) / 32 * 4;
-}
+int32_t StrideOf(int32_t width, uint16_t format) { return zcommon::ImageRowBytes(width, format == 2 ? 4 : 1); }
 
 void FreeImageBuffer(GdfContext *context) {
     if (context->imageBuffer != nullptr) GlobalFree(context->imageBuffer);

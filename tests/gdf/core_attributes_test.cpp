@@ -9,6 +9,7 @@
 #include "core_helpers.h"
 #include "support/case_name.h"
 #include "zplatform/testing.h"
+#include "zcommon/base_palette.h"
 
 namespace {
 
@@ -220,9 +221,9 @@ TEST(PaletteTest, BasePaletteAndInitialAttributes) {
     ASSERT_NE(at, trace.end());
     EXPECT_THAT(Lines(at + 1, at + 8), ElementsAreArray(Concat({ColorLines(7), {"DlSetBackgroundMode 1"},
                                                                 {"DlSetFillStyle 1"}})));
-    EXPECT_EQ(kBasePalette[18][2], 0x55);
-    EXPECT_EQ(kBasePalette[21][0], 0x55);
-    EXPECT_EQ(kBasePalette[33][1], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[18][2], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[21][0], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[33][1], 0x55);
 }
 
 TEST(PaletteTest, NoWorkingMemoryIsReportedAndSendsNothing) {
