@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gdf/GdfContext.h"
+#include "gdf/order_codes.h"
 
 // ---- order stream and prologue (stream.cpp) ----
 int32_t ReadPictureHeader(GdfContext *context);  // 1 good, 0 failed (reported)

@@ -56,7 +56,7 @@ int32_t LookAheadForFormat(GdfContext *context) {
             context->imageFormat = 1;
             return kStatusOk;
         }
-        if (code != 0xD1) {
+        if (code != zared::order::kBeginImageAtGiven) {
             if (!SkipInput(context->input, length)) return kStatusShortData;
             continue;
         }
@@ -114,7 +114,7 @@ void SendRows(GdfContext *context, const uint8_t *buffer, uint8_t *bandBlock) {
 void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int length) {
     DlPoint position = context->currentPosition;
     int sizeAt = 2;
-    if (code == 0xD1) {
+    if (code == zared::order::kBeginImageAtGiven) {
         context->decodePoints(1, data, &position);
         TransformPoints(context, 1, &position);
         sizeAt = 2 * context->coordSize + 2;
