@@ -19,6 +19,7 @@
 
 #include "png_encode.h"
 #include "text_measure.h"
+#include "zcommon/ascii.h"
 
 namespace zrender {
 
@@ -318,8 +319,7 @@ PixelSize SizeFor(qzgdi::RecordSpan picture, const RenderOptions &options) {
 
 std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
     if (!name.empty() && name.front() == '.') name.remove_prefix(1);
-    std::string lower(name);
-    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = zcommon::AsciiLowered(name);
     if (lower == "png") return CairoFormat::Png;
     if (lower == "pdf") return CairoFormat::Pdf;
     if (lower == "ps") return CairoFormat::Ps;

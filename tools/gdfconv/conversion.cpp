@@ -6,6 +6,7 @@
 #include "zplayers/emf.h"
 #include "status_words.h"
 #include "trace_output.h"
+#include "zared/zared_status.h"
 
 namespace gdfconv {
 namespace {
@@ -22,7 +23,7 @@ std::vector<Report> ReportsOf(qzgdi::RecordSpan recording) {
     bool pictureBegun = false;
     for (const auto &record : recording) {
         if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) pictureBegun = true;
-        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == 3)
+        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == ZARED_CALLBACK_REPORT)
             reports.push_back({status->code, pictureBegun ? StatusContext::ReportedInPicture
                                                           : StatusContext::ReportedBeforePicture});
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "qzgdi/dl.h"
+#include "zcommon/image_rows.h"
 
 namespace qzgdi {
 
@@ -257,8 +258,7 @@ private:
 
 // Bytes in one image row of `width` pixels at `depth` (-1: one bit, -4: four bits a pixel).
 inline int32_t ImageStride(int32_t width, int32_t depth) {
-    const int64_t bits = int64_t(width) * (depth == -4 ? 4 : 1);
-    return width <= 0 ? 0 : int32_t((bits + 31) / 32 * 4);
+    return zcommon::ImageRowBytes(width, depth == -4 ? 4 : 1);
 }
 
 }  // namespace qzgdi
