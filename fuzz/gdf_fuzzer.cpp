@@ -23,6 +23,8 @@
 #include "setup/SetupBlock.h"
 #include "zplatform/win32.h"
 
+using namespace zared;
+
 namespace {
 
 int32_t ZARED_CALL ContinueAlways(intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return 0; }

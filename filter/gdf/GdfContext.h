@@ -6,6 +6,8 @@
 
 #include "drawlib/drawlib.h"
 
+namespace zared {
+
 struct SetupBlock;
 
 inline constexpr int kOrderBufferSize = 256;
@@ -122,3 +124,5 @@ struct GdfContext {
     int16_t mixIsOr;
     uint8_t charCellChanged;
 };
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 #include "gdf/gdf.h"
 #include "run/status.h"
 
+namespace zared {
+
 static constexpr uint8_t kHeaderCode = 0x01;
 static constexpr uint8_t kSectionCode = 0x02;
 static constexpr uint8_t kAttributeSection = 0x02;
@@ -164,3 +166,5 @@ int32_t SkipFillByte(GdfContext *context) {
     }
     return 0;
 }
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 #include "run/status.h"
 #include "zcommon/ascii.h"
 
+namespace zared {
+
 namespace {
 
 struct DefaultFont {
@@ -178,3 +180,5 @@ int32_t CollectSymbolSets(GdfContext *context) {
     if (context->symbolSetCount == 0) return UseDefaultFonts(context);
     return MapSymbolSetFonts(context);
 }
+
+}  // namespace zared

@@ -7,6 +7,8 @@
 #include "gdf/gdf.h"
 #include "run/status.h"
 
+namespace zared {
+
 namespace {
 
 constexpr int32_t kOpenOutputOperation = 0;
@@ -231,3 +233,5 @@ void CloseAttributeFile(GdfContext *context) {
     context->attrFile = nullptr;
     DlOpenFile(context->attrFileName, nullptr, DL_OPEN_DELETE);
 }
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 
 #include "zcommon/status_table.h"
 
+namespace zared {
+
 namespace {
 
 constexpr int32_t kMessageArgumentWords = ZARED_MESSAGE_ARGUMENT_WORDS;
@@ -116,3 +118,5 @@ int32_t MapLibraryError(int32_t code, int32_t operation) {
         return ZARED_STATUS_LIBRARY_FAILED;
     }
 }
+
+}  // namespace zared

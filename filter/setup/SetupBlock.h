@@ -7,6 +7,8 @@
 #include "drawlib/drawlib.h"
 #include "zared/zared_records.h"
 
+namespace zared {
+
 inline constexpr uint32_t kSetupMagic = 0xFFEEDDCCu;
 inline constexpr int kTextField = 260;
 inline constexpr int kMaxColors = 256;
@@ -59,3 +61,5 @@ template <int N>
 inline void CopyText(char (&field)[N], const char *source) {
     CopyText(field, N, source);
 }
+
+}  // namespace zared

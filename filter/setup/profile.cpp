@@ -5,6 +5,8 @@
 #include "entry/module.h"
 #include "setup/setup.h"
 
+namespace zared {
+
 namespace {
 
 // Separator of directories on this platform. The Windows directory gets one
@@ -198,3 +200,5 @@ void ReadFontSubstitutions(SetupBlock *block) {
     }
     block->fontSubstitutionCount = i;
 }
+
+}  // namespace zared

@@ -12,6 +12,8 @@
 
 #include "run/status.h"
 
+using namespace zared;
+
 namespace {
 
 struct LibraryErrorCase {
