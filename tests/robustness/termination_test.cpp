@@ -5,6 +5,7 @@
 // order read) shows that no order is read more than a few times.
 #include <gtest/gtest.h>
 
+#include "gdf/order_codes.h"
 #include "robustness/robustness.h"
 
 namespace robust {
@@ -27,12 +28,11 @@ int64_t OrdersAfterHeader(const ByteString &bytes, const ByteString &header) {
     size_t i = header.size();
     while (i < bytes.size()) {
         const uint8_t code = bytes[i++];
-        if (code != 0x00) {
-            if ((code & 0x80) == 0 && (code & 0x08) != 0) {
-                i += 1;
-            } else if (i < bytes.size()) {
-                i += 1 + bytes[i];
-            }
+        const zared::order::Frame frame = zared::order::FrameOf(code);
+        if (frame == zared::order::Frame::OneDataByte) {
+            i += 1;
+        } else if (frame == zared::order::Frame::LengthByte && i < bytes.size()) {
+            i += 1 + bytes[i];
         }
         ++orders;
         if (i < bytes.size() && bytes[i] == 0x00) ++i;
