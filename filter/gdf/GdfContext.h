@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "drawlib/drawlib.h"
+#include "setup/fields.h"
 
 namespace zared {
 
@@ -20,7 +21,7 @@ using DecodeValuesFn = int (*)(int count, const uint8_t *data, double *destinati
 
 struct SymbolSetDeclaration {
     int32_t identifier;
-    char name[9];  // 8 characters, translated to ANSI
+    char name[kSymbolSetNameLength + 1];  // translated to ANSI
 };
 
 struct SegmentEntry {
@@ -34,7 +35,7 @@ struct GdfContext {
     SetupBlock *setup;
     // attribute file
     DlFile attrFile;
-    char attrFileName[260];
+    char attrFileName[kTextField];
     // symbol sets
     int32_t symbolSetCount;
     SymbolSetDeclaration symbolSets[kMaxSymbolSets];
