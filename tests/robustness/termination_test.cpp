@@ -132,11 +132,9 @@ TEST(TerminationTest, MillionTinyOrders) {
 }
 
 // The largest raster the orders can declare, with hardly any rows: the cost
-// is that of the buffer and of the picture's bands, once. Disabled until
-// playing an image into the metafile stops costing time per declared pixel
-// (the picture walker expands every pixel into a colour): today this takes
-// many minutes.
-TEST(TerminationTest, DISABLED_LargestImageWithFewRows) {
+// is that of the buffer and of the picture's bands, once, not a cost per
+// declared pixel when the picture is played.
+TEST(TerminationTest, LargestImageWithFewRows) {
     GdfWriter gdf = Picture();
     gdf.Order(0xD1, Join({gdf.Point(0, 800), {0, 0}, GdfWriter::Int16(32767), GdfWriter::Int16(32767)}));
     gdf.Order(0x92, ByteString(255, 0xAA));
