@@ -14,6 +14,7 @@
 
 #include "qzgdi/dl.h"
 #include "qzgdi/testing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,16 +24,12 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qzgdi::testing::Reset();
-        dir_ = fs::temp_directory_path() / ("qzgdi-files-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         qzgdi::testing::Reset();
-        fs::remove_all(dir_);
     }
 
-    std::string Path(const char *name) const { return (dir_ / name).string(); }
+    std::string Path(const char *name) const { return dir_.PathOf(name); }
 
     std::string WriteFile(const char *name, const std::string &bytes) const {
         const std::string path = Path(name);
@@ -40,7 +37,7 @@ protected:
         return path;
     }
 
-    fs::path dir_;
+    zt::TempDir dir_{"qzgdi-files"};
 };
 
 // The three input forms read the same ten bytes the same way.
@@ -168,7 +165,7 @@ TEST_F(FilesTest, BadInputDescriptorsAndNamesAreRefused) {
     EXPECT_EQ(DlOpenFile("", nullptr, DL_OPEN_READ), nullptr);
     EXPECT_EQ(DlOpenFile(nullptr, nullptr, DL_OPEN_READ), nullptr);
     EXPECT_EQ(DlOpenFile(Path("missing.gdf").c_str(), nullptr, DL_OPEN_READ), nullptr);
-    EXPECT_EQ(DlOpenFile(dir_.c_str(), nullptr, DL_OPEN_READ), nullptr) << "a directory is no input";
+    EXPECT_EQ(DlOpenFile(dir_.Path().c_str(), nullptr, DL_OPEN_READ), nullptr) << "a directory is no input";
     EXPECT_EQ(DlOpenFile(WriteFile("x", "x").c_str(), nullptr, 1), nullptr) << "unknown mode";
 }
 
