@@ -31,5 +31,6 @@ int main(int argc, char **argv) {
         }
     }
     ZaredFreeConversion(&result);
+    ZaredReleaseCaches();
     return failed;
 }

@@ -101,6 +101,11 @@ ZARED_CONVERT_API int32_t ZaredConvertMemory(const void *data, size_t size, cons
  * conversion is left as it is. */
 ZARED_CONVERT_API void ZaredFreeConversion(ZaredConversion *result);
 
+/* Frees the font and surface caches that the PDF, PNG and PostScript drawing
+ * keeps for the life of the process. Call it once at the very end, when no
+ * conversion runs or will run, so that leak checkers see a clean exit. */
+ZARED_CONVERT_API void ZaredReleaseCaches(void);
+
 #ifdef __cplusplus
 }
 #endif

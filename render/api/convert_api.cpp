@@ -13,6 +13,7 @@
 #include "zplayers/trace.h"
 #include "zrender/cairo_player.h"
 #include "zrender/import.h"
+#include "zrender/render_options.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -193,5 +194,7 @@ void ZaredFreeConversion(ZaredConversion *result) {
     std::free(result->problems);
     std::memset(result, 0, sizeof *result);
 }
+
+void ZaredReleaseCaches(void) { zrender::ReleaseRenderCaches(); }
 
 }  // extern "C"

@@ -123,6 +123,13 @@ TEST(ConvertApi, ThePageSizeAndColourAreTheCallersChoice) {
 
 namespace {
 
+// The caches of the drawing libraries go once every test has run.
+class ReleaseCachesAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { ZaredReleaseCaches(); }
+};
+const auto *const kReleaseCaches = ::testing::AddGlobalTestEnvironment(new ReleaseCachesAtExit);
+
 TEST(HostHeader, AgreesWithThePlatformLibrary) {
     void *block = GlobalAlloc(ZARED_GMEM_MOVEABLE, 16);
     ASSERT_NE(block, nullptr);
