@@ -37,21 +37,6 @@ void Player::Polyline(const std::vector<PointL> &points) {
     writer_.Add(small ? kPolyline16 : kPolyline, f);
 }
 
-void Player::PathFigures(const std::vector<std::vector<PointL>> &figures) {
-    writer_.Add(kBeginPath);
-    for (const auto &points : figures) {
-        writer_.Add(kMoveToEx, Fields().I32(points[0].x).I32(points[0].y));
-        std::vector<PointL> rest(points.begin() + 1, points.end());
-        const bool small = Fits16(rest);
-        Fields f;
-        f.Rect(LogicalBounds(rest)).U32(uint32_t(rest.size()));
-        AddPoints(f, rest, 0, small);
-        writer_.Add(small ? kPolylineTo16 : kPolylineTo, f);
-        writer_.Add(kCloseFigure);
-    }
-    writer_.Add(kEndPath);
-}
-
 void Player::PolyPoly(const std::vector<std::vector<PointL>> &figures, bool polygons) {
     // Records of a bounded size, so that no reader meets a huge one.
     constexpr size_t kPointsPerRecord = 1 << 16;
@@ -110,32 +95,29 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
 void Player::Path(const style::PathItem &item) {
     std::vector<std::vector<PointL>> figures;
     std::vector<style::Figure> kept;  // the same figures in device units
-    std::vector<PointL> all;
     for (const auto &figure : item.figures) {
         auto points = Figure(figure);
         if (points.size() < 2) continue;
-        all.insert(all.end(), points.begin(), points.end());
         figures.push_back(std::move(points));
         kept.push_back(figure);
     }
     if (figures.empty() || (!item.fill && !item.stroke)) return;
     SetRop2(item.mix);
-    const RectL bounds = LogicalBounds(all);
     const bool dashed = item.stroke && !item.stroke->dashes.empty();
     bool stroked = false;
     if (item.fill && item.fill->kind == style::FillKind::Solid) {
+        // Polygons rather than paths: every reader tried clips and fills
+        // them as GDI does (one reader leaves filled paths unclipped).
         const bool withStroke = item.stroke && item.closed && !dashed;
         SelectPen(withStroke ? item.stroke : std::nullopt);
         SelectBrush(item.fill->color);
-        PathFigures(figures);
-        writer_.Add(withStroke ? kStrokeAndFillPath : kFillPath, Fields().Rect(bounds));
+        PolyPoly(figures, true);
         stroked = withStroke;
     } else if (item.fill) {
         if (item.fill->opaque) {
             SelectPen(std::nullopt);
             SelectBrush(item.fill->background);
-            PathFigures(figures);
-            writer_.Add(kFillPath, Fields().Rect(bounds));
+            PolyPoly(figures, true);
         }
         FillGeometry(*item.fill, kept);
     }
@@ -156,8 +138,7 @@ void Player::Path(const style::PathItem &item) {
     SelectPen(item.stroke);
     if (item.closed) {
         SelectBrush(std::nullopt);
-        PathFigures(figures);
-        writer_.Add(kStrokePath, Fields().Rect(bounds));
+        PolyPoly(figures, true);
     } else {
         for (const auto &points : figures) Polyline(points);
     }

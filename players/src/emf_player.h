@@ -60,7 +60,6 @@ private:
     void Replace(uint32_t &handle, uint32_t stock, const std::function<void(uint32_t)> &create);
 
     void Polyline(const std::vector<PointL> &points);
-    void PathFigures(const std::vector<std::vector<PointL>> &figures);
     // Many figures in one record (or a few): open lines, or filled polygons.
     void PolyPoly(const std::vector<std::vector<PointL>> &figures, bool polygons);
     void FillGeometry(const style::Fill &fill, const std::vector<style::Figure> &figures);

@@ -266,12 +266,11 @@ private:
         const double s = mapping_.scale;
         std::string tile;
         if (fill.kind == style::FillKind::Pattern) {
-            // Whole-pixel dots on the pixel grid, as the Cairo player draws them.
-            const double dot = std::max(1.0, std::round(fill.pattern.cellSize / 8 * s)), cell = 8 * dot;
-            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" +
-                     Num(std::round(mapping_.originX)) + "\" y=\"" + Num(std::round(mapping_.originY)) +
-                     "\" width=\"" + Num(cell) + "\" height=\"" +
-                     Num(cell) + "\" shape-rendering=\"crispEdges\">";
+            // Dots of their true size, cells laid from the device origin, as
+            // every output draws them.
+            const double dot = fill.pattern.cellSize / 8 * s, cell = 8 * dot;
+            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
+                     "\" y=\"" + Num(mapping_.originY) + "\" width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\">";
             if (fill.opaque)
                 defs_ += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
                          Hex(fill.background) + "\"/>";

@@ -8,7 +8,7 @@
 // one-pixel dilation of the ink, colour by colour). What is left unmatched
 // is counted against the inked pixels of both images. The figures of every
 // picture and reader are printed; a picture over its reader's tolerance
-// fails, with the reader's image and a diff image (red: only in the PNG,
+// fails, with the reader's image, the PNG and a diff image (red: only in the PNG,
 // blue: only in the reader's) written to the test output folder.
 #include <gtest/gtest.h>
 
@@ -141,7 +141,8 @@ void CompareReader(const Reader &reader) {
         const Figures f = CompareInk(png, read, page, &diff);
         std::printf("fidelity %-10s %-24s %6.2f %% of %ld inked pixels unmatched\n", reader.name.c_str(),
                     s.name.c_str(), f.Percent(), f.inked);
-        if (f.Percent() > reader.tolerancePercent) {
+        // ZARED_FIDELITY_IMAGES=1 writes the images of every picture, to look at.
+        if (f.Percent() > reader.tolerancePercent || std::getenv("ZARED_FIDELITY_IMAGES")) {
             const std::string base = OutputDir() + "/fidelity-" + s.name + "." + reader.name;
             WritePng(read, base + ".read.png");
             WritePng(png, base + ".expected.png");
