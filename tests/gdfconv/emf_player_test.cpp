@@ -151,7 +151,7 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0xC3, zt::Join({gdf.Point(100, 100), {0xC8}}));
          },
          kCreateFont, [](const EmfRecord &r) { return r.I32(20) == 900 && r.I32(24) == 900; }},
-        {"an image is a device-independent bitmap",
+        {"a small image is a device-independent bitmap, scaled up whole",
          [](zt::GdfWriter &gdf) {
              gdf.Order(0xD1, zt::Join({gdf.Point(100, 700), {0, 0}, zt::GdfWriter::Int16(8),
                                        zt::GdfWriter::Int16(2), gdf.Point(300, 500)}));
@@ -159,7 +159,11 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0x92, {0x0F});
              gdf.Order(0x93);
          },
-         kStretchDiBits, [](const EmfRecord &r) { return r.I32(40) == 8 && r.I32(44) == 2; }},
+         // 8 x 2 pixels over 1200 x 1200 dots: a whole multiple of its size
+         // (smoothing readers would blur it), one bit a pixel for two colours.
+         kStretchDiBits, [](const EmfRecord &r) {
+             return r.I32(40) >= 16 && r.I32(40) % 8 == 0 && r.I32(40) == 4 * r.I32(44) && r.I16(94) == 1;
+         }},
         {"a wide image is sampled down to the dots it covers",
          [](zt::GdfWriter &gdf) {
              // 2000 pixels across 10 device units: 60 dots of the reference device.
