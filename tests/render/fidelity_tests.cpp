@@ -1,6 +1,7 @@
 // The same picture from every output: the gallery and the corpus pictures
-// drawn by each reader of our files (our SVG through rsvg-convert, our EMF
-// through emf2svg-conv and rsvg-convert) and compared with the Cairo PNG.
+// drawn by each reader of our files (our SVG through rsvg-convert and
+// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert)
+// and compared with the Cairo PNG.
 //
 // Readers anti-alias edges and place glyphs a little differently, so the
 // comparison forgives one pixel: an inked pixel of either image matches when
@@ -18,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+
+#include <unistd.h>
 
 #include "gallery.h"
 #include "render_support.h"
@@ -126,6 +129,22 @@ zrender::Raster ReadSvg(const Subject &s, int width, int height) {
     return RasteriseSvg(svg.bytes, width, height, "fidelity-" + s.name);
 }
 
+// Headless Chromium's screenshot of the SVG document, at its own size.
+zrender::Raster ReadSvgInChromium(const Subject &s, int width, int height) {
+    const zrender::RenderOutput svg = zrender::RenderSvg(s.recording, OptionsFor(s));
+    if (!svg.ok()) return {};
+    const std::string base = OutputDir() + "/fidelity-" + s.name + ".chromium";
+    WriteFile(base + ".svg", svg.bytes);
+    // The browser's sandbox cannot start as root (CI containers); the
+    // document is our own output.
+    const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
+    const std::string cmd = "chromium --headless=new --disable-gpu --hide-scrollbars --force-device-scale-factor=1" +
+                            sandbox + " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
+                            " --screenshot='" + base + ".png' 'file://" + base + ".svg' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return ReadPngFile(base + ".png");
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> tools;
@@ -169,6 +188,10 @@ void CompareReader(const Reader &reader) {
 // pictures at 600 pixels keep up to about 5 % of their inked pixels apart
 // that way. Everything else matches to well under 1 %.
 TEST(Fidelity, SvgThroughRsvgMatchesThePng) { CompareReader({"svg-rsvg", {"rsvg-convert"}, 6, ReadSvg}); }
+
+TEST(Fidelity, SvgInChromiumMatchesThePng) {
+    CompareReader({"svg-chromium", {"chromium"}, 6, ReadSvgInChromium});
+}
 
 TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
     // emf2svg-conv ignores EMR_EXTTEXTOUTW's advances (dx) and the font's
