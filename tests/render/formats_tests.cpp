@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "render_support.h"
+#include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
 #include "zrender/svg_player.h"
 
@@ -201,6 +202,41 @@ TEST(CairoFormats, StreamOutputCarriesTheBytes) {
     zrender::RenderOutput failed;
     failed.error = "no picture";
     EXPECT_EQ(zrender::WriteOutputStream(failed, out), "no picture");
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand one-pixel images over the page: each alone would be embedded
+// scaled up, but what upscaling adds to one picture is bounded.
+TEST(Formats, ManyTinyImagesStayWithinTheUpscalingBudget) {
+    rendertest::Picture p({0, 0, 1000, 1000});
+    p.Add(qzgdi::rec::BeginPicture{"GDF PICTURE"});
+    for (int i = 0; i < 1000; ++i) {
+        const double x = (i % 32) * 31.0, y = (i / 32) * 31.0;
+        p.Image({x, y + 30, x + 30, y}, 1, 1, -1, {0x80, 0, 0, 0});
+    }
+    zrender::RenderOptions options;
+    options.width = 20000;  // each image would be embedded 600 times its size
+    const zrender::RenderOutput svg = zrender::RenderSvg(p, options);
+    ASSERT_TRUE(svg.ok()) << svg.error;
+    const std::vector<uint8_t> emf = qzgdi::PlayEmf(p);
+    // Unbounded, the EMF alone would hold about 128 MB of scaled-up bitmaps.
+    EXPECT_LT(emf.size(), size_t(8) << 20);
+    // The pixels of every embedded PNG, from its header.
+    const std::string text(svg.bytes.begin(), svg.bytes.end());
+    const std::regex image("data:image/png;base64,([A-Za-z0-9+/=]+)");
+    size_t images = 0, pixels = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), image), end; it != end; ++it, ++images) {
+        const std::vector<uint8_t> png = Base64Decode((*it)[1]);
+        ASSERT_GE(png.size(), 24u);
+        const auto word = [&](size_t at) { return size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]; };
+        pixels += word(16) * word(20);
+    }
+    EXPECT_EQ(images, 1000u);
+    EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
+    EXPECT_GT(emf.size(), 1000u * 40u) << "every image is still there";
 }
 
 }  // namespace
