@@ -15,6 +15,11 @@ function(zared_target_defaults target)
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
+  # Windows: the C and C++ runtimes and the thread library are linked in, so
+  # each DLL and program imports only Windows' own DLLs.
+  if(MINGW)
+    target_link_options(${target} PRIVATE -static)
+  endif()
   if(ZARED_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)

@@ -5,6 +5,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+
+#include "zplatform/win32.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +123,18 @@ std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
     return std::make_unique<DiskFile>(file.release(), false);
 }
 
+#if defined(_WIN32)
+// Created (or emptied) for reading and writing, not inherited by child
+// processes; a link or a directory in its place is refused rather than followed.
+std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return nullptr;
+    }
+    const int fd = ::_open(name, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+#else
 // Created (or emptied) for reading and writing, readable by its owner only;
 // a symbolic link in its place is refused rather than followed.
 std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
@@ -128,6 +145,7 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
         ::close(fd);
         return nullptr;
     }
+#endif
     std::FILE *file = fdopen(fd, "w+b");
     if (file == nullptr) {
         ::close(fd);
