@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Windows DLLs and the test host into build-win32/ and runs the
+# host's tests under Wine, headless, in a Wine prefix of its own that is made
+# once for the run and removed at the end.
+# Usage: scripts/test-windows.sh [ctest arguments]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${ZARED_JOBS:-$(nproc)}
+ZARED_JOBS=$jobs scripts/build-windows.sh >/dev/null
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/zared-wine.XXXXXX")
+cleanup() {
+  # Only the Wine server of this prefix is ended.
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32
+# No installers for the .NET and HTML engines: the tests need neither.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+start=$(date +%s)
+wineboot --init >/dev/null 2>&1
+WINEPREFIX="$prefix" wineserver -w
+echo "Wine prefix made in $(( $(date +%s) - start )) s"
+ctest --test-dir build-win32 --output-on-failure -j "$jobs" "$@"
