@@ -2,14 +2,14 @@
 # pkg-config file and an exported CMake package.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zplatform qzgdi32 EXPORT zaredTargets
+install(TARGETS zplatform qzgdi32 qzgdi_headers EXPORT zaredTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS zared32 EXPORT zaredTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/zared/zared.h include/zared/zared_records.h
+install(FILES include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
 
 install(EXPORT zaredTargets NAMESPACE zared:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zared)

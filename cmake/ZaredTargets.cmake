@@ -8,12 +8,9 @@ function(zared_target_defaults target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-  # GCC 12 reports -Wrestrict inside std::string at -O3 where there is no
-  # overlap (a known false positive of that release).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZARED_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
   endif()
   # Windows: the C and C++ runtimes and the thread library are linked in, so
   # each DLL and program imports only Windows' own DLLs.

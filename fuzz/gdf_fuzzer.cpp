@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "qzgdi/capture.h"
-#include "qzgdi/players/trace.h"
-#include "qzgdi/recording.h"
+#include "zplayers/capture.h"
+#include "zplayers/trace.h"
+#include "zplayers/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
 #include "setup/SetupBlock.h"
@@ -86,7 +86,7 @@ int64_t LargestImage(const uint8_t *data, size_t size) {
     return largest;
 }
 
-void PlayRecording(const qzgdi::Recording &recording) {
+void PlayRecording(qzgdi::RecordSpan recording) {
     size_t characters = 0;
     for (const qzgdi::Record &record : recording) characters += qzgdi::TraceLine(record).size();
     // Keep the result alive so that the player is not optimised away.
@@ -121,15 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         output.picture.metafile = input.Handle();
     }
 
-    qzgdi::Recording recording;
-    {
-        qzgdi::CaptureScope capture(recording);
-        ImportFile(0, "", "", asHostData ? "/nonexistent-zared-fuzz/host-data.gdf" : "", &request);
-    }
+    qzgdi::Capture capture;
+    capture.Attach(output);
+    ImportFile(0, "", "", asHostData ? "/nonexistent-zared-fuzz/host-data.gdf" : "", &request);
     DestroySetup(setup);
     if (output.picture.metafile != nullptr && output.picture.metafile != input.Handle()) {
         DeleteEnhMetaFile(output.picture.metafile);
     }
-    PlayRecording(recording);
+    PlayRecording(capture.Records());
     return 0;
 }

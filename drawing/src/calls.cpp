@@ -2,7 +2,9 @@
 // values handed over. A call missing the array or value it needs (a null
 // pointer) records nothing; a negative count records no items.
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device.h"
@@ -24,7 +26,7 @@ using MaybeRecord = std::optional<Record>;
 // Beyond this a block of image rows is taken for a broken size, not for data.
 constexpr int64_t kMaxImageBlockBytes = int64_t(256) << 20;
 
-std::string TextOf(const char *text) { return text == nullptr ? std::string() : std::string(text); }
+std::string_view TextOf(const char *text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
 Rect RectOf(const double values[4]) { return Rect{values[0], values[1], values[2], values[3]}; }
 
@@ -50,9 +52,9 @@ void Bare(DrawingDevice device, Marker marker) {
     RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> MaybeRecord { return rec::Bare{marker}; });
 }
 
-std::vector<DlPoint> PointsOf(int16_t count, const DlPoint *points) {
+std::span<const DlPoint> PointsOf(int16_t count, const DlPoint *points) {
     if (count <= 0 || points == nullptr) return {};
-    return std::vector<DlPoint>(points, points + count);
+    return {points, size_t(count)};
 }
 
 }  // namespace
@@ -92,25 +94,24 @@ void DlEndPictureHeader(DrawingDevice device) { Bare(device, Marker::EndPictureH
 void DlEndPicture(DrawingDevice device) { Bare(device, Marker::EndPicture); }
 
 void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPaletteEntry *entries) {
+    std::vector<qzgdi::Rgb> colors;
     RecordCall(device, op::SetPalette, [&](DlDeviceRecord &) -> MaybeRecord {
-        rec::SetPalette palette{first, {}};
         if (count > 0 && entries != nullptr) {
-            palette.colors.reserve(size_t(count));
-            for (int i = 0; i < count; ++i) {
-                palette.colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
-            }
+            colors.reserve(size_t(count));
+            for (int i = 0; i < count; ++i) colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
         }
-        return palette;
+        return rec::SetPalette{first, colors};
     });
 }
 
 void DlDeclareFonts(DrawingDevice device, int16_t count, const char *const *names) {
+    std::vector<std::string> fonts;
     RecordCall(device, op::DeclareFonts, [&](DlDeviceRecord &) -> MaybeRecord {
-        rec::DeclareFonts fonts;
         if (count > 0 && names != nullptr) {
-            for (int i = 0; i < count; ++i) fonts.names.push_back(TextOf(names[i]));
+            fonts.reserve(size_t(count));
+            for (int i = 0; i < count; ++i) fonts.emplace_back(TextOf(names[i]));
         }
-        return fonts;
+        return rec::DeclareFonts{fonts};
     });
 }
 
@@ -233,7 +234,7 @@ void DlImageRows(DrawingDevice device, const double rect[4], const int32_t size[
         if (rows == nullptr || block.rows < 0 || bytes > kMaxImageBlockBytes) {
             block.rows = 0;
         } else {
-            block.bytes.assign(rows, rows + bytes);
+            block.bytes = {rows, size_t(bytes)};
         }
         return block;
     });

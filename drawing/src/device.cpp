@@ -12,16 +12,17 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <string>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "hooks.h"
-#include "qzgdi/players/emf.h"
 #include "registry.h"
 #include "zplatform/win32.h"
+#include "zplayers/emf.h"
 
 using qzgdi::Record;
-using qzgdi::Recording;
+using qzgdi::RecordSpan;
 using qzgdi::detail::Operation;
 namespace op = qzgdi::detail::op;
 namespace rec = qzgdi::rec;
@@ -40,7 +41,7 @@ Registry<DlDeviceRecord> &Devices() {
     return devices;
 }
 
-std::string TextOf(const char *text) { return text == nullptr ? std::string() : std::string(text); }
+std::string_view TextOf(const char *text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
 int32_t RoundToInt(double value) {
     if (std::isnan(value)) return 0;
@@ -49,17 +50,27 @@ int32_t RoundToInt(double value) {
     return int32_t(std::llround(limited));
 }
 
-HENHMETAFILE MakeMetafile(const DlDeviceRecord &device) {
-    if (device.outputAborted) return nullptr;
+HENHMETAFILE MetafileOf(RecordSpan picture) {
     try {
-        const size_t start = std::min(device.outputStart, device.target->size());
-        const Recording picture(device.target->begin() + std::ptrdiff_t(start), device.target->end());
         const std::vector<uint8_t> bytes = PlayEmf(picture);
         if (bytes.empty() || bytes.size() > std::numeric_limits<UINT>::max()) return nullptr;
         return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
     } catch (...) {
         return nullptr;  // no picture rather than an exception through the C interface
     }
+}
+
+// The calls of the open output, played where they lie.
+HENHMETAFILE MakeMetafile(const DlDeviceRecord &device) {
+    if (device.outputAborted) return nullptr;
+    if (device.capture) {
+        std::lock_guard lock(device.capture->mutex);
+        if (!device.capture->closed) {
+            if (device.capture->flags & DL_CAPTURE_NO_METAFILE) return nullptr;
+            return MetafileOf(device.capture->recording.records().From(device.outputStart));
+        }
+    }
+    return MetafileOf(device.own.records().From(device.outputStart));
 }
 
 void FillPicture(const DlDeviceRecord &device) {
@@ -75,9 +86,9 @@ void FillPicture(const DlDeviceRecord &device) {
 }
 
 // Records a call whose result the caller needs; false when nothing could be recorded.
-bool RecordNow(DlDeviceRecord &device, const Operation &operation, Record record) {
+bool RecordNow(DlDeviceRecord &device, const Operation &operation, const Record &record) {
     try {
-        device.Append(std::move(record));
+        device.Append(record);
         return true;
     } catch (const std::bad_alloc &) {
         device.SetPending(DL_ERROR_NO_MEMORY, operation.number);
@@ -85,25 +96,29 @@ bool RecordNow(DlDeviceRecord &device, const Operation &operation, Record record
     }
 }
 
+// Where the next call of the device will be recorded, in bytes.
+size_t NextOffset(DlDeviceRecord &device) {
+    if (device.capture) {
+        std::lock_guard lock(device.capture->mutex);
+        if (!device.capture->closed) return device.capture->recording.byteSize();
+    }
+    return device.own.byteSize();
+}
+
+// The first output opened ends the calls that need placing among host events;
+// a capture attached to that output takes the device's calls from here on.
+void ConnectOutput(DlDeviceRecord &device, const OutputDescriptor *output) {
+    device.sequencing = false;
+    if (device.capture || output == nullptr) return;
+    std::shared_ptr<CaptureState> capture = CaptureFor(output);
+    if (!capture) return;
+    std::lock_guard lock(capture->mutex);
+    if (!capture->closed) Attach(device, capture);
+}
+
 }  // namespace
 
 DlDeviceRecord *FindDevice(DrawingDevice device) { return Devices().Find(device); }
-
-void DetachCapture(const Recording *capture) {
-    Devices().ForEach([&](DlDeviceRecord &device) {
-        if (device.target != capture) return;
-        if (device.outputOpen) {
-            const size_t start = std::min(device.outputStart, device.target->size());
-            try {
-                device.own.assign(device.target->begin() + std::ptrdiff_t(start), device.target->end());
-            } catch (const std::bad_alloc &) {
-                device.own.clear();  // the picture so far is lost, but nothing dangles
-            }
-        }
-        device.outputStart = 0;
-        device.target = &device.own;
-    });
-}
 
 }  // namespace qzgdi::detail
 
@@ -115,16 +130,17 @@ extern "C" {
 DrawingDevice DlCreateDevice(int32_t) {
     if (TakeDeviceCreationFailure()) return nullptr;
     try {
-        auto device = std::make_unique<DlDeviceRecord>();
-        if (Recording *capture = CurrentCapture()) device->target = capture;
-        return Devices().Add(std::move(device));
+        return Devices().Add(std::make_unique<DlDeviceRecord>());
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
 }
 
 // An output still open is dropped: its descriptor is not written.
-void DlDestroyDevice(DrawingDevice device) { Devices().Remove(device); }
+void DlDestroyDevice(DrawingDevice handle) {
+    std::unique_ptr<DlDeviceRecord> device = Devices().Remove(handle);
+    if (device) Detach(*device, false);
+}
 
 int32_t DlSetDeviceNames(DrawingDevice device, const char *text1, const char *text2, const char *text3) {
     if (FindDevice(device) == nullptr) return -1;
@@ -141,6 +157,8 @@ int16_t DlOpenOutput(DrawingDevice handle, const char *outputName, const char *o
     if (device == nullptr) return DL_ERROR_BAD_DEVICE;
     int16_t result = 0;
     try {
+        if (!device->outputOpen) ConnectOutput(*device, output);
+        const size_t start = NextOffset(*device);
         if (!RecordNow(*device, op::OpenOutput, rec::OpenOutput{TextOf(outputName), TextOf(outputText)})) {
             result = DL_ERROR_NO_MEMORY;
         } else if (device->outputOpen) {
@@ -151,7 +169,7 @@ int16_t DlOpenOutput(DrawingDevice handle, const char *outputName, const char *o
             device->outputOpen = true;
             device->outputAborted = false;
             device->output = output;
-            device->outputStart = device->target->size() - 1;
+            device->outputStart = start;
             device->frame.reset();
             device->window.reset();
         }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
-#include "operations.h"
+#include "capture.h"
 #include "qzgdi/dl.h"
-#include "qzgdi/recording.h"
+#include "zplayers/operations.h"
+#include "zplayers/recording.h"
 
 struct DlDeviceRecord {
     struct PendingError {
@@ -16,20 +20,27 @@ struct DlDeviceRecord {
         int16_t operation;
     };
 
+    // The device's own picture, until a capture takes over its calls.
     qzgdi::Recording own;
-    // `own`, or the Recording of the capture that was open on the creating thread.
-    qzgdi::Recording *target = &own;
+    // Sequence numbers of the first calls in `own`, made before an output
+    // was opened, so that they can be placed among a capture's host events.
+    std::vector<uint64_t> ownSequence;
+    bool sequencing = true;
+    // The capture this device records into, from the DlOpenOutput whose
+    // output it was attached to.
+    std::shared_ptr<qzgdi::detail::CaptureState> capture;
     std::optional<PendingError> pending;
 
     bool outputOpen = false;
     bool outputAborted = false;
     OutputDescriptor *output = nullptr;
-    // Where the open output's calls begin in *target.
+    // Where the open output's calls begin, in bytes, in the recording that holds them.
     size_t outputStart = 0;
     std::optional<qzgdi::Rect> frame;
     std::optional<qzgdi::Rect> window;
 
-    void Append(qzgdi::Record record) { target->push_back(std::move(record)); }
+    // May throw std::bad_alloc.
+    void Append(const qzgdi::Record &record);
     void SetPending(int16_t code, int16_t operation) { pending = PendingError{code, operation}; }
     // Counts the call for the error-injection hook.
     void AfterCall(const qzgdi::detail::Operation &operation);
@@ -38,11 +49,6 @@ struct DlDeviceRecord {
 namespace qzgdi::detail {
 
 DlDeviceRecord *FindDevice(DrawingDevice device);
-// The open capture of this thread, or null.
-Recording *CurrentCapture();
-// A capture is closing: its devices go on recording into their own picture,
-// keeping what their open output has recorded so far.
-void DetachCapture(const Recording *capture);
 
 // Records one call: `make(device)` gives the record, or nullopt when the call
 // has nothing to record (a null argument). Lack of memory leaves an error pending.
@@ -52,7 +58,7 @@ void RecordCall(DrawingDevice handle, const Operation &operation, Make &&make) {
     if (device == nullptr) return;
     try {
         std::optional<Record> record = make(*device);
-        if (record) device->Append(std::move(*record));
+        if (record) device->Append(*record);
     } catch (const std::bad_alloc &) {
         device->SetPending(DL_ERROR_NO_MEMORY, operation.number);
     }

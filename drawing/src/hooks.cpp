@@ -1,10 +1,11 @@
-// The test hooks. Process-wide on purpose: a test may set a hook and run the
+// The test hooks (compiled in test builds only). Process-wide on purpose: a test may set a hook and run the
 // conversion on another thread. Plain values are atomics; the list of
 // injected errors is guarded by a mutex, consulted only while it is non-empty.
 #include "hooks.h"
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,29 +67,37 @@ std::optional<InjectedError> InjectedErrorAfter(std::string_view operation) {
 
 }  // namespace qzgdi::detail
 
-namespace qzgdi::testing {
+#if defined(ZARED_TEST_HOOKS)
+using namespace qzgdi::detail;
 
-void Reset() {
-    detail::gVersion.store(DL_VERSION);
-    detail::gFailDevice.store(false);
-    detail::gOpenResult.store(0);
-    detail::gCloseResult.store(0);
-    detail::gFailMode.store(-1);
-    std::lock_guard lock(detail::InjectionMutex());
-    detail::Injections().clear();
-    detail::gAnyInjection.store(false);
+extern "C" {
+
+void DlTestReset(void) {
+    gVersion.store(DL_VERSION);
+    gFailDevice.store(false);
+    gOpenResult.store(0);
+    gCloseResult.store(0);
+    gFailMode.store(-1);
+    std::lock_guard lock(InjectionMutex());
+    Injections().clear();
+    gAnyInjection.store(false);
 }
 
-void SetLibraryVersion(int32_t version) { detail::gVersion.store(version); }
-void FailNextDeviceCreation() { detail::gFailDevice.store(true); }
-void SetOpenOutputResult(int16_t code) { detail::gOpenResult.store(code); }
-void SetCloseOutputResult(int16_t code) { detail::gCloseResult.store(code); }
-void FailFileOpenMode(int32_t mode) { detail::gFailMode.store(mode); }
+void DlTestSetLibraryVersion(int32_t version) { gVersion.store(version); }
+void DlTestFailNextDeviceCreation(void) { gFailDevice.store(true); }
+void DlTestSetOpenOutputResult(int16_t code) { gOpenResult.store(code); }
+void DlTestSetCloseOutputResult(int16_t code) { gCloseResult.store(code); }
+void DlTestFailFileOpenMode(int32_t mode) { gFailMode.store(mode); }
 
-void InjectPendingError(std::string_view operation, int16_t code, int16_t operationNumber, int skip) {
-    std::lock_guard lock(detail::InjectionMutex());
-    detail::Injections().push_back({std::string(operation), {code, operationNumber}, skip < 0 ? 0 : skip});
-    detail::gAnyInjection.store(true);
+void DlTestInjectPendingError(const char *operation, int16_t code, int16_t operationNumber, int32_t skip) {
+    if (operation == nullptr) return;
+    try {
+        std::lock_guard lock(InjectionMutex());
+        Injections().push_back({std::string(operation), {code, operationNumber}, skip < 0 ? 0 : skip});
+        gAnyInjection.store(true);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
-}  // namespace qzgdi::testing
+}  // extern "C"
+#endif

@@ -5,6 +5,7 @@
 
 #include "qzgdi/dl.h"
 #include "registry.h"
+#include "zared/zared_status.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ qzgdi::detail::Registry<StatusDisplay> &Displays() {
     static qzgdi::detail::Registry<StatusDisplay> displays;
     return displays;
 }
-
-constexpr int32_t kReportKind = 3;
 
 StatusDisplay *Find(intptr_t context) { return Displays().Find(reinterpret_cast<const void *>(context)); }
 
@@ -41,7 +40,7 @@ int16_t DlEndImportStatus(intptr_t statusContext) {
 // Never asks the conversion to stop.
 int32_t DlDefaultCallback(intptr_t statusContext, int32_t kind, int32_t code, int32_t, int32_t, int32_t,
                           int32_t *) {
-    if (kind != kReportKind || code == 0) return 0;
+    if (kind != ZARED_CALLBACK_REPORT || code == ZARED_STATUS_OK) return 0;
     if (StatusDisplay *display = Find(statusContext)) {
         int32_t none = 0;
         display->firstFailure.compare_exchange_strong(none, code);

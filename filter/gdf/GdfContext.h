@@ -80,10 +80,12 @@ struct GdfContext {
     double charHeight;
     double charShearX;
     double charShearY;
-    uint8_t heldValue23[4];  // held for the attribute stack alone
-    double heldPair75[2];
-    uint8_t heldByte79;
-    uint8_t heldByte7A;
+    // Values no order carries out: only the attribute stack saves and restores
+    // them (order_codes.h names the codes).
+    uint8_t heldWord[4];     // the 4-byte value of code 0x23
+    double heldCharPair[2];  // the pair of code 0x75, a character attribute
+    uint8_t charPrecision;
+    uint8_t charDirection;
     uint8_t fontNumber;
     uint8_t charAlignH;
     uint8_t charAlignV;

@@ -100,7 +100,7 @@ void SetArcParameters(GdfContext *context, const uint8_t *data) {
 
 void FullArc(GdfContext *context, const uint8_t *data, uint8_t code) {
     const uint8_t *multiplierBytes = data;
-    if (code == 0xC7) {
+    if (code == zared::order::kFullArcAtGiven) {
         SetCurrentPosition(context, data);
         multiplierBytes = data + 2 * context->coordSize;
     }

@@ -2,22 +2,9 @@
 // sending of palettes.
 #include "gdf/gdf.h"
 #include "run/status.h"
+#include "zcommon/base_palette.h"
 
 static DrawingDevice Device(GdfContext *context) { return context->setup->device; }
-
-// The picture's colour numbers 0 to 16, then a 4 x 4 x 4 colour cube: entry
-// 17 + 16 g + 4 r + b has the levels 00 55 AA FF picked by r, g and b.
-#define CUBE_B(r, g) {r, g, 0x00}, {r, g, 0x55}, {r, g, 0xAA}, {r, g, 0xFF}
-#define CUBE_RB(g) CUBE_B(0x00, g), CUBE_B(0x55, g), CUBE_B(0xAA, g), CUBE_B(0xFF, g)
-const uint8_t kBasePalette[81][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0x00},
-    {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x7F},
-    {0xFF, 0x7F, 0x00}, {0x7F, 0x00, 0x7F}, {0x00, 0x7F, 0x00}, {0x00, 0x7F, 0x7F}, {0xAA, 0xAA, 0x00},
-    {0x7F, 0x7F, 0x7F}, {0x7F, 0x7F, 0x00},
-    CUBE_RB(0x00), CUBE_RB(0x55), CUBE_RB(0xAA), CUBE_RB(0xFF),
-};
-#undef CUBE_RB
-#undef CUBE_B
 
 static void SendColor(void(ZARED_CALL *send)(DrawingDevice, const DlColor *), DrawingDevice device, int index) {
     DlColor color{};
@@ -220,4 +207,6 @@ int32_t SendPalette(GdfContext *context, int first, int count, const uint8_t *co
     return 0;
 }
 
-int32_t SendColorTable(GdfContext *context) { return SendPalette(context, 0, 81, &kBasePalette[0][0]); }
+int32_t SendColorTable(GdfContext *context) {
+    return SendPalette(context, 0, zcommon::kBasePaletteSize, &zcommon::kBasePalette.rgb[0][0]);
+}

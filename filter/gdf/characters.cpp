@@ -107,7 +107,7 @@ void CharacterString(GdfContext *context, uint8_t code, uint8_t *data, int lengt
 
     DlPoint position = context->currentPosition;
     int textStart = 0;
-    if (code == 0xC3) {
+    if (code == zared::order::kCharStringAtGiven) {
         context->decodePoints(1, data, &position);
         TransformPoints(context, 1, &position);
         textStart = 2 * context->coordSize;

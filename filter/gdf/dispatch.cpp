@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "gdf/gdf.h"
+#include "gdf/order_codes.h"
 #include "run/status.h"
+
+using namespace zared::order;
 
 static constexpr int32_t kSegmentTableStep = 100;
 
@@ -59,43 +62,43 @@ int32_t DispatchOrder(GdfContext *context, uint8_t code, int length) {
     SaveAttribute(context, code);
     uint8_t *data = context->order;
     switch (code) {
-    case 0x03: case 0x33: SetCharCell(context, data); break;
-    case 0x07: StartSegmentCall(context); break;
-    case 0x09: case 0x28: SetPatternSymbol(context, data); break;
-    case 0x0A: case 0x4A: SetColor(context, data); break;
-    case 0x0C: case 0x4C: SetMix(context, data); break;
-    case 0x0D: case 0x4D: SetBackgroundMix(context, data); break;
-    case 0x10: case 0x50: SetCharAlignment(context, data); break;
-    case 0x11: case 0x51: SetFractionalLineWidth(context, data); break;
-    case 0x18: case 0x58: SetLineType(context, data); break;
-    case 0x19: case 0x59: SetLineWidth(context, data); break;
-    case 0x21: case 0x61: SetCurrentPosition(context, data); break;
-    case 0x22: case 0x62: SetArcParameters(context, data); break;
-    case 0x24: case 0x64: SetModelTransform(context, data); break;
-    case 0x26: case 0x66: SetExtendedColor(context, data); break;
-    case 0x27: case 0x67: SetViewingWindow(context, data); break;
-    case 0x29: case 0x69: SetMarkerSymbol(context, data); break;
-    case 0x34: case 0x74: SetCharAngle(context, data); break;
-    case 0x36: case 0x76: SetCharShear(context, data); break;
-    case 0x38: case 0x78: SetCharSet(context, data); break;
-    case 0x3F: RestoreAttribute(context); break;
-    case 0x60: EndArea(context); break;
-    case 0x68: BeginArea(context, data); break;
-    case 0x70: RecordSegment(context); break;
-    case 0x71: EndSegmentCall(context); break;
-    case 0x81: LineAtCurrentPosition(context, data, length); break;
-    case 0x82: MarkerAtCurrentPosition(context, data, length); break;
-    case 0x83: case 0xC3: CharacterString(context, code, data, length); break;
-    case 0x86: ArcAtCurrentPosition(context, data); break;
-    case 0x87: case 0xC7: FullArc(context, data, code); break;
-    case 0x91: case 0xD1: BeginImage(context, code, data, length); break;
-    case 0x92: ImageData(context, data, length); break;
-    case 0x93: EndImage(context); break;
-    case 0xA1: RelativeLineAtCurrentPosition(context, data, length); break;
-    case 0xC1: LineAtGivenPosition(context, data, length); break;
-    case 0xC2: MarkerAtGivenPosition(context, data, length); break;
-    case 0xC6: ArcAtGivenPosition(context, data); break;
-    case 0xE1: RelativeLineAtGivenPosition(context, data, length); break;
+    case kPushSetCharCell: case kSetCharCell: SetCharCell(context, data); break;
+    case kCallSegment: StartSegmentCall(context); break;
+    case kPushSetPatternSymbol: case kSetPatternSymbol: SetPatternSymbol(context, data); break;
+    case kSetColor: case kPushSetColor: SetColor(context, data); break;
+    case kSetMix: case kPushSetMix: SetMix(context, data); break;
+    case kSetBackgroundMix: case kPushSetBackgroundMix: SetBackgroundMix(context, data); break;
+    case kSetCharAlignment: case kPushSetCharAlignment: SetCharAlignment(context, data); break;
+    case kSetFractionalLineWidth: case kPushSetFractionalLineWidth: SetFractionalLineWidth(context, data); break;
+    case kSetLineType: case kPushSetLineType: SetLineType(context, data); break;
+    case kSetLineWidth: case kPushSetLineWidth: SetLineWidth(context, data); break;
+    case kSetCurrentPosition: case kPushSetCurrentPosition: SetCurrentPosition(context, data); break;
+    case kSetArcParameters: case kPushSetArcParameters: SetArcParameters(context, data); break;
+    case kSetModelTransform: case kPushSetModelTransform: SetModelTransform(context, data); break;
+    case kSetExtendedColor: case kPushSetExtendedColor: SetExtendedColor(context, data); break;
+    case kSetViewingWindow: case kPushSetViewingWindow: SetViewingWindow(context, data); break;
+    case kSetMarkerSymbol: case kPushSetMarkerSymbol: SetMarkerSymbol(context, data); break;
+    case kSetCharAngle: case kPushSetCharAngle: SetCharAngle(context, data); break;
+    case kSetCharShear: case kPushSetCharShear: SetCharShear(context, data); break;
+    case kSetCharSet: case kPushSetCharSet: SetCharSet(context, data); break;
+    case kPop: RestoreAttribute(context); break;
+    case kEndArea: EndArea(context); break;
+    case kBeginArea: BeginArea(context, data); break;
+    case kBeginSegment: RecordSegment(context); break;
+    case kEndSegment: EndSegmentCall(context); break;
+    case kLineAtCurrent: LineAtCurrentPosition(context, data, length); break;
+    case kMarkerAtCurrent: MarkerAtCurrentPosition(context, data, length); break;
+    case kCharStringAtCurrent: case kCharStringAtGiven: CharacterString(context, code, data, length); break;
+    case kArcAtCurrent: ArcAtCurrentPosition(context, data); break;
+    case kFullArcAtCurrent: case kFullArcAtGiven: FullArc(context, data, code); break;
+    case kBeginImageAtCurrent: case kBeginImageAtGiven: BeginImage(context, code, data, length); break;
+    case kImageData: ImageData(context, data, length); break;
+    case kEndImage: EndImage(context); break;
+    case kRelativeLineAtCurrent: RelativeLineAtCurrentPosition(context, data, length); break;
+    case kLineAtGiven: LineAtGivenPosition(context, data, length); break;
+    case kMarkerAtGiven: MarkerAtGivenPosition(context, data, length); break;
+    case kArcAtGiven: ArcAtGivenPosition(context, data); break;
+    case kRelativeLineAtGiven: RelativeLineAtGivenPosition(context, data, length); break;
     default: break;  // read and passed over
     }
     return 0;
@@ -233,30 +236,6 @@ static double TruncateTo16Bits(double value) {
     return double(int16_t(value));
 }
 
-// Size of the values each saving code writes; 0 for codes that save nothing.
-static int SavedSize(uint8_t code) {
-    switch (code) {
-    case 0x03: return 16;
-    case 0x09: return 6;
-    case 0x23: return 4;
-    case 0x4A: case 0x4C: case 0x4D: return 1;
-    case 0x50: return 2;
-    case 0x51: return 8;
-    case 0x58: return 5;
-    case 0x59: return 2;
-    case 0x61: return 16;
-    case 0x62: return 32;
-    case 0x64: return 72;
-    case 0x66: return 1;
-    case 0x67: return 48;
-    case 0x69: return 1;
-    case 0x74: return 8;
-    case 0x75: case 0x76: case 0x77: return 16;
-    case 0x78: case 0x79: case 0x7A: return 1;
-    default: return 0;
-    }
-}
-
 // One direction of the attribute file: the writers for a save, the readers
 // for a pop, with the same order and widths.
 struct AttributeTransfer {
@@ -277,133 +256,145 @@ struct AttributeTransfer {
     }
 };
 
-// Moves the values of one saving code between their fields and the file.
-static void TransferAttribute(const AttributeTransfer &file, uint8_t code) {
-    GdfContext *c = file.context;
-    switch (code) {
-    case 0x03: {
-        double cell[2] = {c->charCellWidth, c->charHeight};
-        file.Doubles(cell, 2);
-        c->charCellWidth = cell[0];
-        c->charHeight = cell[1];
-        break;
-    }
-    case 0x09: {
-        int16_t fill[3] = {c->fillStyle, c->fillPattern, c->fillIsColor};
-        file.Shorts(fill, 3);
-        c->fillStyle = fill[0];
-        c->fillPattern = fill[1];
-        c->fillIsColor = fill[2];
-        break;
-    }
-    case 0x23: file.Bytes(c->heldValue23, 4); break;
-    case 0x4A: file.Bytes(&c->color, 1); break;
-    case 0x4C: file.Bytes(&c->backgroundMix, 1); break;
-    case 0x4D: file.Bytes(&c->mix, 1); break;
-    case 0x50: {
-        uint8_t align[2] = {c->charAlignH, c->charAlignV};
-        file.Bytes(align, 2);
-        c->charAlignH = align[0];
-        c->charAlignV = align[1];
-        break;
-    }
-    case 0x51: file.Doubles(&c->fractionalLineWidth, 1); break;
-    case 0x58: {
-        auto style = uint8_t(int8_t(c->lineType));
-        int32_t drawLines = c->drawLines;
-        file.Bytes(&style, 1);
-        file.Bytes(&drawLines, 4);
-        c->lineType = int8_t(style);
-        c->drawLines = drawLines;
-        break;
-    }
-    case 0x59: {
-        auto width = int16_t(c->lineWidth);
-        file.Shorts(&width, 1);
-        c->lineWidth = width;
-        break;
-    }
-    case 0x61: {
-        double position[2] = {c->currentPosition.x, c->currentPosition.y};
-        file.Doubles(position, 2);
-        c->currentPosition = {position[0], position[1]};
-        break;
-    }
-    case 0x62: file.Doubles(c->arcParams, 4); break;
-    case 0x64: file.Doubles(&c->modelTransform[0][0], 9); break;
-    case 0x66: file.Bytes(&c->extendedColor, 1); break;
-    case 0x67: file.Doubles(&c->auxTransform[0][0], 6); break;
-    case 0x69: {
-        auto symbol = uint8_t(int8_t(c->markerSymbol));
-        file.Bytes(&symbol, 1);
-        c->markerSymbol = int8_t(symbol);
-        break;
-    }
-    case 0x74: file.Doubles(&c->charAngle, 1); break;
-    case 0x75: file.Doubles(c->heldPair75, 2); break;
-    case 0x76: {
-        double shear[2] = {c->charShearX, c->charShearY};
-        file.Doubles(shear, 2);
-        c->charShearX = shear[0];
-        c->charShearY = shear[1];
-        break;
-    }
-    case 0x77: file.Doubles(c->markerCell, 2); break;
-    case 0x78: file.Bytes(&c->fontNumber, 1); break;
-    case 0x79: file.Bytes(&c->heldByte79, 1); break;
-    case 0x7A: file.Bytes(&c->heldByte7A, 1); break;
-    default: break;
-    }
+// One code of the attribute stack: the bytes its values take in the file,
+// how they move between their fields and the file (the same steps for a save
+// and a pop), and what a pop sends to the device again (null: nothing).
+struct SavedAttribute {
+    uint8_t code;
+    uint8_t size;
+    void (*transfer)(const AttributeTransfer &file, GdfContext *c);
+    void (*resend)(GdfContext *c);
+};
+
+static void ResendLineWidth(GdfContext *c, double width) {
+    DlSetLineWidth(Device(c), &width);
+    DlSetBorderWidth(Device(c), &width);
 }
 
-// Sends a restored attribute to the device again.
-static void ResendAttribute(GdfContext *context, uint8_t code) {
-    DrawingDevice device = Device(context);
-    switch (code) {
-    case 0x03: DlSetCharHeight(device, context->charHeight); break;
-    case 0x09: ApplyFill(context); break;
-    case 0x4A: ApplyColor(context, context->color, 0); break;
-    case 0x4D: DlSetMixMode(device, context->mix); break;
-    case 0x50: {
-        const int16_t codes[2] = {context->charAlignH, context->charAlignV};
-        const uint8_t reserved[8] = {};
-        DlSetTextAlignment(device, codes, reserved);
-        break;
+// Every code that saves, and nothing else saves. The two mix codes cross
+// over on purpose: the push-and-set form of the mix (0x4C) saves the
+// background mix and re-sends nothing, the one of the background mix (0x4D)
+// saves the foreground mix and re-sends it, which is what pictures rely on.
+static const SavedAttribute kSavedAttributes[] = {
+    {kPushSetCharCell, 16,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         double cell[2] = {c->charCellWidth, c->charHeight};
+         file.Doubles(cell, 2);
+         c->charCellWidth = cell[0];
+         c->charHeight = cell[1];
+     },
+     [](GdfContext *c) { DlSetCharHeight(Device(c), c->charHeight); }},
+    {kPushSetPatternSymbol, 6,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         int16_t fill[3] = {c->fillStyle, c->fillPattern, c->fillIsColor};
+         file.Shorts(fill, 3);
+         c->fillStyle = fill[0];
+         c->fillPattern = fill[1];
+         c->fillIsColor = fill[2];
+     },
+     [](GdfContext *c) { ApplyFill(c); }},
+    {kPushHeldWord, 4, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(c->heldWord, 4); }, nullptr},
+    {kPushSetColor, 1, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->color, 1); },
+     [](GdfContext *c) { ApplyColor(c, c->color, 0); }},
+    {kPushSetMix, 1, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->backgroundMix, 1); },
+     nullptr},
+    {kPushSetBackgroundMix, 1, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->mix, 1); },
+     [](GdfContext *c) { DlSetMixMode(Device(c), c->mix); }},
+    {kPushSetCharAlignment, 2,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         uint8_t align[2] = {c->charAlignH, c->charAlignV};
+         file.Bytes(align, 2);
+         c->charAlignH = align[0];
+         c->charAlignV = align[1];
+     },
+     [](GdfContext *c) {
+         const int16_t codes[2] = {c->charAlignH, c->charAlignV};
+         const uint8_t reserved[8] = {};
+         DlSetTextAlignment(Device(c), codes, reserved);
+     }},
+    {kPushSetFractionalLineWidth, 8,
+     [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(&c->fractionalLineWidth, 1); },
+     [](GdfContext *c) { ResendLineWidth(c, TruncateTo16Bits(c->fractionalLineWidth)); }},
+    {kPushSetLineType, 5,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         auto style = uint8_t(int8_t(c->lineType));
+         int32_t drawLines = c->drawLines;
+         file.Bytes(&style, 1);
+         file.Bytes(&drawLines, 4);
+         c->lineType = int8_t(style);
+         c->drawLines = drawLines;
+     },
+     [](GdfContext *c) {
+         DlSetLineStyle(Device(c), c->lineType);
+         DlSetBorderStyle(Device(c), c->lineType);
+     }},
+    {kPushSetLineWidth, 2,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         auto width = int16_t(c->lineWidth);
+         file.Shorts(&width, 1);
+         c->lineWidth = width;
+     },
+     [](GdfContext *c) { ResendLineWidth(c, double(c->lineWidth)); }},
+    {kPushSetCurrentPosition, 16,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         double position[2] = {c->currentPosition.x, c->currentPosition.y};
+         file.Doubles(position, 2);
+         c->currentPosition = {position[0], position[1]};
+     },
+     nullptr},
+    {kPushSetArcParameters, 32, [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(c->arcParams, 4); },
+     nullptr},
+    {kPushSetModelTransform, 72,
+     [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(&c->modelTransform[0][0], 9); }, nullptr},
+    {kPushSetExtendedColor, 1, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->extendedColor, 1); },
+     [](GdfContext *c) { ApplyColor(c, c->extendedColor, 0); }},
+    {kPushSetViewingWindow, 48,
+     [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(&c->auxTransform[0][0], 6); }, nullptr},
+    {kPushSetMarkerSymbol, 1,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         auto symbol = uint8_t(int8_t(c->markerSymbol));
+         file.Bytes(&symbol, 1);
+         c->markerSymbol = int8_t(symbol);
+     },
+     [](GdfContext *c) { DlSetMarkerSymbol(Device(c), c->markerSymbol); }},
+    {kPushSetCharAngle, 8, [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(&c->charAngle, 1); },
+     [](GdfContext *c) { SendCharAngle(c); }},
+    {kPushSetCharPair, 16, [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(c->heldCharPair, 2); },
+     nullptr},
+    {kPushSetCharShear, 16,
+     [](const AttributeTransfer &file, GdfContext *c) {
+         double shear[2] = {c->charShearX, c->charShearY};
+         file.Doubles(shear, 2);
+         c->charShearX = shear[0];
+         c->charShearY = shear[1];
+     },
+     nullptr},
+    {kPushSetMarkerCell, 16, [](const AttributeTransfer &file, GdfContext *c) { file.Doubles(c->markerCell, 2); },
+     [](GdfContext *c) {
+         const double size = TruncateTo16Bits(c->markerCell[1]);
+         DlSetMarkerSize(Device(c), &size);
+     }},
+    {kPushSetCharSet, 1, [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->fontNumber, 1); },
+     [](GdfContext *c) { DlSelectFont(Device(c), c->fontNumber); }},
+    {kPushSetCharPrecision, 1,
+     [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->charPrecision, 1); }, nullptr},
+    {kPushSetCharDirection, 1,
+     [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->charDirection, 1); }, nullptr},
+};
+
+// The entry of a saving code; null for codes that save nothing.
+static const SavedAttribute *SavedAttributeOf(uint8_t code) {
+    for (const SavedAttribute &entry : kSavedAttributes) {
+        if (entry.code == code) return &entry;
     }
-    case 0x51: {
-        const double width = TruncateTo16Bits(context->fractionalLineWidth);
-        DlSetLineWidth(device, &width);
-        DlSetBorderWidth(device, &width);
-        break;
-    }
-    case 0x58:
-        DlSetLineStyle(device, context->lineType);
-        DlSetBorderStyle(device, context->lineType);
-        break;
-    case 0x59: {
-        const double width = double(context->lineWidth);
-        DlSetLineWidth(device, &width);
-        DlSetBorderWidth(device, &width);
-        break;
-    }
-    case 0x66: ApplyColor(context, context->extendedColor, 0); break;
-    case 0x69: DlSetMarkerSymbol(device, context->markerSymbol); break;
-    case 0x74: SendCharAngle(context); break;
-    case 0x77: {
-        const double size = TruncateTo16Bits(context->markerCell[1]);
-        DlSetMarkerSize(device, &size);
-        break;
-    }
-    case 0x78: DlSelectFont(device, context->fontNumber); break;
-    default: break;
-    }
+    return nullptr;
 }
 
 void SaveAttribute(GdfContext *context, uint8_t code) {
-    const int size = SavedSize(code);
-    if (size == 0 || context->attrFile == nullptr) return;
-    TransferAttribute(AttributeTransfer{context, false}, code);
-    const uint8_t record[2] = {code, uint8_t(size)};
+    const SavedAttribute *entry = SavedAttributeOf(code);
+    if (entry == nullptr || context->attrFile == nullptr) return;
+    entry->transfer(AttributeTransfer{context, false}, context);
+    const uint8_t record[2] = {code, entry->size};
     DlWriteRecord(context->attrFile, "CC", record, 1);
 }
 
@@ -421,13 +412,14 @@ void RestoreAttribute(GdfContext *context) {
     const uint8_t code = record[0];
     const int size = record[1];
     // Only an entry this conversion wrote is taken off.
-    if (SavedSize(code) != size || top < size + 2) {
+    const SavedAttribute *entry = SavedAttributeOf(code);
+    if (entry == nullptr || entry->size != size || top < size + 2) {
         DlSeekFile(file, top, 0);
         return;
     }
     DlSeekFile(file, -(size + 2), 1);
-    TransferAttribute(AttributeTransfer{context, true}, code);
-    ResendAttribute(context, code);
+    entry->transfer(AttributeTransfer{context, true}, context);
+    if (entry->resend != nullptr) entry->resend(context);
     DlSeekFile(file, -size, 1);
 }
 
@@ -452,13 +444,13 @@ void SetPictureDefaults(GdfContext *context) {
     c->charHeight = 3.0;
     c->charShearX = 0.0;
     c->charShearY = 0.0;
-    c->heldPair75[0] = 0.0;
-    c->heldPair75[1] = 10.0;
-    c->heldByte7A = 1;
+    c->heldCharPair[0] = 0.0;
+    c->heldCharPair[1] = 10.0;
+    c->charDirection = 1;
     c->fontNumber = 1;
     c->charAlignH = 1;
     c->charAlignV = 4;
-    c->heldByte79 = 1;
+    c->charPrecision = 1;
     c->fractionalLineWidth = 1.0;
     c->lineType = 1;
     c->lineWidth = 1;

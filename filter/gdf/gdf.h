@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gdf/GdfContext.h"
+#include "gdf/order_codes.h"
 
 // ---- order stream and prologue (stream.cpp) ----
 int32_t ReadPictureHeader(GdfContext *context);  // 1 good, 0 failed (reported)
@@ -77,7 +78,6 @@ void ApplyColor(GdfContext *context, uint8_t index, int keepFill);
 void ApplyFill(GdfContext *context);
 int32_t SendPalette(GdfContext *context, int first, int count, const uint8_t *colors);
 int32_t SendColorTable(GdfContext *context);
-extern const uint8_t kBasePalette[81][3];
 
 // ---- characters (characters.cpp) ----
 void SetCharCell(GdfContext *context, const uint8_t *data);

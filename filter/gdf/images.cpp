@@ -7,6 +7,7 @@
 
 #include "gdf/gdf.h"
 #include "run/status.h"
+#include "zcommon/image_rows.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ DrawingDevice DeviceOf(const GdfContext *context) { return context->setup->devic
 
 int16_t DepthOf(const GdfContext *context) { return context->imageFormat == 2 ? int16_t(-4) : int16_t(-1); }
 
-int32_t StrideOf(int32_t width, uint16_t format) {
-    const int32_t bitsPerRow = format == 2 ? 4 * width : width;
-    return (bitsPerRow + 31) / 32 * 4;
-}
+int32_t StrideOf(int32_t width, uint16_t format) { return zcommon::ImageRowBytes(width, format == 2 ? 4 : 1); }
 
 void FreeImageBuffer(GdfContext *context) {
     if (context->imageBuffer != nullptr) GlobalFree(context->imageBuffer);
@@ -58,7 +56,7 @@ int32_t LookAheadForFormat(GdfContext *context) {
             context->imageFormat = 1;
             return kStatusOk;
         }
-        if (code != 0xD1) {
+        if (code != zared::order::kBeginImageAtGiven) {
             if (!SkipInput(context->input, length)) return kStatusShortData;
             continue;
         }
@@ -116,7 +114,7 @@ void SendRows(GdfContext *context, const uint8_t *buffer, uint8_t *bandBlock) {
 void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int length) {
     DlPoint position = context->currentPosition;
     int sizeAt = 2;
-    if (code == 0xD1) {
+    if (code == zared::order::kBeginImageAtGiven) {
         context->decodePoints(1, data, &position);
         TransformPoints(context, 1, &position);
         sizeAt = 2 * context->coordSize + 2;

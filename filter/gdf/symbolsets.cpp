@@ -4,6 +4,7 @@
 
 #include "gdf/gdf.h"
 #include "run/status.h"
+#include "zcommon/ascii.h"
 
 namespace {
 
@@ -46,19 +47,10 @@ constexpr uint8_t kSymbolSetSection = 0x01;
 constexpr uint8_t kEndEntryType = 0x7F;
 constexpr int kNameField = 65;
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(const char *a, const char *b) {
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        if (FoldAscii(*a) != FoldAscii(*b)) return false;
-    }
-    return *a == *b;
-}
-
 bool BeginsWithAdmu(const char *text) {
     const char prefix[] = "ADMU";
     for (int i = 0; i < 4; ++i) {
-        if (FoldAscii(text[i]) != prefix[i]) return false;  // also stops at the terminator
+        if (zcommon::AsciiUpper(text[i]) != prefix[i]) return false;  // also stops at the terminator
     }
     return true;
 }
@@ -79,10 +71,10 @@ const char *DefaultFontOf(const char *symbolSet) {
 }  // namespace
 
 bool SymbolSetNamesMatch(const char *a, const char *b) {
-    if (EqualIgnoringCase(a, b)) return true;
+    if (zcommon::AsciiEqualIgnoringCase(a, b)) return true;
     if (!BeginsWithAdmu(a) || !BeginsWithAdmu(b)) return false;
     if (a[4] == 0 || b[4] == 0) return false;
-    return EqualIgnoringCase(a + 5, b + 5);
+    return zcommon::AsciiEqualIgnoringCase(a + 5, b + 5);
 }
 
 int32_t DeclareFonts(GdfContext *context) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kKindProgress = 0;
-constexpr int32_t kCodeAnnouncement = -1;
 constexpr int32_t kOpenOutputOperation = 0;
 constexpr int32_t kCloseOutputOperation = 2;
 constexpr int kOptionBufferSize = 264;
@@ -136,8 +134,8 @@ int32_t OpenOutput(SetupBlock *setup) {
     OutputDescriptor *const output = setup->output;
     if (output != nullptr) {
         // The announcement's answer is not used.
-        InvokeCallback(output->callback, output->callbackData, kKindProgress, kCodeAnnouncement,
-                       setup->progressMin, setup->progressMax, 0, nullptr);
+        InvokeCallback(output->callback, output->callbackData, ZARED_CALLBACK_PROGRESS, ZARED_PROGRESS_ANNOUNCE,
+                       setup->progressMin, setup->progressMax, ZARED_SEVERITY_ORDINARY, nullptr);
     }
     int32_t result = 0;
     const int16_t code = DlOpenOutput(setup->device, setup->outputName, setup->outputText, 0, setup->optionBlock,

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "zcommon/status_table.h"
+
 namespace {
 
-constexpr int32_t kKindProgress = 0;
-constexpr int32_t kKindConfirmStop = 2;
-constexpr int32_t kKindReport = 3;
-constexpr int32_t kMessageArgumentWords = 10;
+constexpr int32_t kMessageArgumentWords = ZARED_MESSAGE_ARGUMENT_WORDS;
 
 // Operation number of the font declaration in the drawing library's errors.
 constexpr int32_t kDeclareFontsOperation = 269;
@@ -18,30 +17,14 @@ OutputDescriptor *OutputOf(const SetupBlock *setup) { return setup != nullptr ? 
 
 }  // namespace
 
-int32_t SeverityOf(int32_t status) {
-    switch (status) {
-    case 9:
-    case 56:
-    case 60:
-    case 4867:
-        return 1;
-    case 57:
-    case 59:
-    case 527:
-    case 775:
-    case 784:
-        return 2;
-    default:
-        return 0;
-    }
-}
+int32_t SeverityOf(int32_t status) { return zcommon::SeverityOf(status); }
 
 int32_t ReportStatus(SetupBlock *setup, int32_t status) {
     const int32_t severity = SeverityOf(status);
     OutputDescriptor *output = OutputOf(setup);
     if (output == nullptr || output->callback == nullptr) return 0;
     int32_t messageArguments[kMessageArgumentWords] = {};
-    const int32_t answer = InvokeCallback(output->callback, output->callbackData, kKindReport, status, 0, 0,
+    const int32_t answer = InvokeCallback(output->callback, output->callbackData, ZARED_CALLBACK_REPORT, status, 0, 0,
                                           severity, messageArguments);
     return answer != 0 ? kStatusStopped : 0;
 }
@@ -50,10 +33,10 @@ int32_t InvokeCallback(StatusCallback callback, intptr_t callbackData, int32_t k
                        int32_t value1, int32_t value2, int32_t severity, int32_t *messageArguments) {
     if (callback == nullptr) return 0;
     int32_t answer = callback(callbackData, kind, code, value1, value2, severity, messageArguments);
-    if (answer != 0 && kind == kKindProgress && code == 0) {
+    if (answer != 0 && kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP) {
         // A progress call answered non-zero asks to stop: the host confirms.
         int32_t confirmArguments[kMessageArgumentWords] = {};
-        answer = callback(callbackData, kKindConfirmStop, kStatusStopped, 0, 0, 0, confirmArguments);
+        answer = callback(callbackData, ZARED_CALLBACK_CONFIRM_STOP, kStatusStopped, 0, 0, 0, confirmArguments);
     }
     return answer;
 }
@@ -74,7 +57,7 @@ void UpdateProgress(DlFile input, SetupBlock *setup) {
 int32_t CheckStop(SetupBlock *setup) {
     OutputDescriptor *output = OutputOf(setup);
     if (output != nullptr && output->callback != nullptr) {
-        const int32_t answer = InvokeCallback(output->callback, output->callbackData, kKindProgress, 0,
+        const int32_t answer = InvokeCallback(output->callback, output->callbackData, ZARED_CALLBACK_PROGRESS, ZARED_PROGRESS_STEP,
                                               setup->progressPercent, 0, 0, nullptr);
         if (answer != 0) return kStatusStopped;
     }
@@ -99,37 +82,37 @@ int32_t MapLibraryError(int32_t code, int32_t operation) {
     case 76:
         return 0;
     case 20:
-        return 65;
+        return ZARED_STATUS_OUTPUT_UNAVAILABLE;
     case 21:
     case 22:
     case 23:
     case 24:
     case 25:
     case 26:
-        return 12;
+        return ZARED_STATUS_OUTPUT_FAILED;
     case 161:
     case 162:
     case 163:
     case 164:
     case 165:
     case 166:
-        return 13;
+        return ZARED_STATUS_DEVICE_FAILED;
     case 168:
-        return 25;
+        return ZARED_STATUS_OUTPUT_REFUSED;
     case 300:
         return kStatusNoMemory;
     case 301:
-        return 23;
+        return ZARED_STATUS_NO_ROOM;
     case 302:
         return operation == kDeclareFontsOperation ? kStatusFontDeclaration : kStatusShortData;
     case 303:
-        return 15;
+        return ZARED_STATUS_CANNOT_RECORD;
     case 304:
     case 305:
-        return 19;
+        return ZARED_STATUS_REFUSED_OPERATION;
     case 901:
         return kStatusStopped;
     default:
-        return 26;
+        return ZARED_STATUS_LIBRARY_FAILED;
     }
 }

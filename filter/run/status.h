@@ -4,17 +4,16 @@
 #include <cstdint>
 
 #include "setup/SetupBlock.h"
+#include "zared/zared_status.h"
 
-// Filter status codes (0 = success).
-enum : int32_t {
-    kStatusOk = 0,
-    kStatusCannotOpen = 7,
-    kStatusFontDeclaration = 9,
-    kStatusShortData = 14,
-    kStatusNoMemory = 27,
-    kStatusStopped = 61,
-    kStatusNotGdf = -23,
-};
+// The filter's names for the statuses of the host protocol it returns most.
+inline constexpr int32_t kStatusOk = ZARED_STATUS_OK;
+inline constexpr int32_t kStatusCannotOpen = ZARED_STATUS_CANNOT_OPEN;
+inline constexpr int32_t kStatusFontDeclaration = ZARED_STATUS_FONT_DECLARATION;
+inline constexpr int32_t kStatusShortData = ZARED_STATUS_SHORT_DATA;
+inline constexpr int32_t kStatusNoMemory = ZARED_STATUS_NO_MEMORY;
+inline constexpr int32_t kStatusStopped = ZARED_STATUS_STOPPED;
+inline constexpr int32_t kStatusNotGdf = ZARED_STATUS_NOT_GDF;
 
 int32_t SeverityOf(int32_t status);
 int32_t ReportStatus(SetupBlock *setup, int32_t status);

@@ -3,6 +3,7 @@
 
 #include "entry/module.h"
 #include "setup/setup.h"
+#include "zcommon/ascii.h"
 
 void LoadModuleString(UINT id, char *buffer, int bufferSize) {
     if (bufferSize <= 0) return;
@@ -10,16 +11,7 @@ void LoadModuleString(UINT id, char *buffer, int bufferSize) {
     if (LoadStringA(ModuleInstance(), id, buffer, bufferSize) <= 0) buffer[0] = 0;
 }
 
-namespace {
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-}  // namespace
-
-bool EqualsIgnoreAsciiCase(const char *a, const char *b) {
-    for (;; ++a, ++b) {
-        if (FoldAscii(*a) != FoldAscii(*b)) return false;
-        if (*a == 0) return true;
-    }
-}
+bool EqualsIgnoreAsciiCase(const char *a, const char *b) { return zcommon::AsciiEqualIgnoringCase(a, b); }
 
 char *NextToken(TokenCursor *cursor, const char *delimiters) {
     char *place = cursor->next;

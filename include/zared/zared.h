@@ -3,6 +3,7 @@
 #define ZARED_H
 
 #include "zared_records.h"
+#include "zared_status.h"
 
 #if defined(_WIN32)
 #if defined(ZARED_BUILDING_FILTER)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "zcommon/ascii.h"
 namespace zp {
 
 size_t copyCut(std::string_view text, char *out, size_t size) {
@@ -13,16 +14,10 @@ size_t copyCut(std::string_view text, char *out, size_t size) {
 }
 
 namespace {
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-    return true;
-}
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) { return zcommon::AsciiEqualIgnoringCase(a, b); }
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);

@@ -19,6 +19,7 @@
 
 #include "png_encode.h"
 #include "text_measure.h"
+#include "zcommon/ascii.h"
 
 namespace zrender {
 
@@ -288,7 +289,7 @@ private:
     cairo_matrix_t device_{};
 };
 
-std::string Play(const qzgdi::Recording &picture, const RenderOptions &options, cairo_surface_t *surface,
+std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
                  double pageWidth, double pageHeight, double pixelToSurface) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
@@ -307,7 +308,7 @@ struct PixelSize {
     double dpi;
 };
 
-PixelSize SizeFor(const qzgdi::Recording &picture, const RenderOptions &options) {
+PixelSize SizeFor(qzgdi::RecordSpan picture, const RenderOptions &options) {
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
     const double dpi = std::isfinite(options.dpi) && options.dpi > 0 ? options.dpi : 96;
@@ -318,8 +319,7 @@ PixelSize SizeFor(const qzgdi::Recording &picture, const RenderOptions &options)
 
 std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
     if (!name.empty() && name.front() == '.') name.remove_prefix(1);
-    std::string lower(name);
-    for (char &c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = zcommon::AsciiLowered(name);
     if (lower == "png") return CairoFormat::Png;
     if (lower == "pdf") return CairoFormat::Pdf;
     if (lower == "ps") return CairoFormat::Ps;
@@ -327,7 +327,7 @@ std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
     return std::nullopt;
 }
 
-Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &options) {
+Raster RenderRaster(qzgdi::RecordSpan picture, const RenderOptions &options) {
     Raster raster;
     const PixelSize size = SizeFor(picture, options);
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height),
@@ -392,7 +392,7 @@ std::vector<uint8_t> EncodePng(const Raster &raster) {
     return zrender::EncodePng(raster.width, raster.height, pixels);
 }
 
-RenderOutput RenderCairo(const qzgdi::Recording &picture, CairoFormat format, const RenderOptions &options) {
+RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
     RenderOutput out;
     const PixelSize size = SizeFor(picture, options);
     if (format == CairoFormat::Png) {

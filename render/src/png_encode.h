@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qzgdi/players/style.h"
+#include "zplayers/style.h"
 
 namespace zrender {
 

@@ -138,7 +138,7 @@ public:
             attrs += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
             if (!s.dashes.empty()) {
                 attrs += " stroke-dasharray=\"";
-                for (size_t i = 0; i < s.dashes.size(); ++i) attrs += (i ? "," : "") + Num(s.dashes[i] * mapping_.scale);
+                for (size_t i = 0; i < s.dashes.size(); ++i) attrs.append(i ? "," : "").append(Num(s.dashes[i] * mapping_.scale));
                 attrs += "\"";
             }
         }
@@ -284,8 +284,9 @@ private:
                     }
                     int run = 1;
                     while (x + run < 8 && fill.pattern.IsSet(x + run, y)) ++run;
-                    defs_ += "M" + Num(x * dot) + " " + Num(y * dot) + "h" + Num(run * dot) + "v" + Num(dot) + "h" +
-                             Num(-run * dot) + "z";
+                    defs_.append("M").append(Num(x * dot)).append(" ").append(Num(y * dot));
+                    defs_.append("h").append(Num(run * dot)).append("v").append(Num(dot));
+                    defs_.append("h").append(Num(-run * dot)).append("z");
                     x += run;
                 }
             defs_ += "\"/></pattern>\n";
@@ -327,7 +328,7 @@ private:
 
 }  // namespace
 
-RenderOutput RenderSvg(const qzgdi::Recording &picture, const RenderOptions &options) {
+RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) {
     RenderOutput out;
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);

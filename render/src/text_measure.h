@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qzgdi/players/style.h"
+#include "zplayers/style.h"
 
 namespace zrender {
 

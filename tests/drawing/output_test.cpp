@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "qzgdi/capture.h"
+#include "support/conversion.h"
+#include "zplayers/capture.h"
 #include "qzgdi/dl.h"
 #include "qzgdi/errors.h"
-#include "qzgdi/players/emf.h"
-#include "qzgdi/players/trace.h"
+#include "zplayers/emf.h"
+#include "zplayers/trace.h"
 #include "qzgdi/testing.h"
 #include "zplatform/win32.h"
 
@@ -59,9 +60,8 @@ protected:
         DlEndPicture(device_.get());
     }
 
-    Recording recording_;
-    CaptureScope capture_{recording_};
-    Device device_{DlCreateDevice(0)};
+    qzgdi::Capture capture_;
+    Device device_{zt::CapturedDevice(capture_)};
     OutputDescriptor output_{};
 };
 
@@ -79,7 +79,7 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         output_.picture = {reinterpret_cast<void *>(0x77), 1, 2, 3, 4, 5};  // the input block the host put there
-        recording_.clear();
+        const size_t mark = capture_.Records().byteSize();
         DrawPicture(c.withFrame ? c.frame : nullptr);
         EXPECT_EQ(DlCloseOutput(device_.get()), 0);
         EXPECT_EQ(output_.picture.left, c.box[0]);
@@ -88,7 +88,7 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
         EXPECT_EQ(output_.picture.bottom, c.box[3]);
         EXPECT_EQ(output_.picture.unitsPerInch, 0);
         // The metafile is the EMF player's picture of what was recorded since the output opened.
-        const bool played = !PlayEmf(recording_).empty();
+        const bool played = !PlayEmf(capture_.Records().From(mark)).empty();
         if (played) {
             ASSERT_NE(output_.picture.metafile, nullptr);
             EXPECT_EQ(GetObjectType(output_.picture.metafile), DWORD(OBJ_ENHMETAFILE));
@@ -107,8 +107,8 @@ TEST_F(OutputTest, AnAbortedOutputClosesWithoutAMetafile) {
     EXPECT_EQ(DlCloseOutput(device_.get()), 0);
     EXPECT_EQ(output_.picture.metafile, nullptr);
     EXPECT_EQ(output_.picture.right, 1000);
-    EXPECT_EQ(TraceLine(recording_.back()), "DlCloseOutput");
-    EXPECT_EQ(TraceLine(recording_[recording_.size() - 2]), "DlAbortOutput");
+    EXPECT_EQ(TraceLine(capture_.Records().back()), "DlCloseOutput");
+    EXPECT_EQ(TraceLine(capture_.Records()[capture_.Records().size() - 2]), "DlAbortOutput");
 }
 
 TEST_F(OutputTest, OpenAndCloseOutOfTurnAreRefusedAndStillRecorded) {
@@ -120,7 +120,7 @@ TEST_F(OutputTest, OpenAndCloseOutOfTurnAreRefusedAndStillRecorded) {
     EXPECT_EQ(DlCloseOutput(d), 0);
     EXPECT_EQ(other.picture.metafile, nullptr);
     EXPECT_EQ(DlCloseOutput(d), DL_ERROR_OUTPUT_CLOSED);
-    EXPECT_EQ(recording_.size(), 5u);
+    EXPECT_EQ(capture_.Records().size(), 5u);
     // A closed output can be opened again.
     EXPECT_EQ(DlOpenOutput(d, "a", "b", 0, nullptr, &output_), 0);
     EXPECT_EQ(DlCloseOutput(d), 0);
@@ -144,7 +144,7 @@ TEST_F(OutputTest, ANullOrDestroyedDeviceFailsWithoutHarm) {
         DlAbortOutput(d);
         DlDestroyDevice(d);
     }
-    EXPECT_TRUE(recording_.empty());
+    EXPECT_TRUE(capture_.Records().empty());
 }
 
 TEST_F(OutputTest, InjectedErrorsArePendingAfterTheNamedCallAndFetchedOnce) {
@@ -171,7 +171,7 @@ TEST_F(OutputTest, InjectedErrorsArePendingAfterTheNamedCallAndFetchedOnce) {
     EXPECT_NE(fonts.flag, 0);
     EXPECT_EQ(fonts.code, 302);
     EXPECT_EQ(fonts.operation, 269);
-    EXPECT_EQ(recording_.size(), 5u) << "injected calls are still recorded";
+    EXPECT_EQ(capture_.Records().size(), 5u) << "injected calls are still recorded";
 
     // Calls that return a code leave injected errors pending too.
     qzgdi::testing::InjectPendingError("DlOpenOutput", 300, 0);

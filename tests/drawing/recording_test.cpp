@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "qzgdi/capture.h"
+#include "support/conversion.h"
+#include "zplayers/capture.h"
 #include "qzgdi/dl.h"
-#include "qzgdi/players/trace.h"
+#include "zplayers/trace.h"
 #include "qzgdi/testing.h"
 #include "zplatform/win32.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace qzgdi;
 
-std::vector<std::string> Lines(const Recording &recording) {
+std::vector<std::string> Lines(RecordSpan recording) {
     std::vector<std::string> lines;
     for (const Record &record : recording) lines.push_back(TraceLine(record));
     return lines;
@@ -34,9 +35,8 @@ protected:
     void SetUp() override { qzgdi::testing::Reset(); }
     void TearDown() override { qzgdi::testing::Reset(); }
 
-    Recording recording_;
-    CaptureScope capture_{recording_};
-    Device device_{DlCreateDevice(0)};
+    qzgdi::Capture capture_;
+    Device device_{zt::CapturedDevice(capture_)};
 };
 
 TEST_F(RecordingTest, AConversionsCallsAreRecordedInOrderWithTheirValues) {
@@ -174,7 +174,7 @@ TEST_F(RecordingTest, AConversionsCallsAreRecordedInOrderWithTheirValues) {
         "DlFinishOutput",
         "DlCloseOutput",
     };
-    EXPECT_EQ(Lines(recording_), expected);
+    EXPECT_EQ(Lines(capture_.Records()), expected);
 }
 
 TEST_F(RecordingTest, ImageRowsCopyRowsTimesTheWordPaddedStride) {
@@ -199,9 +199,9 @@ TEST_F(RecordingTest, ImageRowsCopyRowsTimesTheWordPaddedStride) {
         const int32_t size[2] = {c.width, c.height};
         DlImageRows(d, rect, size, c.depth, 1, rows.data());
     }
-    ASSERT_EQ(recording_.size(), std::size(cases));
+    ASSERT_EQ(capture_.Records().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const auto &block = std::get<rec::ImageRows>(recording_[i]);
+        const auto block = std::get<rec::ImageRows>(capture_.Records()[i]);
         EXPECT_EQ(block.bytes.size(), cases[i].bytes) << i;
         EXPECT_EQ(block.bytes.size(), size_t(block.rows) * size_t(ImageStride(block.width, block.depth))) << i;
         EXPECT_TRUE(std::equal(block.bytes.begin(), block.bytes.end(), rows.begin())) << i;
@@ -229,7 +229,7 @@ TEST_F(RecordingTest, NullArgumentsAndNegativeCountsRecordNothingHarmful) {
     DlTextFitted(d, nullptr, &points[0], 1, "x");
     DlBeginImage(d, nullptr, size, -1, 0, 1, 3, 0);
     DlImageRows(d, four, nullptr, -1, 1, nullptr);
-    EXPECT_TRUE(recording_.empty()) << Lines(recording_).front();
+    EXPECT_TRUE(capture_.Records().empty()) << Lines(capture_.Records()).front();
 
     DlPolyline(d, -1, points);
     DlPolymarker(d, 2, nullptr);
@@ -241,51 +241,88 @@ TEST_F(RecordingTest, NullArgumentsAndNegativeCountsRecordNothingHarmful) {
     DlBeginPicture(d, nullptr);
     DlImageRows(d, four, size, -1, 1, nullptr);
     DlPolyline(nullptr, 2, points);  // a null device records nowhere
-    EXPECT_EQ(Lines(recording_), (std::vector<std::string>{
+    EXPECT_EQ(Lines(capture_.Records()), (std::vector<std::string>{
                                      "DlPolyline 0", "DlPolymarker 0", "DlSetPalette 3 0", "DlDeclareFonts 0",
                                      R"(DlDeclareFonts 2 "Swiss:Helv" "")", R"(DlText 1 2 1 "")",
                                      R"(DlBeginPicture "")", "DlImageRows 1 2 3 4 8 0 -1 1"}));
 }
 
-TEST(CaptureTest, TheInnermostCaptureWinsAndEndsWithItsScope) {
+TEST(CaptureTest, ACaptureTakesTheDevicesThatOpenItsOutputWithTheirEarlierCalls) {
     qzgdi::testing::Reset();
-    Recording outer, inner;
-    Device outside{DlCreateDevice(0)};
-    {
-        CaptureScope outerScope(outer);
-        Device first{DlCreateDevice(0)};
-        {
-            CaptureScope innerScope(inner);
-            Device second{DlCreateDevice(0)};
-            DlSelectFont(second.get(), 2);
-            DlSelectFont(first.get(), 1);  // a device keeps the capture it was created in
-            CaptureScope::AppendToCurrent(rec::Status{3, 14, 0, 0, 0});
-        }
-        DlSelectFont(first.get(), 3);
-        CaptureScope::AppendToCurrent(rec::Status{0, 0, 50, 0, 0});
+    qzgdi::Capture capture;
+    OutputDescriptor output{}, other{};
+    ASSERT_TRUE(capture.Attach(output));
+    capture.Status(0, 0, 1, 0, 0);  // before any device
+    Device device{DlCreateDevice(0)};
+    Device elsewhere{DlCreateDevice(0)};
+    DlSetDeviceNames(device.get(), "a", "b", "c");
+    capture.Status(0, -1, 0, 100, 0);  // between the names and the output, as a conversion makes them
+    DlSelectFont(elsewhere.get(), 9);
+    ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+    ASSERT_EQ(DlOpenOutput(elsewhere.get(), "", "", 0, nullptr, &other), 0);  // another output: not captured
+    DlSelectFont(device.get(), 2);
+    capture.Status(3, 14, 0, 0, 0);
+    EXPECT_EQ(Lines(capture.Records()),
+              (std::vector<std::string>{"Status 0 0 1 0 0", R"(DlSetDeviceNames "a" "b" "c")", "Status 0 -1 0 100 0",
+                                        R"(DlOpenOutput "" "")", "DlSelectFont 2", "Status 3 14 0 0 0"}));
+}
+
+TEST(CaptureTest, TheHostsOutputDecidesNotTheThread) {
+    qzgdi::testing::Reset();
+    qzgdi::Capture capture;
+    OutputDescriptor output{};
+    ASSERT_TRUE(capture.Attach(output));
+    std::thread worker([&] {
+        Device device{DlCreateDevice(0)};
+        DlOpenOutput(device.get(), "", "", 0, nullptr, &output);
+        DlSelectFont(device.get(), 5);
+        DlCloseOutput(device.get());
+    });
+    worker.join();
+    EXPECT_EQ(Lines(capture.Records()),
+              (std::vector<std::string>{R"(DlOpenOutput "" "")", "DlSelectFont 5", "DlCloseOutput"}));
+}
+
+TEST(CaptureTest, TheMetafileIsMadeOnlyWhenTheHostWantsIt) {
+    const double frame[4] = {0, 0, 40, 30};
+    const DlPoint points[2] = {{0, 0}, {40, 30}};
+    for (int32_t flags : {0, DL_CAPTURE_NO_METAFILE}) {
+        qzgdi::testing::Reset();
+        qzgdi::Capture capture;
+        OutputDescriptor output{};
+        ASSERT_TRUE(capture.Attach(output, flags));
+        Device device{DlCreateDevice(0)};
+        ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+        DlBeginPicture(device.get(), "GDF PICTURE");
+        DlSetPictureFrame(device.get(), frame);
+        DlPolyline(device.get(), 2, points);
+        DlEndPicture(device.get());
+        capture.Status(0, 0, 50, 0, 0);  // host events among the calls do not disturb the picture
+        EXPECT_EQ(DlCloseOutput(device.get()), 0);
+        EXPECT_EQ(output.picture.right, 40);
+        EXPECT_EQ(output.picture.metafile != nullptr, flags == 0) << flags;
+        if (output.picture.metafile != nullptr) DeleteEnhMetaFile(output.picture.metafile);
     }
-    DlSelectFont(outside.get(), 4);  // created before any capture: records into its own picture
-    CaptureScope::AppendToCurrent(rec::Status{0, 0, 99, 0, 0});  // no capture open: dropped
-    EXPECT_EQ(Lines(inner), (std::vector<std::string>{"DlSelectFont 2", "Status 3 14 0 0 0"}));
-    EXPECT_EQ(Lines(outer), (std::vector<std::string>{"DlSelectFont 1", "DlSelectFont 3", "Status 0 0 50 0 0"}));
 }
 
 TEST(CaptureTest, ADeviceOutlivingItsCaptureRecordsOnSafely) {
     qzgdi::testing::Reset();
-    Device device;
+    Device device{DlCreateDevice(0)};
     OutputDescriptor output{};
     const double frame[4] = {0, 0, 40, 30};
     {
-        auto recording = std::make_unique<Recording>();
-        CaptureScope scope(*recording);
-        device.reset(DlCreateDevice(0));
+        qzgdi::Capture capture;
+        ASSERT_TRUE(capture.Attach(output));
         ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+        DlBeginPicture(device.get(), "GDF PICTURE");
         DlSetPictureFrame(device.get(), frame);
-    }  // the capture has ended and its Recording is gone
+    }  // the capture is gone
     const DlPoint points[2] = {{0, 0}, {40, 30}};
     DlPolyline(device.get(), 2, points);
+    DlEndPicture(device.get());
     EXPECT_EQ(DlCloseOutput(device.get()), 0);
     EXPECT_EQ(output.picture.right, 40);
+    EXPECT_NE(output.picture.metafile, nullptr) << "the picture so far moved back to the device";
     if (output.picture.metafile != nullptr) DeleteEnhMetaFile(output.picture.metafile);
 }
 
@@ -293,32 +330,41 @@ TEST(CaptureTest, CapturesOnDifferentThreadsDoNotMix) {
     qzgdi::testing::Reset();
     constexpr int kThreads = 4;
     constexpr int kCalls = 500;
-    std::array<Recording, kThreads> recordings;
+    std::array<qzgdi::Capture, kThreads> captures;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &recordings] {
-            CaptureScope scope(recordings[size_t(t)]);
-            Device device{DlCreateDevice(0)};
+        threads.emplace_back([t, &captures] {
+            qzgdi::Capture &capture = captures[size_t(t)];
             OutputDescriptor output{};
+            capture.Attach(output, DL_CAPTURE_NO_METAFILE);
+            Device device{DlCreateDevice(0)};
             DlOpenOutput(device.get(), "", "", 0, nullptr, &output);
             for (int i = 0; i < kCalls; ++i) {
                 const DlPoint point{double(t), double(i)};
                 DlPolyline(device.get(), 1, &point);
-                CaptureScope::AppendToCurrent(rec::Status{0, 0, i, t, 0});
+                capture.Status(0, 0, i, t, 0);
             }
             DlCloseOutput(device.get());
         });
     }
     for (std::thread &thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) {
-        const Recording &recording = recordings[size_t(t)];
+        const Recording recording = zt::CopyOf(captures[size_t(t)].Records());
         ASSERT_EQ(recording.size(), size_t(2 + 2 * kCalls));
-        for (int i = 0; i < kCalls; ++i) {
-            const auto &line = std::get<rec::Polyline>(recording[size_t(1 + 2 * i)]);
-            ASSERT_EQ(line.points.size(), 1u);
-            EXPECT_EQ(line.points[0].x, t);
-            EXPECT_EQ(line.points[0].y, i);
-            EXPECT_EQ(std::get<rec::Status>(recording[size_t(2 + 2 * i)]).value2, t);
+        size_t i = 0;
+        for (const Record &record : recording) {
+            if (i > 0 && i <= 2 * kCalls) {
+                const int call = int(i - 1) / 2;
+                if (i % 2 == 1) {
+                    const auto &line = std::get<rec::Polyline>(record);
+                    ASSERT_EQ(line.points.size(), 1u);
+                    EXPECT_EQ(line.points[0].x, t);
+                    EXPECT_EQ(line.points[0].y, call);
+                } else {
+                    EXPECT_EQ(std::get<rec::Status>(record).value2, t);
+                }
+            }
+            ++i;
         }
     }
 }

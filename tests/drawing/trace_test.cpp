@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qzgdi/players/trace.h"
+#include "zplayers/trace.h"
 
 namespace {
 
@@ -45,6 +45,10 @@ TEST(TraceTest, TextEscapesQuotesBackslashesAndEveryByteOutsidePrintableAscii) {
 
 TEST(TraceTest, EveryRecordHasItsLine) {
     const DlPoint p{1.5, -2};
+    const DlPoint two[] = {p, {3, 4}};
+    const Rgb colors[] = {{0, 0, 0}, {255, 128, 1}};
+    const std::vector<std::string> fonts{"Modern:Modern", "Roman:Tms Rmn"};
+    const uint8_t rows[] = {0x00, 0x1f, 0xa0, 0xff, 1, 2, 3, 4};
     const struct {
         Record record;
         const char *line;
@@ -88,27 +92,33 @@ TEST(TraceTest, EveryRecordHasItsLine) {
         {rec::SetPictureFrame{{0, 0, 1000, 800}}, "DlSetPictureFrame 0 0 1000 800"},
         {rec::SetScale{1, 0.05}, "DlSetScale 1 0.05"},
         {rec::SetWindow{{-10, 0.5, 1e20, 800}}, "DlSetWindow -10 0.5 1e+20 800"},
-        {rec::SetPalette{0, {{0, 0, 0}, {255, 128, 1}}}, "DlSetPalette 0 2 0 0 0 255 128 1"},
+        {rec::SetPalette{0, colors}, "DlSetPalette 0 2 0 0 0 255 128 1"},
         {rec::SetPalette{5, {}}, "DlSetPalette 5 0"},
-        {rec::DeclareFonts{{"Modern:Modern", "Roman:Tms Rmn"}}, R"(DlDeclareFonts 2 "Modern:Modern" "Roman:Tms Rmn")"},
+        {rec::DeclareFonts{fonts}, R"(DlDeclareFonts 2 "Modern:Modern" "Roman:Tms Rmn")"},
         {rec::SetViewingWindow{{1, 2, 3, 4}}, "DlSetViewingWindow 1 2 3 4"},
         {rec::SetCharAngle{-0.0, 10, 10, 0}, "DlSetCharAngle -0 10 10 0"},
         {rec::SetTextAlignment{2, 3}, "DlSetTextAlignment 2 3"},
-        {rec::Polyline{{p, {3, 4}}}, "DlPolyline 2 1.5 -2 3 4"},
+        {rec::Polyline{two}, "DlPolyline 2 1.5 -2 3 4"},
         {rec::Polyline{{}}, "DlPolyline 0"},
-        {rec::Polymarker{{p}}, "DlPolymarker 1 1.5 -2"},
+        {rec::Polymarker{{&p, 1}}, "DlPolymarker 1 1.5 -2"},
         {rec::FullArc{{50, 50}, {52, 50, 50, 52}}, "DlFullArc 50 50 52 50 50 52"},
         {rec::Arc{{1, 0}, {1, 1}, {2, 0}, {-1, 0}, {1, 0}}, "DlArc 1 0 1 1 2 0 -1 0 1 0"},
         {rec::Text{p, 1, "AB\"C"}, R"(DlText 1.5 -2 1 "AB\"C")"},
         {rec::TextFitted{30, 14.54, p, 1, "abc"}, R"(DlTextFitted 30 14.54 1.5 -2 1 "abc")"},
         {rec::BeginImage{{0, 100, 50, 0}, 100, 50, -1, 0, 1, 3, 0}, "DlBeginImage 0 100 50 0 100 50 -1 0 1 3 0"},
-        {rec::ImageRows{{0, 2, 8, 0}, 8, 2, -4, 1, {0x00, 0x1f, 0xa0, 0xff, 1, 2, 3, 4}},
+        {rec::ImageRows{{0, 2, 8, 0}, 8, 2, -4, 1, rows},
          "DlImageRows 0 2 8 0 8 2 -4 1 001fa0ff01020304"},
         {rec::ImageRows{{0, 0, 0, 0}, 0, 3, -1, 1, {}}, "DlImageRows 0 0 0 0 0 3 -1 1"},
         {rec::Status{0, -1, 0, 100, 0}, "Status 0 -1 0 100 0"},
         {rec::Status{3, 9, 0, 0, 1}, "Status 3 9 0 0 1"},
     };
-    for (const auto &c : cases) EXPECT_EQ(TraceLine(c.record), c.line);
+    for (const auto &c : cases) {
+        EXPECT_EQ(TraceLine(c.record), c.line);
+        // The same record packed into a recording and read back.
+        const Recording packed{c.record};
+        ASSERT_EQ(packed.size(), 1u) << c.line;
+        EXPECT_EQ(TraceLine(packed[0]), c.line);
+    }
 }
 
 TEST(TraceTest, WriteTraceEndsEveryLineAndWritesNothingElse) {

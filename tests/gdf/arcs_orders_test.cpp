@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gdf/gdf.h"
-#include "qzgdi/capture.h"
+#include "zplayers/capture.h"
 #include "setup/SetupBlock.h"
 #include "support/case_name.h"
 #include "support/conversion.h"
@@ -186,12 +186,11 @@ TEST(ArcAreaTest, ArcsAreDrawnWhileLinesAreInvisible) {
 TEST(FullArcTest, BoxValuesOutOfAnyRangeBecomeZeroOrTheNearestLimit) {
     // Values no picture reaches through its orders alone, given straight to
     // the handler.
-    qzgdi::Recording recording;
+    qzgdi::Capture capture;
     auto setup = std::make_unique<SetupBlock>();
     auto context = std::make_unique<GdfContext>();
     {
-        qzgdi::CaptureScope capture(recording);
-        setup->device = DlCreateDevice(0);
+        setup->device = zt::CapturedDevice(capture);
         ASSERT_NE(setup->device, nullptr);
         context->setup = setup.get();
         const double infinity = std::numeric_limits<double>::infinity();
@@ -201,7 +200,7 @@ TEST(FullArcTest, BoxValuesOutOfAnyRangeBecomeZeroOrTheNearestLimit) {
         FullArc(context.get(), multiplier, 0x87);
         DlDestroyDevice(setup->device);
     }
-    EXPECT_EQ(zt::TraceLinesOf(recording), (Lines{"DlFullArc 0 0 0 32767 -32768 32767"}));
+    EXPECT_EQ(zt::TraceLinesOf(capture.Records()), (Lines{"DlFullArc 0 0 0 32767 -32768 32767"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core_helpers.h"
 #include "support/case_name.h"
 #include "zplatform/testing.h"
+#include "zcommon/base_palette.h"
 
 namespace {
 
@@ -206,13 +207,12 @@ TEST(PaletteTest, BasePaletteAndInitialAttributes) {
                             {127, 127, 127}, {127, 127, 0}};
     std::string palette = "DlSetPalette 0 81";
     for (const auto &rgb : own)
-        for (int level : rgb) palette += " " + std::to_string(level);
+        for (int level : rgb) palette.append(" ").append(std::to_string(level));
     const int levels[4] = {0, 0x55, 0xAA, 0xFF};
     for (int g = 0; g < 4; ++g)
         for (int r = 0; r < 4; ++r)
             for (int b = 0; b < 4; ++b)
-                palette += " " + std::to_string(levels[r]) + " " + std::to_string(levels[g]) + " " +
-                           std::to_string(levels[b]);
+                for (int level : {levels[r], levels[g], levels[b]}) palette.append(" ").append(std::to_string(level));
 
     GdfWriter gdf = Picture();
     gdf.Raw({0x00, 0x00, 0x00});
@@ -221,9 +221,9 @@ TEST(PaletteTest, BasePaletteAndInitialAttributes) {
     ASSERT_NE(at, trace.end());
     EXPECT_THAT(Lines(at + 1, at + 8), ElementsAreArray(Concat({ColorLines(7), {"DlSetBackgroundMode 1"},
                                                                 {"DlSetFillStyle 1"}})));
-    EXPECT_EQ(kBasePalette[18][2], 0x55);
-    EXPECT_EQ(kBasePalette[21][0], 0x55);
-    EXPECT_EQ(kBasePalette[33][1], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[18][2], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[21][0], 0x55);
+    EXPECT_EQ(zcommon::kBasePalette.rgb[33][1], 0x55);
 }
 
 TEST(PaletteTest, NoWorkingMemoryIsReportedAndSendsNothing) {

@@ -10,7 +10,7 @@
 
 #include "core_helpers.h"
 #include "support/case_name.h"
-#include "qzgdi/capture.h"
+#include "zplayers/capture.h"
 #include "qzgdi/testing.h"
 #include "zplatform/testing.h"
 
@@ -383,16 +383,15 @@ protected:
     // The calls a pop makes after saving with `code`.
     Lines PopAfterSaving(uint8_t code) {
         SaveAttribute(context_.get(), code);
-        qzgdi::Recording recording;
+        qzgdi::Capture capture;
         {
-            qzgdi::CaptureScope capture(recording);
             DrawingDevice previous = setup_->device;
-            setup_->device = DlCreateDevice(0);  // a device that records into the capture
+            setup_->device = zt::CapturedDevice(capture);  // a device that records into the capture
             RestoreAttribute(context_.get());
             DlDestroyDevice(setup_->device);
             setup_->device = previous;
         }
-        return zt::TraceLinesOf(recording);
+        return zt::TraceLinesOf(capture.Records());
     }
 
     std::string path_;

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string PolylineOf(const std::vector<std::pair<int, int>> &points) {
     std::string line = "DlPolyline " + std::to_string(points.size());
-    for (const auto &[x, y] : points) line += " " + std::to_string(x) + " " + std::to_string(y);
+    for (const auto &[x, y] : points) line.append(" ").append(std::to_string(x)).append(" ").append(std::to_string(y));
     return line;
 }
 

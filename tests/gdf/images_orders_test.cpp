@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gdf/gdf.h"
-#include "qzgdi/capture.h"
+#include "zplayers/capture.h"
 #include "setup/SetupBlock.h"
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
@@ -322,9 +322,9 @@ class ImageMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         output_.callback = zt::RecordingStatusCallback;
+        output_.callbackData = reinterpret_cast<intptr_t>(&sink_);
         setup_->output = &output_;
-        capture_ = std::make_unique<qzgdi::CaptureScope>(recording_);
-        setup_->device = DlCreateDevice(0);
+        setup_->device = zt::CapturedDevice(capture_);
         ASSERT_NE(setup_->device, nullptr);
         context_->setup = setup_.get();
         context_->coordSize = 2;
@@ -337,20 +337,19 @@ protected:
         ReleaseImage(context_.get());
         EXPECT_EQ(ZpLiveGlobalBlocks(), blocksBefore_);
         DlDestroyDevice(setup_->device);
-        capture_.reset();
     }
     void Begin(int width, int height) {
         const ByteString data = BeginHere(width, height);
         std::copy(data.begin(), data.end(), context_->order);
         BeginImage(context_.get(), 0x91, context_->order, int(data.size()));
     }
-    Lines Trace() const { return zt::TraceLinesOf(recording_); }
+    Lines Trace() const { return zt::TraceLinesOf(capture_.Records()); }
 
     std::unique_ptr<SetupBlock> setup_ = std::make_unique<SetupBlock>();
     OutputDescriptor output_{};
     std::unique_ptr<GdfContext> context_ = std::make_unique<GdfContext>();
-    qzgdi::Recording recording_;
-    std::unique_ptr<qzgdi::CaptureScope> capture_;
+    qzgdi::Capture capture_;
+    zt::StatusSink sink_{&capture_, nullptr};
     size_t blocksBefore_ = 0;
 };
 

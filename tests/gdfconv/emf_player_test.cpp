@@ -10,7 +10,7 @@
 
 #include "corpus/pictures.h"
 #include "emf_header.h"
-#include "qzgdi/players/emf.h"
+#include "zplayers/emf.h"
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace rendertest {
 

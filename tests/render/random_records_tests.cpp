@@ -19,7 +19,7 @@ public:
 
     Recording Make(int count) {
         Recording r{rec::SetWindow{{Real(), Real(), Real(), Real()}}};
-        for (int i = 0; i < count; ++i) r.push_back(Next());
+        for (int i = 0; i < count; ++i) AppendNext(r);
         return r;
     }
 
@@ -40,30 +40,31 @@ private:
         return p;
     }
 
-    Record Next() {
+    // Appends while the values the record views are alive.
+    void AppendNext(Recording &r) {
         switch (Pick(14)) {
-        case 0: return rec::SetInt{IntAttr(Pick(18)), Int()};
-        case 1: return rec::SetReal{RealAttr(Pick(5)), Real()};
-        case 2: return rec::Polyline{Points()};
-        case 3: return rec::Polymarker{Points()};
-        case 4: return rec::Bare{Marker(5 + Pick(4))};  // area and image markers
-        case 5: return rec::FullArc{Point(), {Int(), Int(), Int(), Int()}};
-        case 6: return rec::Arc{Point(), Point(), Point(), Point(), Point()};
-        case 7: return rec::Text{Point(), 1, "Text \x80\x01"};
-        case 8: return rec::TextFitted{Real(), Real(), Point(), 1, "fit"};
-        case 9: return rec::SetCharAngle{Real(), Real(), Real(), Real()};
-        case 10: return rec::SetViewingWindow{{Real(), Real(), Real(), Real()}};
-        case 11: return rec::SetTextAlignment{Int(), Int()};
+        case 0: return r.push_back(rec::SetInt{IntAttr(Pick(18)), Int()});
+        case 1: return r.push_back(rec::SetReal{RealAttr(Pick(5)), Real()});
+        case 2: { const auto p = Points(); return r.push_back(rec::Polyline{p}); }
+        case 3: { const auto p = Points(); return r.push_back(rec::Polymarker{p}); }
+        case 4: return r.push_back(rec::Bare{Marker(5 + Pick(4))});  // area and image markers
+        case 5: return r.push_back(rec::FullArc{Point(), {Int(), Int(), Int(), Int()}});
+        case 6: return r.push_back(rec::Arc{Point(), Point(), Point(), Point(), Point()});
+        case 7: return r.push_back(rec::Text{Point(), 1, "Text \x80\x01"});
+        case 8: return r.push_back(rec::TextFitted{Real(), Real(), Point(), 1, "fit"});
+        case 9: return r.push_back(rec::SetCharAngle{Real(), Real(), Real(), Real()});
+        case 10: return r.push_back(rec::SetViewingWindow{{Real(), Real(), Real(), Real()}});
+        case 11: return r.push_back(rec::SetTextAlignment{Int(), Int()});
         case 12: {
             std::vector<Rgb> colors(Pick(20));
             for (auto &c : colors) c = {Int(), Int(), Int()};
-            return rec::SetPalette{Int(), colors};
+            return r.push_back(rec::SetPalette{Int(), colors});
         }
         default: {
             const int32_t w = Int(), rows = Int(), depth = Pick(2) ? -1 : -4;
             std::vector<uint8_t> bytes(Pick(64));
             for (auto &b : bytes) b = uint8_t(rng_());
-            return rec::ImageRows{{Real(), Real(), Real(), Real()}, w, rows, depth, 1, bytes};
+            return r.push_back(rec::ImageRows{{Real(), Real(), Real(), Real()}, w, rows, depth, 1, bytes});
         }
         }
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "qzgdi/players/style.h"
-#include "qzgdi/recording.h"
+#include "zplayers/backend.h"
+#include "zplayers/recording.h"
 #include "zrender/cairo_player.h"
 
 namespace rendertest {
@@ -41,6 +41,7 @@ public:
     Picture &Add(qzgdi::Record r);
     const qzgdi::Recording &recording() const { return rec_; }
     operator const qzgdi::Recording &() const { return rec_; }
+    operator qzgdi::RecordSpan() const { return rec_.records(); }
 
 private:
     qzgdi::Recording rec_;

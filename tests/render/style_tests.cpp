@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "qzgdi/players/style.h"
+#include "zplayers/backend.h"
 #include "render_support.h"
 
 namespace {
@@ -371,8 +371,9 @@ TEST(StyleWalker, BandsOfOneImageAreJoined) {
     Picture p;
     p.Palette(0, {{10, 20, 30}, {40, 50, 60}});
     p.Add(qzgdi::rec::BeginImage{{0, 1000, 1000, 200}, 2, 2, -1, 0, 1, 3, 0});
-    p.Add(qzgdi::rec::ImageRows{{0, 1000, 1000, 600}, 2, 1, -1, 1, {0x80, 0, 0, 0}});
-    p.Add(qzgdi::rec::ImageRows{{0, 600, 1000, 200}, 2, 1, -1, 1, {0x40, 0, 0, 0}});
+    const uint8_t first[] = {0x80, 0, 0, 0}, second[] = {0x40, 0, 0, 0};
+    p.Add(qzgdi::rec::ImageRows{{0, 1000, 1000, 600}, 2, 1, -1, 1, first});
+    p.Add(qzgdi::rec::ImageRows{{0, 600, 1000, 200}, 2, 1, -1, 1, second});
     p.Bare(qzgdi::Marker::EndImage);
     p.Image({0, 100, 1000, 0}, 2, 1, -1, {0xC0, 0, 0, 0});
     const Collector c = Walk(p);
@@ -413,10 +414,12 @@ TEST(StyleWalker, ViewingWindowsClipWithinTheWindow) {
 }
 
 TEST(StyleWalker, PictureWindowFallsBackToWhatIsDrawn) {
-    qzgdi::Recording r{qzgdi::rec::SetWindow{{0, 0, 0, 0}}, qzgdi::rec::Polyline{{{10, 20}, {30, 60}}}};
+    const DlPoint line[] = {{10, 20}, {30, 60}};
+    qzgdi::Recording r{qzgdi::rec::SetWindow{{0, 0, 0, 0}}, qzgdi::rec::Polyline{line}};
     EXPECT_EQ(PictureWindow(r), (qzgdi::Rect{10, 20, 30, 60}));
-    r.insert(r.begin(), qzgdi::rec::SetPictureFrame{{0, 0, 5, 5}});
-    EXPECT_EQ(PictureWindow(r), (qzgdi::Rect{0, 0, 5, 5}));
+    qzgdi::Recording framed{qzgdi::rec::SetPictureFrame{{0, 0, 5, 5}}};
+    framed.Append(r.records());
+    EXPECT_EQ(PictureWindow(framed), (qzgdi::Rect{0, 0, 5, 5}));
     EXPECT_EQ(PictureWindow({}), (qzgdi::Rect{0, 0, 1, 1}));
 }
 

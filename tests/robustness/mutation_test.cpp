@@ -156,8 +156,10 @@ TEST_F(MutationTest, StructuralOrdersInserted) {
         },
         [](MutationTest &t) { return zt::Join({{0x91, 6, 0, 0}, {t.SizeByte(), t.AnyByte(), t.SizeByte(), t.AnyByte()}}); },
         [](MutationTest &t) {
-            ByteString row{0x92, uint8_t(t.Below(256))};
-            row.resize(2 + row[1], 0xA5);
+            const auto length = uint8_t(t.Below(256));
+            ByteString row(2 + size_t(length), 0xA5);
+            row[0] = 0x92;
+            row[1] = length;
             return row;
         },
         [](MutationTest &) { return ByteString{0x93, 0}; },

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qzgdi/capture.h"
+#include "zplayers/capture.h"
 #include "qzgdi/testing.h"
 #include "setup/SetupBlock.h"
 #include "support/conversion.h"
@@ -27,7 +27,8 @@ public:
     Host() {
         setup_ = CreateSetup(nullptr, nullptr, nullptr, 0);
         output.callback = zt::RecordingStatusCallback;
-        output.callbackData = reinterpret_cast<intptr_t>(&answer);
+        output.callbackData = reinterpret_cast<intptr_t>(&sink);
+        capture.Attach(output);
         request.setupHandle = setup_;
         request.output = &output;
     }
@@ -42,10 +43,9 @@ public:
     zt::Conversion Import(const char *outputText, const char *outputName, const char *inputName) {
         void *const inputBlock = output.picture.metafile;
         zt::Conversion conversion;
-        {
-            qzgdi::CaptureScope capture(conversion.recording);
-            conversion.result = ImportFile(0, outputText, outputName, inputName, &request);
-        }
+        const size_t mark = capture.Records().byteSize();
+        conversion.result = ImportFile(0, outputText, outputName, inputName, &request);
+        conversion.recording = zt::CopyOf(capture.Records().From(mark));
         conversion.picture = output.picture;
         if (output.picture.metafile != nullptr && output.picture.metafile != inputBlock) {
             DeleteEnhMetaFile(output.picture.metafile);
@@ -54,7 +54,8 @@ public:
         return conversion;
     }
 
-    Answer answer;
+    qzgdi::Capture capture;
+    zt::StatusSink sink{&capture, nullptr};
     OutputDescriptor output{};
     ImportRequest request{};
 
@@ -87,7 +88,7 @@ TEST_F(ImportFileTest, ReadsTheMemoryBlockWhileItIsLockedAndUnlocksIt) {
 
     std::vector<int> lockCounts;  // at each progress call
     int lockCountAtAnnouncement = -1;
-    host_.answer = [&](int32_t kind, int32_t code) {
+    host_.sink.answer = [&](int32_t kind, int32_t code) {
         if (kind == 0 && code == -1) lockCountAtAnnouncement = ZpGlobalLockCount(block);
         if (kind == 0 && code == 0) lockCounts.push_back(ZpGlobalLockCount(block));
         return 0;
@@ -184,12 +185,9 @@ TEST_F(ImportFileTest, RequestsWithoutAUsableSetupBlockReturn27WithoutAnyCall) {
         ImportRequest request{};
         request.setupHandle = c.handle;
         request.output = &host_.output;
-        qzgdi::Recording recording;
-        {
-            qzgdi::CaptureScope capture(recording);
-            EXPECT_EQ(ImportFile(0, "", "", "x.gdf", &request), 27) << c.name;
-        }
-        EXPECT_TRUE(recording.empty()) << c.name;
+        const size_t mark = host_.capture.Records().byteSize();
+        EXPECT_EQ(ImportFile(0, "", "", "x.gdf", &request), 27) << c.name;
+        EXPECT_TRUE(host_.capture.Records().From(mark).empty()) << c.name;
     }
     EXPECT_EQ(ZpGlobalLockCount(tooSmall), 0);
     GlobalFree(tooSmall);

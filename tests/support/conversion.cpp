@@ -9,14 +9,12 @@
 #include <fstream>
 #include <string_view>
 
-#include "qzgdi/capture.h"
-#include "qzgdi/players/trace.h"
+#include "qzgdi/testing.h"
+#include "zplayers/trace.h"
 #include "zplatform/win32.h"
 
 namespace zt {
 namespace {
-
-using Answer = std::function<int32_t(int32_t, int32_t)>;
 
 bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
@@ -79,22 +77,22 @@ Conversion Run(const std::string &inputName, HGLOBAL memoryBlock, const ConvertO
         return conversion;
     }
 
-    const Answer answer = options.answer;
+    qzgdi::Capture capture;
+    StatusSink sink{&capture, options.answer};
     OutputDescriptor output{};
     output.callback = RecordingStatusCallback;
-    output.callbackData = answer ? reinterpret_cast<intptr_t>(&answer) : 0;
+    output.callbackData = reinterpret_cast<intptr_t>(&sink);
+    if (!capture.Attach(output)) ADD_FAILURE() << "no capture";
     output.picture.metafile = memoryBlock;
 
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;
 
-    {
-        qzgdi::CaptureScope capture(conversion.recording);
-        if (options.beforeImport) options.beforeImport();
-        conversion.result = ImportFile(0, "", "", inputName.c_str(), &request);
-    }
+    if (options.beforeImport) options.beforeImport();
+    conversion.result = ImportFile(0, "", "", inputName.c_str(), &request);
     DestroySetup(setup);
+    conversion.recording = CopyOf(capture.Records());
 
     conversion.picture = output.picture;
     if (output.picture.metafile != nullptr && output.picture.metafile != memoryBlock) {
@@ -107,14 +105,26 @@ Conversion Run(const std::string &inputName, HGLOBAL memoryBlock, const ConvertO
 
 int32_t ZARED_CALL RecordingStatusCallback(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
                                            int32_t value2, int32_t severity, int32_t * /*messageArguments*/) {
-    qzgdi::CaptureScope::AppendToCurrent(qzgdi::rec::Status{kind, code, value1, value2, severity});
-    const auto *answer = reinterpret_cast<const Answer *>(callbackData);
-    return answer != nullptr && *answer ? (*answer)(kind, code) : 0;
+    const auto *sink = reinterpret_cast<const StatusSink *>(callbackData);
+    if (sink == nullptr) return 0;
+    if (sink->capture != nullptr) sink->capture->Status(kind, code, value1, value2, severity);
+    return sink->answer ? sink->answer(kind, code) : 0;
 }
 
-std::vector<std::string> TraceLinesOf(const qzgdi::Recording &recording) {
+qzgdi::Recording CopyOf(qzgdi::RecordSpan records) {
+    qzgdi::Recording copy;
+    copy.Append(records);
+    return copy;
+}
+
+DrawingDevice CapturedDevice(qzgdi::Capture &capture) {
+    DrawingDevice device = DlCreateDevice(0);
+    if (device != nullptr && DlTestAttachDevice(capture.handle(), device) != 0) ADD_FAILURE() << "cannot attach";
+    return device;
+}
+
+std::vector<std::string> TraceLinesOf(qzgdi::RecordSpan recording) {
     std::vector<std::string> lines;
-    lines.reserve(recording.size());
     for (const qzgdi::Record &record : recording) lines.push_back(qzgdi::TraceLine(record));
     return lines;
 }

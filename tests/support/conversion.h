@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/capture.h"
+#include "zplayers/recording.h"
 #include "zared/zared.h"
 
 namespace zt {
@@ -47,14 +48,24 @@ struct Conversion {
 Conversion Convert(const std::vector<uint8_t> &gdf, const ConvertOptions &options = {});
 Conversion ConvertFile(const std::string &path, const ConvertOptions &options = {});
 
+// What the helper's status callback is given as callbackData: where it
+// records each call, and the answer (null answers 0).
+struct StatusSink {
+    qzgdi::Capture *capture = nullptr;
+    std::function<int32_t(int32_t kind, int32_t code)> answer;
+};
+
 // The status callback the helper installs; callbackData is the address of a
-// std::function<int32_t(int32_t, int32_t)> (or 0 to answer 0). Records a
-// Status event into the open capture. For tests that build their own request.
+// StatusSink (or 0: record nothing, answer 0). For tests that build their own request.
 int32_t ZARED_CALL RecordingStatusCallback(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
                                            int32_t value2, int32_t severity, int32_t *messageArguments);
 
 // Trace lines of a recording (no Result line) and the order lines within them.
-std::vector<std::string> TraceLinesOf(const qzgdi::Recording &recording);
+std::vector<std::string> TraceLinesOf(qzgdi::RecordSpan recording);
+// A recording of its own, holding a copy of `records`.
+qzgdi::Recording CopyOf(qzgdi::RecordSpan records);
+// A device attached to `capture` at once, as if its output were.
+DrawingDevice CapturedDevice(qzgdi::Capture &capture);
 std::vector<std::string> OrderLinesOf(const std::vector<std::string> &traceLines);
 
 }  // namespace zt

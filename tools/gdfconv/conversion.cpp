@@ -3,9 +3,10 @@
 #include <variant>
 
 #include "files.h"
-#include "qzgdi/players/emf.h"
+#include "zplayers/emf.h"
 #include "status_words.h"
 #include "trace_output.h"
+#include "zared/zared_status.h"
 
 namespace gdfconv {
 namespace {
@@ -17,12 +18,12 @@ struct Report {
 
 // The status reports in the order they came, each told whether it came
 // before or after the picture was begun.
-std::vector<Report> ReportsOf(const qzgdi::Recording &recording) {
+std::vector<Report> ReportsOf(qzgdi::RecordSpan recording) {
     std::vector<Report> reports;
     bool pictureBegun = false;
     for (const auto &record : recording) {
         if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) pictureBegun = true;
-        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == 3)
+        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == ZARED_CALLBACK_REPORT)
             reports.push_back({status->code, pictureBegun ? StatusContext::ReportedInPicture
                                                           : StatusContext::ReportedBeforePicture});
     }
@@ -63,7 +64,9 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         outcome.failure = error;
         return outcome;
     }
-    const FilterRun run = RunFilter(input->FilterName(), settings.filter);
+    FilterSettings filter = settings.filter;
+    filter.wantMetafile = job.format == Format::Emf && !settings.screenLook;
+    const FilterRun run = RunFilter(input->FilterName(), filter);
     if (!run.setupCreated) {
         outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
                           "(check --profile and --mode)";

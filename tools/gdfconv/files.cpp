@@ -155,8 +155,7 @@ std::string OutputPathInDir(const std::string &dir, const std::string &input, st
     const size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     if (base.empty() || base == "." || base == "..") base = "picture";
-    std::string path = dir;
-    if (path.empty()) path = ".";
+    std::string path = dir.empty() ? std::string(".") : dir;
     if (path.back() != '/') path += '/';
     return path + base + std::string(extension);
 }

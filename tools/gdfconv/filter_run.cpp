@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "qzgdi/capture.h"
+#include "zplayers/capture.h"
 #include "zared/zared.h"
 #include "zplatform/win32.h"
 
@@ -11,9 +11,9 @@ namespace {
 
 // The converter's status callback: every call goes into the capture, so that
 // the trace shows it among the drawing calls, and is answered with 0 (go on).
-int32_t ZARED_CALL RecordStatus(intptr_t /*callbackData*/, int32_t kind, int32_t code, int32_t value1,
+int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
                                 int32_t value2, int32_t severity, int32_t * /*messageArguments*/) {
-    qzgdi::CaptureScope::AppendToCurrent(qzgdi::rec::Status{kind, code, value1, value2, severity});
+    reinterpret_cast<qzgdi::Capture *>(callbackData)->Status(kind, code, value1, value2, severity);
     return 0;
 }
 
@@ -29,7 +29,7 @@ std::vector<uint8_t> TakeMetafileBytes(void *metafile) {
     return bytes;
 }
 
-bool HoldsBegunPicture(const qzgdi::Recording &recording) {
+bool HoldsBegunPicture(qzgdi::RecordSpan recording) {
     for (const auto &record : recording)
         if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) return true;
     return false;
@@ -45,16 +45,18 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
     if (setup == nullptr) return run;
     run.setupCreated = true;
 
+    run.capture = std::make_unique<qzgdi::Capture>();
     OutputDescriptor output{};
     output.callback = &RecordStatus;
+    output.callbackData = reinterpret_cast<intptr_t>(run.capture.get());
+    // The metafile is made only when it is the output asked for.
+    run.capture->Attach(output, settings.wantMetafile ? 0 : DL_CAPTURE_NO_METAFILE);
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;
-    {
-        qzgdi::CaptureScope capture(run.recording);
-        run.result = ImportFile(0, "", "", inputName.c_str(), &request);
-    }
+    run.result = ImportFile(0, "", "", inputName.c_str(), &request);
     DestroySetup(setup);
+    run.recording = run.capture->Records();
     run.metafile = TakeMetafileBytes(output.picture.metafile);
     run.pictureBegun = HoldsBegunPicture(run.recording);
     return run;

@@ -3,23 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/capture.h"
+#include "zplayers/recording.h"
 
 namespace gdfconv {
 
 struct FilterSettings {
     std::optional<std::string> profile; // profileName of CreateSetup
     std::optional<std::string> mode;    // modeName of CreateSetup
+    bool wantMetafile = true;           // the picture record's metafile is needed
 };
 
 struct FilterRun {
     bool setupCreated = false;
     int32_t result = 0;            // what ImportFile returned
-    qzgdi::Recording recording;    // drawing calls and status callback calls, in order
+    std::unique_ptr<qzgdi::Capture> capture;
+    qzgdi::RecordSpan recording;   // drawing calls and status callback calls, in order, held by `capture`
     std::vector<uint8_t> metafile; // bytes of the metafile handed back to the host
     bool pictureBegun = false;     // the recording holds a begun picture
 };

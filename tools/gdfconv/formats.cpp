@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "render_output.h"
+#include "zcommon/ascii.h"
 
 namespace gdfconv {
 namespace {
@@ -22,15 +23,6 @@ constexpr std::array kFormats{
     FormatInfo{Format::Eps, "eps", ".eps", false},
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 const FormatInfo &Info(Format format) {
     for (const auto &info : kFormats)
         if (info.format == format) return info;
@@ -41,7 +33,7 @@ const FormatInfo &Info(Format format) {
 
 std::optional<Format> FormatFromName(std::string_view name) {
     for (const auto &info : kFormats)
-        if (EqualsIgnoringCase(info.name, name)) return info.format;
+        if (zcommon::AsciiEqualIgnoringCase(info.name, name)) return info.format;
     return std::nullopt;
 }
 
@@ -52,7 +44,7 @@ std::optional<Format> FormatFromFileName(std::string_view fileName) {
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     const std::string_view extension = base.substr(dot);
     for (const auto &info : kFormats)
-        if (EqualsIgnoringCase(info.extension, extension)) return info.format;
+        if (zcommon::AsciiEqualIgnoringCase(info.extension, extension)) return info.format;
     return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "zcommon/ascii.h"
+
 namespace gdfconv {
 namespace {
 
@@ -135,7 +137,7 @@ std::optional<std::string> CheckShape(Options &options, std::vector<std::string>
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
+    c = zcommon::AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -162,8 +164,7 @@ bool Color::IsDark() const {
 }
 
 std::optional<Color> ParseColor(const std::string &text) {
-    std::string lower;
-    for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = zcommon::AsciiLowered(text);
     for (const auto &named : kNamedColors)
         if (named.name == lower) return named.color;
     if (lower.size() != 4 && lower.size() != 7) return std::nullopt;

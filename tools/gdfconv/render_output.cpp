@@ -25,7 +25,7 @@ bool RenderSupports(Format format) {
            format == Format::Eps;
 }
 
-std::vector<uint8_t> RenderPicture(const qzgdi::Recording &picture, Format format, const RenderSettings &settings,
+std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                                    std::string &error) {
     const zrender::RenderOptions options = OptionsFor(settings);
     zrender::RenderOutput output;

@@ -9,7 +9,7 @@
 
 #include "formats.h"
 #include "options.h"
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace gdfconv {
 
@@ -22,7 +22,7 @@ struct RenderSettings {
 bool RenderSupports(Format format);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
-std::vector<uint8_t> RenderPicture(const qzgdi::Recording &picture, Format format, const RenderSettings &settings,
+std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                                    std::string &error);
 
 }  // namespace gdfconv

@@ -1,4 +1,5 @@
-// The filter's status codes in words, for messages.
+// The filter's status codes in words, for messages (the words are those of
+// the shared status table).
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include <sstream>
 #include <string>
 
-#include "qzgdi/players/trace.h"
+#include "zplayers/trace.h"
 
 namespace gdfconv {
 
-std::vector<uint8_t> TraceBytes(const qzgdi::Recording &recording, int32_t result) {
+std::vector<uint8_t> TraceBytes(qzgdi::RecordSpan recording, int32_t result) {
     std::ostringstream out;
     qzgdi::WriteTrace(recording, out);
     out << "Result " << result << '\n';

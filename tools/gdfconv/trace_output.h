@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace gdfconv {
 
-std::vector<uint8_t> TraceBytes(const qzgdi::Recording &recording, int32_t result);
+std::vector<uint8_t> TraceBytes(qzgdi::RecordSpan recording, int32_t result);
 
 }  // namespace gdfconv

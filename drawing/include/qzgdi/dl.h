@@ -183,6 +183,31 @@ DL_API char *ZARED_CALL DlGetDirectory(char *destination, size_t capacity, const
  * appends `name`. 0 on success, -1 (nothing written) when it does not fit. */
 DL_API int32_t ZARED_CALL DlAppendPath(char *end, size_t room, const char *name);
 
+/* ---- captures ----
+ * A host that wants the recorded calls of its conversions (to draw them in
+ * another form, or to trace them) makes a capture and attaches it to the
+ * OutputDescriptor it hands to the filter. A device that opens that output
+ * records into the capture from then on, together with the calls it made
+ * before; the host adds its own events (its status callback calls) with
+ * DlCaptureStatus, so the capture holds both in the order they happened.
+ * The records are packed bytes that the players library reads. A capture may
+ * be used on any thread; a host destroys it after the imports that use it
+ * have returned. */
+typedef struct DlCaptureRecord *DlCapture;
+/* The picture record gets no metafile: the host draws the capture itself. */
+#define DL_CAPTURE_NO_METAFILE 1
+DL_API DlCapture ZARED_CALL DlCreateCapture(void);
+DL_API void ZARED_CALL DlDestroyCapture(DlCapture capture);
+/* 0, or -1 for an unknown capture or a null output. A later attachment to the
+ * same output replaces this one. */
+DL_API int32_t ZARED_CALL DlAttachCapture(DlCapture capture, const OutputDescriptor *output, int32_t flags);
+/* Appends one status callback call. 0, or -1 (unknown capture, no memory). */
+DL_API int32_t ZARED_CALL DlCaptureStatus(DlCapture capture, int32_t kind, int32_t code, int32_t value1,
+                                          int32_t value2, int32_t severity);
+/* The records so far and their size in bytes; valid until the next call that
+ * records into the capture. Null (size 0) for an unknown or empty capture. */
+DL_API const void *ZARED_CALL DlCaptureData(DlCapture capture, size_t *size);
+
 #ifdef __cplusplus
 }
 #endif

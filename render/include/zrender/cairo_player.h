@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 #include "zrender/render_options.h"
 
 namespace zrender {
@@ -26,7 +26,7 @@ std::optional<CairoFormat> CairoFormatFromName(std::string_view name);
 
 // The picture as the bytes of a file of `format`. Never throws; bad records
 // are drawn in a simpler form or left out.
-RenderOutput RenderCairo(const qzgdi::Recording &picture, CairoFormat format, const RenderOptions &options = {});
+RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options = {});
 
 // The picture as pixels, for tests and previews.
 struct Raster {
@@ -34,7 +34,7 @@ struct Raster {
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top first, fully opaque
     uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
-Raster RenderRaster(const qzgdi::Recording &picture, const RenderOptions &options = {});
+Raster RenderRaster(qzgdi::RecordSpan picture, const RenderOptions &options = {});
 
 // The pixels of PNG file bytes, composed over white when they carry alpha;
 // an empty raster when the bytes are not a PNG image.

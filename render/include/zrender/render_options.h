@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qzgdi/players/style.h"
+#include "zplayers/backend.h"
 
 namespace zrender {
 

@@ -10,11 +10,11 @@
 // <path fill-rule="evenodd">; images are embedded PNGs.
 #pragma once
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 #include "zrender/render_options.h"
 
 namespace zrender {
 
-RenderOutput RenderSvg(const qzgdi::Recording &picture, const RenderOptions &options = {});
+RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options = {});
 
 }  // namespace zrender

@@ -1,4 +1,4 @@
-#include "operations.h"
+#include "zplayers/operations.h"
 
 namespace qzgdi::detail {
 

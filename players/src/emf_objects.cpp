@@ -91,7 +91,7 @@ void Player::SelectPen(const std::optional<style::Stroke> &stroke) {
         for (double d : stroke->dashes) dashes.push_back(uint32_t(std::max(1, LengthToLogical(d))));
         if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
         key = ColorKey(stroke->color) + " " + std::to_string(width);
-        for (uint32_t d : dashes) key += " " + std::to_string(d);
+        for (uint32_t d : dashes) key.append(" ").append(std::to_string(d));
     }
     if (dc_.pen == key) return;
     dc_.pen = key;
@@ -119,7 +119,7 @@ void Player::SelectBrush(const std::optional<style::Fill> &fill) {
         if (fill->kind == style::FillKind::Hatch) key += " hatch " + std::to_string(HatchStyle(fill->hatch));
         if (fill->kind == style::FillKind::Pattern) {
             key += " pattern " + ColorKey(fill->background);
-            for (uint8_t row : fill->pattern.rows) key += " " + std::to_string(row);
+            for (uint8_t row : fill->pattern.rows) key.append(" ").append(std::to_string(row));
         }
     }
     if (dc_.brush == key) return;

@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace qzgdi {
 
 // One line, without its line feed.
-DL_API std::string TraceLine(const Record &record);
+std::string TraceLine(const Record &record);
 // Every record, each line ending in '\n'.
-DL_API void WriteTrace(const Recording &recording, std::ostream &out);
+void WriteTrace(RecordSpan recording, std::ostream &out);
 // The shortest text that reads back to the same double.
-DL_API std::string FormatReal(double value);
+std::string FormatReal(double value);
 // Between double quotes, with \" \\ and \xHH escapes.
-DL_API std::string FormatText(std::string_view bytes);
+std::string FormatText(std::string_view bytes);
 
 }  // namespace qzgdi

@@ -1,12 +1,8 @@
 // What the recorded codes look like, shared by every player (EMF, SVG, Cairo).
 //
-// Two layers:
-//  * meaning tables: palette looks, dash patterns, marker shapes, fill
-//    patterns and hatches, font mapping, text metrics, arc flattening;
-//  * the picture walker: replays a Recording, keeps the attribute state and
-//    hands each drawing primitive with its resolved attributes to a Backend.
-// A player implements Backend and calls WalkPicture; it never interprets
-// attribute records itself, so all players agree on what a picture means.
+// These are the meaning tables: palette looks, dash patterns, marker shapes,
+// fill patterns and hatches, font mapping, text metrics, arc flattening. The
+// picture walker (zplayers/backend.h) applies them for every player.
 //
 // Everything here is in device units, y up, as the recording holds them.
 // Players map the picture window onto their page with MapWindowToPage.
@@ -15,11 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace qzgdi::style {
 
@@ -36,17 +34,18 @@ enum class Look { Paper, Screen };
 
 // The colour of entry `index` (0 to 80) of the filter's base palette; black
 // outside that range.
-DL_API Color BasePaletteColor(int32_t index);
+Color BasePaletteColor(int32_t index);
 
 // The device palette as DlSetPalette calls leave it. Starts as the base
 // palette. A call that sets entries 0 to 80 at once sends the base palette;
 // entries written by any other call (image palettes) are drawn as sent, in
 // either look.
-class DL_API Palette {
+class Palette {
 public:
     static constexpr int32_t kSize = 256;
     explicit Palette(Look look = Look::Paper);
-    void Set(int32_t first, const std::vector<Rgb> &colors);
+    void Set(int32_t first, std::span<const Rgb> colors);
+    void Set(int32_t first, std::initializer_list<Rgb> colors) { Set(first, std::span(colors.begin(), colors.size())); }
     // The colour drawn for a palette index. Indices outside 0..255 draw as
     // the neutral colour (index 7).
     Color Resolve(int32_t index) const;
@@ -61,7 +60,7 @@ private:
 };
 
 // The page colour of a look (white for paper, black for screen).
-DL_API Color PageColor(Look look);
+Color PageColor(Look look);
 
 // ---- mix ----
 
@@ -71,17 +70,17 @@ enum class Mix {
     Underpaint,  // 12: drawn beneath what is already there
     Xor,         // 6: exclusive-or; approximated by the colour difference
 };
-DL_API Mix MixFromCode(int32_t code);
+Mix MixFromCode(int32_t code);
 
 // ---- picture geometry ----
 
 // The window with its corners in order (x0 <= x1, y0 <= y1). NaN or infinite
 // values give an empty rectangle at the origin.
-DL_API Rect Normalized(const Rect &r);
+Rect Normalized(const Rect &r);
 // Finite, width and height > 0, in proportion (neither side a millionth of
 // the other) and of a size a page can show (larger side 1e-9 to 1e15).
-DL_API bool IsUsable(const Rect &r);
-DL_API double LargerSide(const Rect &window);
+bool IsUsable(const Rect &r);
+double LargerSide(const Rect &window);
 
 // The size of the output page in pixels (or points): `width`/`height` as
 // asked, 0 meaning "follow the other one"; both 0: the larger side of the
@@ -89,7 +88,7 @@ DL_API double LargerSide(const Rect &window);
 struct PageSize {
     double width = 0, height = 0;
 };
-DL_API PageSize FitPage(const Rect &window, double width, double height, double dpi);
+PageSize FitPage(const Rect &window, double width, double height, double dpi);
 
 // The affine map from device units (y up) to page units (y down): the window
 // centred on the page, scaled to fit, aspect ratio kept.
@@ -99,22 +98,22 @@ struct PageMapping {
     double originY = 0;    // page y of device y = 0
     DlPoint ToPage(DlPoint p) const { return {originX + p.x * scale, originY - p.y * scale}; }
 };
-DL_API PageMapping MapWindowToPage(const Rect &window, double pageWidth, double pageHeight);
+PageMapping MapWindowToPage(const Rect &window, double pageWidth, double pageHeight);
 
 // ---- lines ----
 
 // The width that DlSetLineWidth(1) stands for: 1/500 of the window's larger side.
-DL_API double NominalWidth(const Rect &window);
+double NominalWidth(const Rect &window);
 
 // On/off lengths in device units for a line style code (1 solid gives an
 // empty list; unknown codes are solid). Lengths grow with `width` (device
 // units) but never fall below those of the nominal width.
-DL_API std::vector<double> DashPattern(int32_t code, double width, double nominalWidth);
+std::vector<double> DashPattern(int32_t code, double width, double nominalWidth);
 
 // ---- markers ----
 
 // 1/64 of the window's larger side.
-DL_API double DefaultMarkerSize(const Rect &window);
+double DefaultMarkerSize(const Rect &window);
 
 // A marker symbol as figures relative to its centre, `size` across.
 // `strokes` are drawn as lines (closed outlines repeat their first point) at
@@ -123,12 +122,12 @@ struct MarkerShape {
     std::vector<std::vector<DlPoint>> strokes;
     std::vector<std::vector<DlPoint>> fills;
 };
-DL_API MarkerShape MarkerGeometry(int32_t code, double size);
+MarkerShape MarkerGeometry(int32_t code, double size);
 
 // ---- fills ----
 
 enum class FillKind { Solid, Pattern, Hatch, Empty };
-DL_API FillKind FillKindFromCode(int32_t style);  // 1 solid, 2 pattern, 3 hatch, 4 empty; others solid
+FillKind FillKindFromCode(int32_t style);  // 1 solid, 2 pattern, 3 hatch, 4 empty; others solid
 
 // A dot shading as an 8 x 8 cell: bit (7 - x) of rows[y] set means the dot at
 // column x, row y (row 0 at the top of the cell) is drawn in the fill colour.
@@ -140,7 +139,7 @@ struct PatternCell {
     bool IsSet(int x, int y) const { return (rows[size_t(y & 7)] >> (7 - (x & 7))) & 1; }
 };
 // Pattern index 7 (densest) to 1 (lightest); others give index 1's cell.
-DL_API PatternCell DotPattern(int32_t index, const Rect &window);
+PatternCell DotPattern(int32_t index, const Rect &window);
 
 // Families of parallel lines. Angles in degrees, counter-clockwise from the
 // x axis (y up); spacing between lines and their width in device units.
@@ -152,11 +151,11 @@ struct HatchSet {
 // Hatch index 1 horizontal, 2 vertical, 3 and -13 rising diagonal, 4 and -14
 // falling diagonal (-13, -14 wider apart and heavier), 5 grid, 6 diagonal grid;
 // others horizontal.
-DL_API HatchSet HatchLines(int32_t index, const Rect &window);
+HatchSet HatchLines(int32_t index, const Rect &window);
 
 // The hatch lines crossing `bounds`, as segments (pairs of points), laid
 // from the device origin. At most `maxLines` lines per angle.
-DL_API std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds,
+std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds,
                                                          size_t maxLines = 4096);
 
 // ---- fonts and text ----
@@ -176,14 +175,14 @@ struct FontChoice {
 // Modern -> DejaVu Sans Mono; Script -> DejaVu Serif italic. The face's words
 // Bold, Italic (or Oblique) and Narrow, any case, set weight, slant and width
 // (no narrow family is installed: narrow faces are drawn horizontally scaled).
-DL_API FontChoice MapFont(std::string_view declared);
+FontChoice MapFont(std::string_view declared);
 
 // 1/33 of the window's height.
-DL_API double DefaultCharHeight(const Rect &window);
+double DefaultCharHeight(const Rect &window);
 
 // Text bytes are Windows code page 1252.
-DL_API char32_t Cp1252ToUnicode(uint8_t byte);
-DL_API std::string Cp1252ToUtf8(std::string_view text);
+char32_t Cp1252ToUnicode(uint8_t byte);
+std::string Cp1252ToUtf8(std::string_view text);
 
 enum class HAlign { Left, Centre, Right };  // codes 0 and 1, 2, 3
 
@@ -193,107 +192,11 @@ enum class HAlign { Left, Centre, Right };  // codes 0 and 1, 2, 3
 // polygon points (first point not repeated). `tolerance` is the largest
 // distance from the true curve, in device units. Degenerate or non-finite
 // input gives no points; at most 4096 points.
-DL_API std::vector<DlPoint> FlattenEllipse(DlPoint centre, DlPoint a, DlPoint b, double tolerance);
+std::vector<DlPoint> FlattenEllipse(DlPoint centre, DlPoint a, DlPoint b, double tolerance);
 // DlFullArc: conjugate half-axes (box x1,y1) - centre and (box x2,y2) - centre.
-DL_API std::vector<DlPoint> FlattenFullArc(const rec::FullArc &arc, double tolerance);
+std::vector<DlPoint> FlattenFullArc(const rec::FullArc &arc, double tolerance);
 // DlArc: t increasing from the start vector's parameter to the end vector's
 // (a whole turn when they coincide); start and end points included.
-DL_API std::vector<DlPoint> FlattenArc(const rec::Arc &arc, double tolerance);
-
-// ---- the walker ----
-
-struct Stroke {
-    Color color;
-    double width = 0;            // device units; 0 = hairline (thinnest the output draws)
-    std::vector<double> dashes;  // device units, on/off; empty = solid
-};
-
-struct Fill {
-    FillKind kind = FillKind::Solid;  // never Empty: empty fills are not handed on
-    Color color;
-    PatternCell pattern;  // for Pattern
-    HatchSet hatch;       // for Hatch
-    // Opaque background mode: the gaps of a pattern or hatch are painted in
-    // `background` (index 8) first; otherwise they show what lies beneath.
-    bool opaque = false;
-    Color background;
-};
-
-using Figure = std::vector<DlPoint>;
-
-// Lines, areas and markers. Fills always use the even-odd rule.
-struct PathItem {
-    std::vector<Figure> figures;
-    bool closed = false;  // every figure closed (areas, marker outlines)
-    std::optional<Fill> fill;
-    std::optional<Stroke> stroke;
-    Mix mix = Mix::Overpaint;
-};
-
-struct TextItem {
-    std::string text;  // as recorded (code page 1252)
-    std::string utf8;  // the same text in UTF-8
-    DlPoint position;  // the alignment point
-    FontChoice font;
-    double emSize = 1;        // device units: char height / font.capHeight
-    DlPoint baseDir{1, 0};    // unit vector along the baseline
-    DlPoint upDir{0, 1};      // unit vector of the up direction, before shear
-    double shear = 0;         // tops move by shear x height along baseDir
-    HAlign align = HAlign::Left;
-    // The baseline lies at position + upDir * baselineShift (device units):
-    // 0 for baseline alignment, -ascent for top, and so on.
-    double baselineShift = 0;
-    // DlTextFitted: the text's advance is stretched (or squeezed) to this
-    // width along the baseline; 0 for DlText.
-    double fittedWidth = 0;
-    Color color;
-    bool opaque = false;  // background mode opaque: the text cell is painted first
-    Color background;
-    Mix mix = Mix::Overpaint;
-};
-
-// A block of image rows, resolved to colours. Pixel (0, 0) lies at the
-// rectangle's first corner (x0, y0), pixel (width, height) at (x1, y1).
-struct ImageItem {
-    Rect rect;
-    int32_t width = 0, height = 0;
-    std::vector<Color> pixels;  // width * height, rows top first
-    Mix mix = Mix::Overpaint;
-};
-
-struct PictureFrame {
-    Rect window;  // normalised, usable
-    Look look = Look::Paper;
-    Color background;  // page colour
-};
-
-class DL_API Backend {
-public:
-    virtual ~Backend();
-    virtual void Begin(const PictureFrame &frame) = 0;
-    // Everything drawn after this is clipped to `clip` (normalised, inside the
-    // window; may be empty). Called once after Begin with the window itself,
-    // then for each viewing window (one that is not finite or has no area
-    // gives the whole window back).
-    virtual void Clip(const Rect &clip) = 0;
-    virtual void Path(const PathItem &item) = 0;
-    virtual void Text(const TextItem &item) = 0;
-    virtual void Image(const ImageItem &item) = 0;
-    virtual void End() = 0;
-};
-
-struct WalkOptions {
-    Look look = Look::Paper;
-    // Largest distance of flattened arcs from the true curve, as a fraction
-    // of the window's larger side.
-    double arcTolerance = 1.0 / 4000;
-};
-
-// The window the picture shows: the first usable DlSetWindow, else the
-// picture frame, else the bounds of what is drawn, else 0 0 1 1.
-DL_API Rect PictureWindow(const Recording &picture);
-
-// Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
-DL_API void WalkPicture(const Recording &picture, Backend &backend, const WalkOptions &options = {});
+std::vector<DlPoint> FlattenArc(const rec::Arc &arc, double tolerance);
 
 }  // namespace qzgdi::style

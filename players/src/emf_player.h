@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emf_writer.h"
-#include "qzgdi/players/style.h"
+#include "zplayers/backend.h"
 
 namespace qzgdi::emf {
 

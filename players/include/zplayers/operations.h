@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "qzgdi/errors.h"
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace qzgdi::detail {
 

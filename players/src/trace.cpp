@@ -1,9 +1,9 @@
-#include "qzgdi/players/trace.h"
+#include "zplayers/trace.h"
 
 #include <charconv>
 #include <ostream>
 
-#include "../operations.h"
+#include "zplayers/operations.h"
 
 namespace qzgdi {
 namespace {
@@ -18,13 +18,13 @@ public:
     Line &Text(std::string_view bytes) { return Token(FormatText(bytes)); }
     Line &Point(const DlPoint &point) { return Real(point.x).Real(point.y); }
     Line &Box(const Rect &rect) { return Real(rect.x0).Real(rect.y0).Real(rect.x1).Real(rect.y1); }
-    Line &Points(const std::vector<DlPoint> &points) {
+    Line &Points(std::span<const DlPoint> points) {
         Int(int64_t(points.size()));
         for (const DlPoint &point : points) Point(point);
         return *this;
     }
     // Image rows; an empty block adds no token (no blank at the end of the line).
-    Line &Bytes(const std::vector<uint8_t> &bytes) {
+    Line &Bytes(std::span<const uint8_t> bytes) {
         if (bytes.empty()) return *this;
         static constexpr char kHex[] = "0123456789abcdef";
         std::string hex;
@@ -109,7 +109,7 @@ std::string TraceLine(const Record &record) {
             [](const rec::DeclareFonts &r) {
                 Line line(op::DeclareFonts.name);
                 line.Int(int64_t(r.names.size()));
-                for (const std::string &name : r.names) line.Text(name);
+                for (std::string_view name : r.names) line.Text(name);
                 return line.Take();
             },
             [](const rec::SetViewingWindow &r) { return Line(op::SetViewingWindow.name).Box(r.window).Take(); },
@@ -154,7 +154,7 @@ std::string TraceLine(const Record &record) {
         record);
 }
 
-void WriteTrace(const Recording &recording, std::ostream &out) {
+void WriteTrace(RecordSpan recording, std::ostream &out) {
     for (const Record &record : recording) out << TraceLine(record) << '\n';
 }
 

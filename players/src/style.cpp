@@ -1,12 +1,14 @@
 // The meaning tables every player shares: colours, lines, markers, fills,
 // fonts and arcs. The picture walker lives in picture_walker.cpp.
-#include "qzgdi/players/style.h"
+#include "zplayers/style.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <numbers>
 
+#include "zcommon/ascii.h"
+#include "zcommon/base_palette.h"
 namespace qzgdi::style {
 
 namespace {
@@ -42,12 +44,6 @@ std::vector<std::vector<DlPoint>> Spokes(double radius, std::initializer_list<do
     return lines;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -61,7 +57,7 @@ std::vector<std::string> Words(std::string_view face) {
     std::string word;
     for (char c : face) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
-            word += char(std::tolower(static_cast<unsigned char>(c)));
+            word += zcommon::AsciiLower(c);
         } else if (!word.empty()) {
             words.push_back(word);
             word.clear();
@@ -76,29 +72,20 @@ std::vector<std::string> Words(std::string_view face) {
 // ---- colour ----
 
 Color BasePaletteColor(int32_t index) {
-    static constexpr Color kNamed[17] = {
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0x00},
-        {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x7F},
-        {0xFF, 0x7F, 0x00}, {0x7F, 0x00, 0x7F}, {0x00, 0x7F, 0x00}, {0x00, 0x7F, 0x7F}, {0xAA, 0xAA, 0x00},
-        {0x7F, 0x7F, 0x7F}, {0x7F, 0x7F, 0x00}};
-    if (index >= 0 && index <= 16) return kNamed[index];
-    if (index >= 17 && index <= 80) {
-        const int cube = index - 17;
-        const auto level = [](int v) { return uint8_t(v * 0x55); };
-        return {level((cube / 4) % 4), level(cube / 16), level(cube % 4)};
-    }
-    return {};
+    if (index < 0 || index >= zcommon::kBasePaletteSize) return {};
+    const uint8_t *rgb = zcommon::kBasePalette.rgb[index];
+    return {rgb[0], rgb[1], rgb[2]};
 }
 
 Palette::Palette(Look look) : look_(look) {
-    for (int32_t i = 0; i <= 80; ++i) {
+    for (int32_t i = 0; i < zcommon::kBasePaletteSize; ++i) {
         entries_[size_t(i)] = BasePaletteColor(i);
         fromBase_[size_t(i)] = true;
     }
 }
 
-void Palette::Set(int32_t first, const std::vector<Rgb> &colors) {
-    const bool base = first == 0 && colors.size() >= 81;
+void Palette::Set(int32_t first, std::span<const Rgb> colors) {
+    const bool base = first == 0 && colors.size() >= size_t(zcommon::kBasePaletteSize);
     for (size_t k = 0; k < colors.size(); ++k) {
         const int64_t index = int64_t(first) + int64_t(k);
         if (index < 0) continue;
@@ -306,7 +293,7 @@ std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const R
 
 FontChoice MapFont(std::string_view declared) {
     const size_t colon = declared.find(':');
-    const std::string family = Lower(Trim(colon == std::string_view::npos ? declared : declared.substr(0, colon)));
+    const std::string family = zcommon::AsciiLowered(Trim(colon == std::string_view::npos ? declared : declared.substr(0, colon)));
     const std::string_view face = colon == std::string_view::npos ? declared : declared.substr(colon + 1);
     const std::vector<std::string> words = Words(face);
     const auto has = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };

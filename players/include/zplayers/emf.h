@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "qzgdi/recording.h"
+#include "zplayers/recording.h"
 
 namespace qzgdi {
 
@@ -19,6 +19,6 @@ struct EmfOptions {
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to play.
-DL_API std::vector<uint8_t> PlayEmf(const Recording &picture, const EmfOptions &options = {});
+std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options = {});
 
 }  // namespace qzgdi

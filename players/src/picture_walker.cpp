@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "qzgdi/players/style.h"
+#include "zplayers/backend.h"
 
 namespace qzgdi::style {
 
@@ -46,7 +46,7 @@ struct Bounds {
     bool Empty() const { return !(x1 >= x0 && y1 >= y0); }
 };
 
-Rect BoundsWindow(const Recording &picture) {
+Rect BoundsWindow(RecordSpan picture) {
     Bounds b;
     for (const Record &r : picture) {
         std::visit(Overloaded{
@@ -79,7 +79,7 @@ Rect BoundsWindow(const Recording &picture) {
     return IsUsable(w) ? w : Rect{0, 0, 1, 1};
 }
 
-std::vector<DlPoint> FinitePoints(const std::vector<DlPoint> &points) {
+std::vector<DlPoint> FinitePoints(std::span<const DlPoint> points) {
     std::vector<DlPoint> out;
     out.reserve(points.size());
     for (const DlPoint &p : points)
@@ -177,7 +177,7 @@ DlPoint Unit(double x, double y) {
 
 class Walker {
 public:
-    Walker(const Recording &picture, Backend &backend, const WalkOptions &options)
+    Walker(RecordSpan picture, Backend &backend, const WalkOptions &options)
         : backend_(backend), palette_(options.look) {
         window_ = Normalized(PictureWindow(picture));
         frame_ = {window_, options.look, PageColor(options.look)};
@@ -193,7 +193,7 @@ public:
         textGuard_ = {window_.x0 - far, window_.y0 - far, window_.x1 + far, window_.y1 + far};
     }
 
-    void Run(const Recording &picture) {
+    void Run(RecordSpan picture) {
         backend_.Begin(frame_);
         backend_.Clip(window_);
         for (const Record &r : picture) {
@@ -245,7 +245,7 @@ private:
     void On(const rec::SetPalette &p) { palette_.Set(p.first, p.colors); }
     void On(const rec::DeclareFonts &f) {
         fonts_.clear();
-        for (const std::string &name : f.names) fonts_.push_back(MapFont(name));
+        for (std::string_view name : f.names) fonts_.push_back(MapFont(name));
     }
     void On(const rec::SetViewingWindow &v) {
         Rect clip = window_;
@@ -285,7 +285,7 @@ private:
         }
     }
 
-    void AddToFigure(const std::vector<DlPoint> &points) {
+    void AddToFigure(std::span<const DlPoint> points) {
         Figure &figure = area_->back();
         for (const DlPoint &p : points) {
             if (!Finite(p)) continue;
@@ -400,7 +400,7 @@ private:
         return fonts_[declared ? size_t(font_ - 1) : 0];
     }
 
-    void DrawText(const std::string &text, DlPoint position, double capHeight, double fittedWidth) {
+    void DrawText(std::string_view text, DlPoint position, double capHeight, double fittedWidth) {
         if (text.empty() || !Inside(textGuard_, position) || !std::isfinite(capHeight) || capHeight <= 0) return;
         TextItem item;
         item.text = text;
@@ -549,7 +549,7 @@ private:
 
 }  // namespace
 
-Rect PictureWindow(const Recording &picture) {
+Rect PictureWindow(RecordSpan picture) {
     for (const Record &r : picture)
         if (const auto *w = std::get_if<rec::SetWindow>(&r); w && IsUsable(w->window)) return Normalized(w->window);
     for (const Record &r : picture)
@@ -558,7 +558,7 @@ Rect PictureWindow(const Recording &picture) {
     return BoundsWindow(picture);
 }
 
-void WalkPicture(const Recording &picture, Backend &backend, const WalkOptions &options) {
+void WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
     Walker(picture, backend, options).Run(picture);
 }
 

@@ -1,5 +1,5 @@
 // The EMF player: walks the recorded picture into EMF records.
-#include "qzgdi/players/emf.h"
+#include "zplayers/emf.h"
 
 #include <variant>
 
@@ -7,7 +7,7 @@
 
 namespace qzgdi {
 
-std::vector<uint8_t> PlayEmf(const Recording &picture, const EmfOptions &options) {
+std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options) {
     bool begun = false;
     for (const auto &record : picture) begun = begun || std::holds_alternative<rec::BeginPicture>(record);
     if (!begun) return {};

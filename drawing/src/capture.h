@@ -1,0 +1,41 @@
+// Captures: recordings that a host attaches to its OutputDescriptor.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "qzgdi/dl.h"
+#include "zplayers/recording.h"
+
+struct DlDeviceRecord;
+
+namespace qzgdi::detail {
+
+struct CaptureState {
+    std::mutex mutex;
+    Recording recording;
+    int32_t flags = 0;
+    bool closed = false;  // the host destroyed the capture
+    int attachedDevices = 0;
+    // Host events appended while no device was attached: where they begin and
+    // their sequence numbers, so that a device attaching later places the
+    // calls it made before among them.
+    size_t pendingStart = 0;
+    std::vector<uint64_t> pendingSequence;
+};
+
+// The next number of the sequence that orders calls and host events.
+uint64_t NextSequence();
+// The capture attached to `output`, if any.
+std::shared_ptr<CaptureState> CaptureFor(const OutputDescriptor *output);
+// Moves the device's calls so far into the capture (in sequence with the
+// capture's pending host events) and attaches the device. The capture is locked.
+void Attach(DlDeviceRecord &device, const std::shared_ptr<CaptureState> &capture);
+// The device is going away or its capture closed: lets go of the capture.
+// With `keepOpenOutput`, the calls of the open output so far move into the
+// device's own recording.
+void Detach(DlDeviceRecord &device, bool keepOpenOutput);
+
+}  // namespace qzgdi::detail

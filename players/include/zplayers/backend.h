@@ -1,0 +1,115 @@
+// The backend interface of the players: the picture walker replays a
+// recording, keeps the attribute state and hands each drawing primitive with
+// its resolved attributes (zplayers/style.h) to a Backend. A player implements
+// Backend and calls WalkPicture; it never interprets attribute records itself,
+// so all players agree on what a picture means.
+//
+// Everything here is in device units, y up, as the recording holds them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zplayers/recording.h"
+#include "zplayers/style.h"
+
+namespace qzgdi::style {
+
+// ---- the walker ----
+
+struct Stroke {
+    Color color;
+    double width = 0;            // device units; 0 = hairline (thinnest the output draws)
+    std::vector<double> dashes;  // device units, on/off; empty = solid
+};
+
+struct Fill {
+    FillKind kind = FillKind::Solid;  // never Empty: empty fills are not handed on
+    Color color;
+    PatternCell pattern;  // for Pattern
+    HatchSet hatch;       // for Hatch
+    // Opaque background mode: the gaps of a pattern or hatch are painted in
+    // `background` (index 8) first; otherwise they show what lies beneath.
+    bool opaque = false;
+    Color background;
+};
+
+using Figure = std::vector<DlPoint>;
+
+// Lines, areas and markers. Fills always use the even-odd rule.
+struct PathItem {
+    std::vector<Figure> figures;
+    bool closed = false;  // every figure closed (areas, marker outlines)
+    std::optional<Fill> fill;
+    std::optional<Stroke> stroke;
+    Mix mix = Mix::Overpaint;
+};
+
+struct TextItem {
+    std::string text;  // as recorded (code page 1252)
+    std::string utf8;  // the same text in UTF-8
+    DlPoint position;  // the alignment point
+    FontChoice font;
+    double emSize = 1;        // device units: char height / font.capHeight
+    DlPoint baseDir{1, 0};    // unit vector along the baseline
+    DlPoint upDir{0, 1};      // unit vector of the up direction, before shear
+    double shear = 0;         // tops move by shear x height along baseDir
+    HAlign align = HAlign::Left;
+    // The baseline lies at position + upDir * baselineShift (device units):
+    // 0 for baseline alignment, -ascent for top, and so on.
+    double baselineShift = 0;
+    // DlTextFitted: the text's advance is stretched (or squeezed) to this
+    // width along the baseline; 0 for DlText.
+    double fittedWidth = 0;
+    Color color;
+    bool opaque = false;  // background mode opaque: the text cell is painted first
+    Color background;
+    Mix mix = Mix::Overpaint;
+};
+
+// A block of image rows, resolved to colours. Pixel (0, 0) lies at the
+// rectangle's first corner (x0, y0), pixel (width, height) at (x1, y1).
+struct ImageItem {
+    Rect rect;
+    int32_t width = 0, height = 0;
+    std::vector<Color> pixels;  // width * height, rows top first
+    Mix mix = Mix::Overpaint;
+};
+
+struct PictureFrame {
+    Rect window;  // normalised, usable
+    Look look = Look::Paper;
+    Color background;  // page colour
+};
+
+class Backend {
+public:
+    virtual ~Backend();
+    virtual void Begin(const PictureFrame &frame) = 0;
+    // Everything drawn after this is clipped to `clip` (normalised, inside the
+    // window; may be empty). Called once after Begin with the window itself,
+    // then for each viewing window (one that is not finite or has no area
+    // gives the whole window back).
+    virtual void Clip(const Rect &clip) = 0;
+    virtual void Path(const PathItem &item) = 0;
+    virtual void Text(const TextItem &item) = 0;
+    virtual void Image(const ImageItem &item) = 0;
+    virtual void End() = 0;
+};
+
+struct WalkOptions {
+    Look look = Look::Paper;
+    // Largest distance of flattened arcs from the true curve, as a fraction
+    // of the window's larger side.
+    double arcTolerance = 1.0 / 4000;
+};
+
+// The window the picture shows: the first usable DlSetWindow, else the
+// picture frame, else the bounds of what is drawn, else 0 0 1 1.
+Rect PictureWindow(RecordSpan picture);
+
+// Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
+void WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
+
+}  // namespace qzgdi::style

@@ -1,0 +1,264 @@
+// The recorded picture: every call made on a drawing device, in order, as
+// plain values packed one after another into one growing block of bytes. The
+// drawing library fills it; each player (trace, EMF, SVG, Cairo) reads it
+// through RecordSpan, whose records are views into those bytes (no copy, no
+// allocation per call). Host events (status callback calls) may be appended
+// by a host that wants them interleaved with the drawing calls, as the trace
+// shows them.
+//
+// The bytes are also what a capture of the drawing library hands to its host
+// (DlCaptureData), so a host reads them with RecordSpan::FromBytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "qzgdi/dl.h"
+#include "zcommon/image_rows.h"
+
+namespace qzgdi {
+
+// Calls whose one argument is an integer code.
+enum class IntAttr : uint8_t {
+    PictureOptionA,
+    PictureOptionB,
+    PictureOptionC,
+    SelectFont,
+    LineStyle,
+    BorderStyle,
+    MixMode,
+    BackgroundMode,
+    MarkerSymbol,
+    FillStyle,
+    FillPattern,
+    FillHatch,
+    FillColor,
+    LineColor,
+    MarkerColor,
+    TextColor,
+    BorderColor,
+    AreaEdges,
+};
+
+// Calls whose one argument is a real.
+enum class RealAttr : uint8_t { LineWidth, BorderWidth, MarkerSize, CharHeight, CharShear };
+
+// Calls without arguments.
+enum class Marker : uint8_t {
+    FinishOutput,
+    CloseOutput,
+    AbortOutput,
+    EndPictureHeader,
+    EndPicture,
+    BeginArea,
+    EndArea,
+    CloseFigure,
+    EndImage,
+};
+
+struct Rgb {
+    int32_t red = 0, green = 0, blue = 0;
+    bool operator==(const Rgb &) const = default;
+};
+
+struct Rect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Rect &) const = default;
+};
+
+// The font names of DlDeclareFonts: either names held by the caller (when a
+// record is built) or names packed in a recording (when it is read).
+class TextList {
+public:
+    TextList() = default;
+    TextList(std::span<const std::string> names) : names_(names), count_(names.size()) {}
+    TextList(const std::vector<std::string> &names) : TextList(std::span<const std::string>(names)) {}
+    // `count` texts, each a 32-bit length and its bytes.
+    static TextList Packed(const uint8_t *bytes, size_t count) {
+        TextList list;
+        list.packed_ = bytes;
+        list.count_ = count;
+        return list;
+    }
+
+    class Iterator {
+    public:
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        std::string_view operator*() const;
+        Iterator &operator++();
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator &other) const { return index_ == other.index_; }
+
+    private:
+        friend class TextList;
+        const TextList *list_ = nullptr;
+        size_t index_ = 0;
+        const uint8_t *at_ = nullptr;
+    };
+
+    Iterator begin() const;
+    Iterator end() const;
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+private:
+    std::span<const std::string> names_;
+    const uint8_t *packed_ = nullptr;
+    size_t count_ = 0;
+};
+
+// One record per kind of call. The texts and arrays are views: into the
+// recording when read, into the caller's values when a record is appended.
+namespace rec {
+struct SetDeviceNames { std::string_view text1, text2, text3; };
+struct OpenOutput { std::string_view name, text; };
+struct StartOutput { std::string_view name; };
+struct Bare { Marker which; };
+struct SetInt { IntAttr attr; int32_t value; };
+struct SetReal { RealAttr attr; double value; };
+struct BeginPicture { std::string_view description; };
+struct SetPictureFrame { Rect frame; };
+struct SetScale { int32_t mode; double scale; };
+struct SetWindow { Rect window; };
+struct SetPalette { int32_t first; std::span<const Rgb> colors; };
+struct DeclareFonts { TextList names; };
+struct SetViewingWindow { Rect window; };
+struct SetCharAngle { double upX, upY, baseX, baseY; };
+struct SetTextAlignment { int32_t horizontal, vertical; };
+struct Polyline { std::span<const DlPoint> points; };
+struct Polymarker { std::span<const DlPoint> points; };
+struct FullArc { DlPoint centre; int32_t box[4]; };  // x1 y1 x2 y2: the two axis ends
+struct Arc { DlPoint centre, axisEnd1, axisEnd2, start, end; };  // start, end relative to centre
+struct Text { DlPoint position; int32_t final; std::string_view text; };
+struct TextFitted { double width, height; DlPoint position; int32_t final; std::string_view text; };
+struct BeginImage { Rect rect; int32_t width, height, depth, a, b, c, d; };
+// rows: `rows` rows of `width` pixels, each padded to whole 32-bit words.
+struct ImageRows { Rect rect; int32_t width, rows, depth, flag; std::span<const uint8_t> bytes; };
+// A call of the host's status callback, appended by the host.
+struct Status { int32_t kind, code, value1, value2, severity; };
+}  // namespace rec
+
+using Record = std::variant<rec::SetDeviceNames, rec::OpenOutput, rec::StartOutput, rec::Bare, rec::SetInt,
+                            rec::SetReal, rec::BeginPicture, rec::SetPictureFrame, rec::SetScale, rec::SetWindow,
+                            rec::SetPalette, rec::DeclareFonts, rec::SetViewingWindow, rec::SetCharAngle,
+                            rec::SetTextAlignment, rec::Polyline, rec::Polymarker, rec::FullArc, rec::Arc,
+                            rec::Text, rec::TextFitted, rec::BeginImage, rec::ImageRows, rec::Status>;
+
+// A run of packed records, read in order. Bytes that do not hold a whole
+// record end the run: a damaged block never reads outside itself.
+class RecordSpan {
+public:
+    RecordSpan() = default;
+    RecordSpan(const uint8_t *bytes, size_t size) : bytes_(bytes), size_(size) {}
+    // Bytes handed over by a capture (8-byte aligned, as the library allocates them).
+    static RecordSpan FromBytes(const void *bytes, size_t size);
+
+    class Iterator {
+    public:
+        using value_type = Record;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const uint8_t *at, const uint8_t *end) : at_(at), end_(end) { Settle(); }
+        Record operator*() const;
+        Iterator &operator++();
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator &other) const { return at_ == other.at_; }
+        // Where this record begins in the bytes.
+        const uint8_t *position() const { return at_; }
+
+    private:
+        void Settle();  // an incomplete record ends the run
+        const uint8_t *at_ = nullptr;
+        const uint8_t *end_ = nullptr;
+    };
+
+    Iterator begin() const { return Iterator(bytes_, bytes_ + size_); }
+    Iterator end() const { return Iterator(bytes_ + size_, bytes_ + size_); }
+    bool empty() const { return begin() == end(); }
+    // How many records; walks the run.
+    size_t size() const { return size_t(std::distance(begin(), end())); }
+    // The i-th record and the last; walk the run (for tests and small pictures).
+    Record operator[](size_t index) const;
+    Record back() const;
+    // The records from `offset` (a byte offset that began a record) on.
+    RecordSpan From(size_t offset) const {
+        return offset >= size_ ? RecordSpan(bytes_ + size_, 0) : RecordSpan(bytes_ + offset, size_ - offset);
+    }
+
+    const uint8_t *data() const { return bytes_; }
+    size_t byteSize() const { return size_; }
+
+private:
+    const uint8_t *bytes_ = nullptr;
+    size_t size_ = 0;
+};
+
+// A growing recording. Appending copies the record's values into the block;
+// a record's views may point anywhere until the call returns.
+class Recording {
+public:
+    Recording() = default;
+    Recording(std::initializer_list<Record> records) {
+        for (const Record &record : records) Append(record);
+    }
+
+    // May throw std::bad_alloc; the recording is then unchanged.
+    void Append(const Record &record);
+    void push_back(const Record &record) { Append(record); }
+    // Appends records read from another recording.
+    void Append(RecordSpan records);
+    void clear() { bytes_.clear(); }
+    void reserve(size_t bytes) { bytes_.reserve(bytes); }
+
+    RecordSpan records() const { return RecordSpan(bytes_.data(), bytes_.size()); }
+    operator RecordSpan() const { return records(); }
+    RecordSpan::Iterator begin() const { return records().begin(); }
+    RecordSpan::Iterator end() const { return records().end(); }
+    bool empty() const { return bytes_.empty(); }
+    size_t size() const { return records().size(); }
+    Record operator[](size_t index) const { return records()[index]; }
+    Record back() const { return records().back(); }
+
+    // The packed bytes, and where the next record will begin.
+    const uint8_t *data() const { return bytes_.data(); }
+    size_t byteSize() const { return bytes_.size(); }
+
+private:
+    // 8-byte words keep every double of the block aligned.
+    struct Bytes {
+        std::vector<uint64_t> words;
+        size_t used = 0;
+        uint8_t *data() { return reinterpret_cast<uint8_t *>(words.data()); }
+        const uint8_t *data() const { return reinterpret_cast<const uint8_t *>(words.data()); }
+        size_t size() const { return used; }
+        bool empty() const { return used == 0; }
+        void clear() { words.clear(), used = 0; }
+        void reserve(size_t bytes) { words.reserve((bytes + 7) / 8); }
+        // Room for `bytes` more at the end; the new bytes are zero.
+        uint8_t *Grow(size_t bytes);
+        void Shrink(size_t to) { used = to; }
+    };
+    Bytes bytes_;
+};
+
+// Bytes in one image row of `width` pixels at `depth` (-1: one bit, -4: four bits a pixel).
+inline int32_t ImageStride(int32_t width, int32_t depth) {
+    return zcommon::ImageRowBytes(width, depth == -4 ? 4 : 1);
+}
+
+}  // namespace qzgdi

@@ -1,0 +1,305 @@
+// The packed form of records.
+//
+// A record is an 8-byte header (its whole size, a multiple of 8; the kind,
+// the variant's index; a sub-code: the attribute or marker) and its fields in
+// a fixed order, each at its natural alignment from the record's start: plain
+// values as they are, a text as a 32-bit length and its bytes, an array as a
+// 32-bit count and its items. Records start at multiples of 8 in a block that
+// is 8-byte aligned, so the doubles of a point array can be viewed in place.
+#include "zplayers/recording.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <limits>
+#include <new>
+
+namespace qzgdi {
+namespace {
+
+struct Header {
+    uint32_t size;
+    uint8_t kind;
+    uint8_t sub;
+    uint16_t reserved;
+};
+static_assert(sizeof(Header) == 8);
+
+constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+// The fields of each kind, in their packed order, for a visitor that sizes,
+// writes or reads them. The sub-code travels in the header.
+template <class V> void Fields(V &v, rec::SetDeviceNames &r) { v.Text(r.text1), v.Text(r.text2), v.Text(r.text3); }
+template <class V> void Fields(V &v, rec::OpenOutput &r) { v.Text(r.name), v.Text(r.text); }
+template <class V> void Fields(V &v, rec::StartOutput &r) { v.Text(r.name); }
+template <class V> void Fields(V &, rec::Bare &) {}
+template <class V> void Fields(V &v, rec::SetInt &r) { v.Value(r.value); }
+template <class V> void Fields(V &v, rec::SetReal &r) { v.Value(r.value); }
+template <class V> void Fields(V &v, rec::BeginPicture &r) { v.Text(r.description); }
+template <class V> void Fields(V &v, rec::SetPictureFrame &r) { v.Value(r.frame); }
+template <class V> void Fields(V &v, rec::SetScale &r) { v.Value(r.mode), v.Value(r.scale); }
+template <class V> void Fields(V &v, rec::SetWindow &r) { v.Value(r.window); }
+template <class V> void Fields(V &v, rec::SetPalette &r) { v.Value(r.first), v.Array(r.colors); }
+template <class V> void Fields(V &v, rec::DeclareFonts &r) { v.Texts(r.names); }
+template <class V> void Fields(V &v, rec::SetViewingWindow &r) { v.Value(r.window); }
+template <class V> void Fields(V &v, rec::SetCharAngle &r) { v.Value(r.upX), v.Value(r.upY), v.Value(r.baseX), v.Value(r.baseY); }
+template <class V> void Fields(V &v, rec::SetTextAlignment &r) { v.Value(r.horizontal), v.Value(r.vertical); }
+template <class V> void Fields(V &v, rec::Polyline &r) { v.Array(r.points); }
+template <class V> void Fields(V &v, rec::Polymarker &r) { v.Array(r.points); }
+template <class V> void Fields(V &v, rec::FullArc &r) { v.Value(r.centre), v.Value(r.box); }
+template <class V> void Fields(V &v, rec::Arc &r) {
+    v.Value(r.centre), v.Value(r.axisEnd1), v.Value(r.axisEnd2), v.Value(r.start), v.Value(r.end);
+}
+template <class V> void Fields(V &v, rec::Text &r) { v.Value(r.position), v.Value(r.final), v.Text(r.text); }
+template <class V> void Fields(V &v, rec::TextFitted &r) {
+    v.Value(r.width), v.Value(r.height), v.Value(r.position), v.Value(r.final), v.Text(r.text);
+}
+template <class V> void Fields(V &v, rec::BeginImage &r) {
+    v.Value(r.rect), v.Value(r.width), v.Value(r.height), v.Value(r.depth);
+    v.Value(r.a), v.Value(r.b), v.Value(r.c), v.Value(r.d);
+}
+template <class V> void Fields(V &v, rec::ImageRows &r) {
+    v.Value(r.rect), v.Value(r.width), v.Value(r.rows), v.Value(r.depth), v.Value(r.flag), v.Array(r.bytes);
+}
+template <class V> void Fields(V &v, rec::Status &r) {
+    v.Value(r.kind), v.Value(r.code), v.Value(r.value1), v.Value(r.value2), v.Value(r.severity);
+}
+
+uint8_t SubOf(const Record &record) {
+    if (const auto *b = std::get_if<rec::Bare>(&record)) return uint8_t(b->which);
+    if (const auto *i = std::get_if<rec::SetInt>(&record)) return uint8_t(i->attr);
+    if (const auto *r = std::get_if<rec::SetReal>(&record)) return uint8_t(r->attr);
+    return 0;
+}
+
+void SetSub(Record &record, uint8_t sub) {
+    if (auto *b = std::get_if<rec::Bare>(&record)) b->which = Marker(sub);
+    if (auto *i = std::get_if<rec::SetInt>(&record)) i->attr = IntAttr(sub);
+    if (auto *r = std::get_if<rec::SetReal>(&record)) r->attr = RealAttr(sub);
+}
+
+uint32_t Count(size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();  // no record can hold it
+    return uint32_t(n);
+}
+
+// Sizes the fields after the header.
+struct Sizer {
+    size_t at = sizeof(Header);
+    template <class T> void Value(const T &) { at = AlignUp(at, alignof(T)) + sizeof(T); }
+    void Text(std::string_view text) { at = AlignUp(at, 4) + 4 + Count(text.size()); }
+    template <class T> void Array(std::span<const T> items) {
+        at = AlignUp(AlignUp(at, 4) + 4, alignof(T)) + Count(items.size()) * sizeof(T);
+    }
+    void Texts(const TextList &texts) {
+        at = AlignUp(at, 4) + 4;
+        Count(texts.size());
+        for (std::string_view text : texts) Text(text);
+    }
+};
+
+struct Writer {
+    uint8_t *base;
+    size_t at = sizeof(Header);
+    void Put(const void *bytes, size_t size) {
+        if (size != 0) std::memcpy(base + at, bytes, size);
+        at += size;
+    }
+    template <class T> void Value(const T &value) {
+        at = AlignUp(at, alignof(T));
+        Put(&value, sizeof(T));
+    }
+    void Text(std::string_view text) {
+        Value(uint32_t(text.size()));
+        Put(text.data(), text.size());
+    }
+    template <class T> void Array(std::span<const T> items) {
+        Value(uint32_t(items.size()));
+        at = AlignUp(at, alignof(T));
+        Put(items.data(), items.size() * sizeof(T));
+    }
+    void Texts(const TextList &texts) {
+        Value(uint32_t(texts.size()));
+        for (std::string_view text : texts) Text(text);
+    }
+};
+
+// Reads fields in place; what would lie past the record reads as empty.
+struct Reader {
+    const uint8_t *base;
+    size_t size;
+    size_t at = sizeof(Header);
+    bool Fits(size_t bytes) const { return at <= size && bytes <= size - at; }
+    template <class T> void Value(T &value) {
+        at = AlignUp(at, alignof(T));
+        if (Fits(sizeof(T))) std::memcpy(&value, base + at, sizeof(T));
+        else if constexpr (std::is_array_v<T>) std::fill(std::begin(value), std::end(value), 0);
+        else value = T{};
+        at += sizeof(T);
+    }
+    uint32_t Length() {
+        uint32_t n = 0;
+        Value(n);
+        return n;
+    }
+    void Text(std::string_view &text) {
+        const uint32_t n = Length();
+        text = Fits(n) ? std::string_view(reinterpret_cast<const char *>(base + at), n) : std::string_view();
+        at += n;
+    }
+    template <class T> void Array(std::span<const T> &items) {
+        const uint32_t n = Length();
+        at = AlignUp(at, alignof(T));
+        const bool fits = at <= size && n <= (size - at) / sizeof(T);
+        items = fits ? std::span<const T>(reinterpret_cast<const T *>(base + at), n) : std::span<const T>();
+        at += size_t(n) * sizeof(T);
+    }
+    void Texts(TextList &texts) {
+        const uint32_t n = Length();
+        const size_t first = at;
+        // Every text must lie inside the record, or the list reads as empty.
+        for (uint32_t i = 0; i < n; ++i) {
+            std::string_view text;
+            Text(text);
+            if (at > size) break;
+        }
+        texts = at <= size ? TextList::Packed(base + first, n) : TextList();
+    }
+};
+
+template <size_t I = 0>
+Record Blank(size_t kind) {
+    if constexpr (I < std::variant_size_v<Record>) {
+        if (kind == I) return Record(std::in_place_index<I>);
+        return Blank<I + 1>(kind);
+    } else {
+        return rec::Bare{Marker::EndPicture};  // not reached: kinds are checked first
+    }
+}
+
+Record Decode(const uint8_t *at) {
+    Header header;
+    std::memcpy(&header, at, sizeof header);
+    Record record = Blank(header.kind);
+    SetSub(record, header.sub);
+    Reader reader{at, header.size};
+    std::visit([&](auto &r) { Fields(reader, r); }, record);
+    return record;
+}
+
+}  // namespace
+
+// ---- TextList ----
+
+std::string_view TextList::Iterator::operator*() const {
+    if (list_->packed_ == nullptr) return list_->names_[index_];
+    uint32_t n;
+    std::memcpy(&n, at_, 4);
+    return std::string_view(reinterpret_cast<const char *>(at_ + 4), n);
+}
+
+TextList::Iterator &TextList::Iterator::operator++() {
+    if (list_->packed_ != nullptr) {
+        uint32_t n;
+        std::memcpy(&n, at_, 4);
+        at_ += AlignUp(4 + size_t(n), 4);
+    }
+    ++index_;
+    return *this;
+}
+
+TextList::Iterator TextList::begin() const {
+    Iterator it;
+    it.list_ = this;
+    it.at_ = packed_;
+    return it;
+}
+
+TextList::Iterator TextList::end() const {
+    Iterator it;
+    it.list_ = this;
+    it.index_ = count_;
+    return it;
+}
+
+// ---- RecordSpan ----
+
+RecordSpan RecordSpan::FromBytes(const void *bytes, size_t size) {
+    if (bytes == nullptr || reinterpret_cast<uintptr_t>(bytes) % 8 != 0) return {};
+    return RecordSpan(static_cast<const uint8_t *>(bytes), size);
+}
+
+void RecordSpan::Iterator::Settle() {
+    if (at_ == end_) return;
+    Header header;
+    const size_t left = size_t(end_ - at_);
+    if (left < sizeof header) {
+        at_ = end_;
+        return;
+    }
+    std::memcpy(&header, at_, sizeof header);
+    if (header.size < sizeof header || header.size % 8 != 0 || header.size > left ||
+        header.kind >= std::variant_size_v<Record>) {
+        at_ = end_;
+    }
+}
+
+Record RecordSpan::Iterator::operator*() const { return Decode(at_); }
+
+RecordSpan::Iterator &RecordSpan::Iterator::operator++() {
+    uint32_t size;
+    std::memcpy(&size, at_, 4);
+    at_ += size;
+    Settle();
+    return *this;
+}
+
+Record RecordSpan::operator[](size_t index) const {
+    auto it = begin();
+    for (size_t i = 0; i < index && it != end(); ++i) ++it;
+    return it == end() ? Record(rec::Bare{Marker::EndPicture}) : *it;
+}
+
+// ---- Recording ----
+
+uint8_t *Recording::Bytes::Grow(size_t bytes) {
+    const size_t total = used + bytes;
+    words.resize((total + 7) / 8);  // geometric growth
+    uint8_t *at = data() + used;
+    used = total;
+    return at;
+}
+
+void Recording::Append(const Record &record) {
+    Record copy = record;  // the field visitors take records by reference
+    Sizer sizer;
+    std::visit([&](auto &r) { Fields(sizer, r); }, copy);
+    const size_t size = AlignUp(sizer.at, 8);
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    uint8_t *at = bytes_.Grow(size);
+    Header header{uint32_t(size), uint8_t(copy.index()), SubOf(copy), 0};
+    std::memcpy(at, &header, sizeof header);
+    Writer writer{at};
+    std::visit([&](auto &r) { Fields(writer, r); }, copy);
+}
+
+void Recording::Append(RecordSpan records) {
+    if (records.byteSize() == 0) return;
+    // Only whole records are taken.
+    size_t whole = 0;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        uint32_t size;
+        std::memcpy(&size, it.position(), 4);
+        whole = size_t(it.position() - records.data()) + size;
+    }
+    std::memcpy(bytes_.Grow(whole), records.data(), whole);
+}
+
+Record RecordSpan::back() const {
+    Iterator last = begin();
+    for (auto it = begin(); it != end(); ++it) last = it;
+    return last == end() ? Record(rec::Bare{Marker::EndPicture}) : *last;
+}
+
+}  // namespace qzgdi
