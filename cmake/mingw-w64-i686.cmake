@@ -11,6 +11,11 @@ find_program(CMAKE_CXX_COMPILER NAMES ${ZARED_MINGW_PREFIX}-g++-posix ${ZARED_MI
 find_program(CMAKE_RC_COMPILER NAMES ${ZARED_MINGW_PREFIX}-windres REQUIRED)
 find_program(ZARED_DLLTOOL NAMES ${ZARED_MINGW_PREFIX}-dlltool REQUIRED)
 
+# Doubles are computed in SSE2 registers, as on x86-64, not in the x87's
+# 80-bit ones: the same arithmetic gives the same bits on both builds.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${ZARED_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,5 +1,8 @@
 #include "host.h"
 
+#include "zplayers/capture.h"
+#include "zplayers/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +181,7 @@ int32_t __stdcall RecordStatus(intptr_t callbackData, int32_t kind, int32_t code
     std::snprintf(line, sizeof line, "Status %d %d %d %d %d", int(kind), int(code), int(value1), int(value2),
                   int(severity));
     log->lines.push_back(line);
+    if (log->capture != nullptr) DlCaptureStatus(log->capture, kind, code, value1, value2, severity);
     return log->answer;
 }
 
@@ -191,10 +195,13 @@ SetupImport RunSetupImport(const std::string &inputName, int32_t answer, Picture
         run.result = -1;
         return run;
     }
+    qzgdi::Capture capture;
     OutputDescriptor output{};
     output.callback = RecordStatus;
     output.callbackData = reinterpret_cast<intptr_t>(&run.status);
     output.picture = initialPicture;
+    if (!capture.Attach(output)) ADD_FAILURE() << "no capture of the drawing calls";
+    run.status.capture = capture.handle();
     ImportRequest request{};
     request.setupHandle = setup;
     request.deviceTexts[0] = request.deviceTexts[1] = request.deviceTexts[2] = "";
@@ -202,6 +209,9 @@ SetupImport RunSetupImport(const std::string &inputName, int32_t answer, Picture
     run.result = filter.ImportFile(0, "", "", inputName.c_str(), &request);
     run.destroyResult = filter.DestroySetup(setup);
     run.picture = output.picture;
+    run.status.capture = nullptr;
+    for (const qzgdi::Record &record : capture.Records()) run.trace.push_back(qzgdi::TraceLine(record));
+    run.trace.push_back("Result " + std::to_string(run.result));
     return run;
 }
 

@@ -111,9 +111,11 @@ public:
 };
 
 // A status callback of the host that writes each call as a trace line
-// ("Status KIND CODE V1 V2 SEVERITY") and answers as it is told.
+// ("Status KIND CODE V1 V2 SEVERITY"), adds it to the capture of the drawing
+// calls when there is one, and answers as it is told.
 struct StatusLog {
     std::vector<std::string> lines;
+    DlCapture capture = nullptr;
     // The answer to every call: 1 asks to stop at the next progress call and
     // confirms the stop.
     int32_t answer = 0;
@@ -122,12 +124,16 @@ int32_t __stdcall RecordStatus(intptr_t callbackData, int32_t kind, int32_t code
                                int32_t severity, int32_t *messageArguments);
 
 // One run of the setup-and-import family as gdfconv runs it: CreateSetup
-// without profile, ImportFile with RecordStatus, DestroySetup.
+// without profile, ImportFile with RecordStatus and a capture of the drawing
+// library attached to the output, DestroySetup.
 struct SetupImport {
     int32_t result = 0;
     int32_t destroyResult = 0;
     StatusLog status;
     PictureResult picture{};
+    // The text of `gdfconv --format trace`: the drawing calls and the status
+    // callback calls in the order they happened, then "Result R".
+    std::vector<std::string> trace;
 };
 SetupImport RunSetupImport(const std::string &inputName, int32_t answer = 0,
                            PictureResult initialPicture = {});

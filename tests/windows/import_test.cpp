@@ -163,13 +163,23 @@ TEST_P(CorpusImportTest, EveryImportEntryGivesTheSameEnhancedMetafile) {
     EXPECT_EQ(wh::FilesIn(temp.Path()), std::vector<std::string>());
 }
 
-TEST_P(CorpusImportTest, TheSetupFamilyReportsWhatTheGoldenTraceSays) {
+// The Windows build draws and reports call for call what the golden trace
+// holds; the host's own log of its callback agrees with the capture.
+TEST_P(CorpusImportTest, TheSetupFamilyTracesTheGoldenTrace) {
     wh::TempFolder temp;
     wh::TempFileFolder tempFiles(temp.Path());
     const wh::SetupImport run = wh::RunSetupImport(Gdf());
+    const std::vector<std::string> golden = Trace();
+    ASSERT_EQ(run.trace.size(), golden.size());
+    for (size_t i = 0; i < golden.size(); ++i) {
+        if (run.trace[i] != golden[i]) {
+            ADD_FAILURE() << "line " << i + 1 << " differs:\n  windows: " << run.trace[i] << "\n  golden:  " << golden[i];
+            break;
+        }
+    }
     std::vector<std::string> lines = run.status.lines;
     lines.push_back("Result " + std::to_string(run.result));
-    EXPECT_EQ(lines, StatusAndResultLines(Trace()));
+    EXPECT_EQ(lines, StatusAndResultLines(golden));
     EXPECT_EQ(run.destroyResult, 0);
     ExpectBox(run.picture, BoxOfTrace(Trace()));
     EXPECT_EQ(run.picture.unitsPerInch, 0);  // ImportFile leaves the resolution to the host

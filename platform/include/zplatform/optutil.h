@@ -5,28 +5,27 @@
 
 #include "zplatform/win32.h"
 
-// On Windows the option utility is its own DLL, pqmut.dll.
+// On Windows the option utility is its own DLL, pqmut.dll, and the only
+// one of these services that is ours.
 #if defined(_WIN32)
 #if defined(ZP_BUILDING_OPTUTIL)
-#define ZP_OPTUTIL_API __declspec(dllexport)
+#define ZP_API __declspec(dllexport)
 #else
-#define ZP_OPTUTIL_API __declspec(dllimport)
+#define ZP_API __declspec(dllimport)
 #endif
-#else
-#define ZP_OPTUTIL_API ZP_API
 #endif
 
 extern "C" {
 
 // Handle of the global option set, 0 when there is none.
-ZP_OPTUTIL_API HANDLE WINAPI UTGetGlobalOptionSet(void);
+ZP_API HANDLE WINAPI UTGetGlobalOptionSet(void);
 // Copies option `option` into buffer; *size holds the buffer's size on entry
 // and the option's size on return. 0 on success.
-ZP_OPTUTIL_API LONG WINAPI UTGetOption(HANDLE set, DWORD option, void *buffer, DWORD *size);
+ZP_API LONG WINAPI UTGetOption(HANDLE set, DWORD option, void *buffer, DWORD *size);
 // Stores an option in the global set (creating the set). 0 on success.
-ZP_OPTUTIL_API LONG WINAPI UTSetOption(DWORD option, const void *data, DWORD size);
+ZP_API LONG WINAPI UTSetOption(DWORD option, const void *data, DWORD size);
 // Removes every option and the set itself.
-ZP_OPTUTIL_API void WINAPI UTClearOptions(void);
+ZP_API void WINAPI UTClearOptions(void);
 
 }  // extern "C"
 
