@@ -1,10 +1,10 @@
-# The Windows release folder: the three DLLs and the converter in bin/, the
-# import libraries in lib/, the public C headers in include/, and the text on
-# loading the filter.
+# The Windows release folder: the three DLLs (and gdfconv.exe when it is
+# built) in bin/, the import libraries in lib/, the public C headers in
+# include/, and the text on loading the filter in share/doc/zared/.
 install(TARGETS zared32 qzgdi32 pqmut
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/zared/zared.h include/zared/zared_records.h
+install(FILES include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
 install(FILES drawing/include/qzgdi/dl.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qzgdi)
 install(FILES platform/include/zplatform/optutil.h platform/include/zplatform/win32.h
