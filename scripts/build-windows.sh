@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows DLLs (zared32.oro, QZGDI32.DLL, pqmut.dll), the
-# test host and gdfconv.exe into build-win32/ with MinGW-w64.
+# Cross-builds the Windows DLLs (zared32.oro, QZGDI32.DLL, pqmut.dll),
+# gdfconv.exe and the test host into build-win32/bin/ with MinGW-w64.
 # Usage: scripts/build-windows.sh [extra cmake configure arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."

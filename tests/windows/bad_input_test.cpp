@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host.h"
+#include "qzgdi/testing.h"
 
 namespace {
 
@@ -88,6 +89,19 @@ TEST(BadInputTest, TheImportEntriesAnswerWithTheirResultCodes) {
     EXPECT_EQ(GlobalFree(refusing), nullptr);
     EXPECT_EQ(GlobalFree(plain), nullptr);
     EXPECT_EQ(notABlock[0], 1);  // read at most, never written
+}
+
+TEST(BadInputTest, AFailedImportThrowsItsMetafileAwayAndKeepsTheBox) {
+    // The output fails to close after the picture was made (library code 20,
+    // the filter's 65).
+    DlTestSetCloseOutputResult(20);
+    HostFileRecord record = wh::FileRecord(CorpusPicture());
+    PictureResult picture{};
+    EXPECT_EQ(wh::Filter::Get().Exports().ImportGR(0, &record, &picture, nullptr), 65);
+    DlTestReset();
+    EXPECT_EQ(picture.metafile, nullptr);
+    EXPECT_NE(picture.right - picture.left, 0);
+    EXPECT_GT(picture.unitsPerInch, 0);
 }
 
 TEST(BadInputTest, TheSetupFamilyRefusesHandlesThatAreNoBlocks) {

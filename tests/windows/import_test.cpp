@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -180,6 +181,11 @@ TEST_P(CorpusImportTest, TheSetupFamilyTracesTheGoldenTrace) {
     std::vector<std::string> lines = run.status.lines;
     lines.push_back("Result " + std::to_string(run.result));
     EXPECT_EQ(lines, StatusAndResultLines(golden));
+    // Beside the pictures, for a diff by hand.
+    const std::string folder = ZARED_PICTURE_DIR;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream out(folder + "\\" + GetParam() + ".trace", std::ios::binary);
+    for (const std::string &line : run.trace) out << line << '\n';
     EXPECT_EQ(run.destroyResult, 0);
     ExpectBox(run.picture, BoxOfTrace(Trace()));
     EXPECT_EQ(run.picture.unitsPerInch, 0);  // ImportFile leaves the resolution to the host
