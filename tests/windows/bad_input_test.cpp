@@ -111,6 +111,17 @@ TEST(BadInputTest, TheSetupFamilyRefusesHandlesThatAreNoBlocks) {
     int32_t value = 5;
     EXPECT_EQ(filter.EscapeSetup(nullptr, 82, 4, &value, nullptr, 0), 0);
     EXPECT_EQ(filter.EditSetup(0, 0, 0), 0);
+
+    // The preferences: nothing without an option block; with one, the block
+    // stays the host's and unlocked.
+    filter.GetFilterPref(0, nullptr, nullptr, 0);
+    void *block = nullptr;
+    ASSERT_EQ(filter.GetFilterInfo(0, 0, &block, 0), 2);
+    const SIZE_T size = GlobalSize(block);
+    filter.GetFilterPref(0, nullptr, block, 0);
+    EXPECT_EQ(GlobalSize(block), size);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
+    EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
 TEST(BadInputTest, AnInputNameLongerThanItsFieldIsCutAndCannotBeOpened) {
