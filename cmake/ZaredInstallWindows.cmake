@@ -7,6 +7,7 @@ install(TARGETS zared32 qzgdi32 pqmut
 install(FILES include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
 install(FILES drawing/include/qzgdi/dl.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qzgdi)
-install(FILES platform/include/zplatform/optutil.h platform/include/zplatform/win32.h
+install(FILES platform/include/zplatform/optutil.h platform/include/zplatform/memory.h
+  platform/include/zplatform/win32.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zplatform)
 install(FILES docs/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -31,7 +31,7 @@ ZARED_JOBS=$jobs scripts/release-windows.sh "$release" >/dev/null
 for file in bin/zared32.oro bin/QZGDI32.DLL bin/pqmut.dll bin/gdfconv.exe \
     lib/libzared32.dll.a lib/libQZGDI32.dll.a lib/libpqmut.dll.a \
     include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h \
-    include/qzgdi/dl.h include/zplatform/optutil.h share/doc/zared/windows.md; do
+    include/qzgdi/dl.h include/zplatform/optutil.h include/zplatform/memory.h share/doc/zared/windows.md; do
   [ -f "$release/$file" ] || { echo "not in the Windows release: $file" >&2; exit 1; }
 done
 if i686-w64-mingw32-objdump -p "$release/bin/QZGDI32.DLL" | grep -q "DlTest"; then

@@ -5,21 +5,26 @@
 
 #if defined(_WIN32)
 
+namespace zared {
 namespace {
 HINSTANCE gInstance = nullptr;
 }
+}  // namespace zared
 
 // The loader hands over the instance; the string table is a resource there
 // (entry/zared32.rc). Nothing else is done at load or unload.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
-    if (reason == DLL_PROCESS_ATTACH) gInstance = instance;
+    if (reason == DLL_PROCESS_ATTACH) zared::gInstance = instance;
     return TRUE;
 }
+
+namespace zared {
 
 #else
 
 #include "zplatform/module.h"
 
+namespace zared {
 namespace {
 
 const ZpStringEntry kStringTable[] = {
@@ -55,3 +60,5 @@ const ModuleRegistration gRegistration;
 #endif
 
 HINSTANCE ModuleInstance() { return gInstance; }
+
+}  // namespace zared

@@ -138,7 +138,7 @@ TEST(CairoFormats, PdfKeepsTextAsText) {
     const std::string base = OutputDir() + "/pdf-text";
     WriteFile(base + ".pdf", pdf.bytes);
     ASSERT_EQ(std::system(("pdftotext '" + base + ".pdf' '" + base + ".txt'").c_str()), 0);
-    const std::vector<uint8_t> text = ReadFile(base + ".txt");
+    const std::vector<uint8_t> text = ReadBytes(base + ".txt");
     EXPECT_NE(std::string(text.begin(), text.end()).find("Quarterly \u00C4nderung"), std::string::npos);
 }
 

@@ -67,7 +67,7 @@ TEST(ModuleTest, TheDllsNeedNothingButWindowsAndEachOther) {
     };
     const Case cases[] = {
         {"zared32.oro", {"QZGDI32.DLL", "PQMUT.DLL"}},
-        {"QZGDI32.DLL", {}},
+        {"QZGDI32.DLL", {"PQMUT.DLL"}},  // for the memory limit
         {"pqmut.dll", {}},
     };
     wh::Filter::Get();
@@ -108,6 +108,7 @@ private:
 };
 
 TEST(ModuleTest, TheVersionBlockTellsHostsTheFormatAndTheVersions) {
+    using namespace zared;  // the version values of entry/version.h
     VersionBlock block(wh::Filter::Get().Path());
     ASSERT_FALSE(block.Empty());
 

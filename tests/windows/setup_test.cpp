@@ -11,6 +11,9 @@
 
 namespace {
 
+using zared::kSetupMagic;
+using zared::SetupBlock;
+
 const char kProfile[] =
     "[vx_gdf]\r\n"
     "~Mode=Plotter\r\n"

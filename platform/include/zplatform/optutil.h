@@ -5,16 +5,6 @@
 
 #include "zplatform/win32.h"
 
-// On Windows the option utility is its own DLL, pqmut.dll, and the only
-// one of these services that is ours.
-#if defined(_WIN32)
-#if defined(ZP_BUILDING_OPTUTIL)
-#define ZP_API __declspec(dllexport)
-#else
-#define ZP_API __declspec(dllimport)
-#endif
-#endif
-
 extern "C" {
 
 // Handle of the global option set, 0 when there is none.
