@@ -10,5 +10,5 @@ jobs=${ZARED_JOBS:-$(nproc)}
 cmake -S . -B build-win32-release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release -DZARED_BUILD_TESTS=OFF >/dev/null
 cmake --build build-win32-release -j "$jobs" >/dev/null
-cmake --install build-win32-release --prefix "$folder" >/dev/null
+cmake --install build-win32-release --prefix "$folder" --strip >/dev/null
 echo "Windows release in $folder"
