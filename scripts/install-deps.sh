@@ -7,7 +7,8 @@ packages=(
   libgtest-dev googletest
   libcairo2-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core fonts-liberation2
-  librsvg2-bin emf2svg poppler-utils
+  librsvg2-bin emf2svg poppler-utils chromium
+  libfreetype-dev
   binutils
   g++-mingw-w64-i686-posix wine wine32:i386
 )

@@ -27,6 +27,45 @@ void AddPoints(Fields &f, const std::vector<PointL> &points, size_t from, bool s
     }
 }
 
+double SignedArea(const std::vector<PointL> &points) {
+    double twice = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const PointL &a = points[i], &b = points[(i + 1) % points.size()];
+        twice += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+    }
+    return twice / 2;
+}
+
+bool Inside(const std::vector<PointL> &polygon, PointL p) {
+    bool in = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const PointL &a = polygon[i], &b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) &&
+            double(p.x) < double(b.x - a.x) * double(p.y - a.y) / double(b.y - a.y) + double(a.x))
+            in = !in;
+    }
+    return in;
+}
+
+// Turns nested figures alternately one way and the other, by how many
+// others hold them, so that the nonzero rule fills what the even-odd rule
+// does: one reader fills every polygon by the nonzero rule whatever the
+// fill mode. (Figures that cross themselves or each other keep the
+// difference.)
+void OrientForEitherRule(std::vector<std::vector<PointL>> &figures) {
+    constexpr size_t kMostFigures = 256;
+    if (figures.size() < 2 || figures.size() > kMostFigures) return;
+    std::vector<bool> reverse(figures.size());
+    for (size_t i = 0; i < figures.size(); ++i) {
+        int depth = 0;
+        for (size_t j = 0; j < figures.size(); ++j)
+            if (j != i && figures[j].size() >= 3 && Inside(figures[j], figures[i][0])) ++depth;
+        reverse[i] = (SignedArea(figures[i]) > 0) != (depth % 2 == 0);
+    }
+    for (size_t i = 0; i < figures.size(); ++i)
+        if (reverse[i]) std::reverse(figures[i].begin(), figures[i].end());
+}
+
 }  // namespace
 
 void Player::Polyline(const std::vector<PointL> &points) {
@@ -102,6 +141,7 @@ void Player::Path(const style::PathItem &item) {
         kept.push_back(figure);
     }
     if (figures.empty() || (!item.fill && !item.stroke)) return;
+    if (item.fill) OrientForEitherRule(figures);
     SetRop2(item.mix);
     const bool dashed = item.stroke && !item.stroke->dashes.empty();
     bool stroked = false;

@@ -1,6 +1,7 @@
 // The same picture from every output: the gallery and the corpus pictures
-// drawn by each reader of our files (our SVG through rsvg-convert, our EMF
-// through emf2svg-conv and rsvg-convert) and compared with the Cairo PNG.
+// drawn by each reader of our files (our SVG through rsvg-convert and
+// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert)
+// and compared with the Cairo PNG.
 //
 // Readers anti-alias edges and place glyphs a little differently, so the
 // comparison forgives one pixel: an inked pixel of either image matches when
@@ -17,6 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+
+#include <unistd.h>
 
 #include "gallery.h"
 #include "render_support.h"
@@ -29,7 +33,12 @@ namespace {
 
 using namespace rendertest;
 
-constexpr int kWidth = 600;
+// 600 pixels wide; ZARED_FIDELITY_WIDTH asks for another width.
+int Width() {
+    const char *asked = std::getenv("ZARED_FIDELITY_WIDTH");
+    const int width = asked ? std::atoi(asked) : 0;
+    return width >= 16 && width <= 4000 ? width : 600;
+}
 // Channel difference within which two pixels count as the same colour:
 // anti-aliased edge pixels are mixtures and need some room.
 constexpr int kColourTolerance = 80;
@@ -97,7 +106,7 @@ std::vector<Subject> Subjects() {
 
 zrender::RenderOptions OptionsFor(const Subject &s) {
     zrender::RenderOptions options;
-    options.width = kWidth;
+    options.width = Width();
     if (s.screenLook) options.background = {0, 0, 0};
     return options;
 }
@@ -120,11 +129,30 @@ zrender::Raster ReadSvg(const Subject &s, int width, int height) {
     return RasteriseSvg(svg.bytes, width, height, "fidelity-" + s.name);
 }
 
+// Headless Chromium's screenshot of the SVG document, at its own size.
+zrender::Raster ReadSvgInChromium(const Subject &s, int width, int height) {
+    const zrender::RenderOutput svg = zrender::RenderSvg(s.recording, OptionsFor(s));
+    if (!svg.ok()) return {};
+    const std::string base = OutputDir() + "/fidelity-" + s.name + ".chromium";
+    WriteFile(base + ".svg", svg.bytes);
+    // The browser's sandbox cannot start as root (CI containers); the
+    // document is our own output.
+    const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
+    const std::string cmd = "chromium --headless=new --disable-gpu --hide-scrollbars --force-device-scale-factor=1" +
+                            sandbox + " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
+                            " --screenshot='" + base + ".png' 'file://" + base + ".svg' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return ReadPngFile(base + ".png");
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> tools;
     double tolerancePercent;
     std::function<zrender::Raster(const Subject &, int, int)> read;
+    // Pictures where the reader itself is at fault, with the allowance that
+    // keeps anything else from hiding behind the fault.
+    std::map<std::string, double> readerFaults = {};
 };
 
 void CompareReader(const Reader &reader) {
@@ -142,21 +170,39 @@ void CompareReader(const Reader &reader) {
         std::printf("fidelity %-10s %-24s %6.2f %% of %ld inked pixels unmatched\n", reader.name.c_str(),
                     s.name.c_str(), f.Percent(), f.inked);
         // ZARED_FIDELITY_IMAGES=1 writes the images of every picture, to look at.
-        if (f.Percent() > reader.tolerancePercent || std::getenv("ZARED_FIDELITY_IMAGES")) {
+        const auto fault = reader.readerFaults.find(s.name);
+        const double tolerance = fault != reader.readerFaults.end() ? fault->second : reader.tolerancePercent;
+        if (f.Percent() > tolerance || std::getenv("ZARED_FIDELITY_IMAGES")) {
             const std::string base = OutputDir() + "/fidelity-" + s.name + "." + reader.name;
             WritePng(read, base + ".read.png");
             WritePng(png, base + ".expected.png");
             WritePng(diff, base + ".diff.png");
         }
-        EXPECT_LE(f.Percent(), reader.tolerancePercent)
+        EXPECT_LE(f.Percent(), tolerance)
             << s.name << " read by " << reader.name << "; images written beside " << OutputDir();
     }
 }
 
-TEST(Fidelity, SvgThroughRsvgMatchesThePng) { CompareReader({"svg-rsvg", {"rsvg-convert"}, 100, ReadSvg}); }
+// Tolerances: beyond the forgiven pixel, readers place glyphs at their own
+// sub-pixel positions and anti-alias their edges differently; text-heavy
+// pictures at 600 pixels keep up to about 5 % of their inked pixels apart
+// that way. Everything else matches to well under 1 %.
+TEST(Fidelity, SvgThroughRsvgMatchesThePng) { CompareReader({"svg-rsvg", {"rsvg-convert"}, 6, ReadSvg}); }
+
+TEST(Fidelity, SvgInChromiumMatchesThePng) {
+    CompareReader({"svg-chromium", {"chromium"}, 6, ReadSvgInChromium});
+}
 
 TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
-    CompareReader({"emf-emf2svg", {"emf2svg-conv", "rsvg-convert"}, 100, ReadEmfThroughSvg});
+    // emf2svg-conv ignores EMR_EXTTEXTOUTW's advances (dx) and the font's
+    // width (lfWidth: narrow and fitted text), clips rotated text in the
+    // text's own rotated frame, shifts rotated text off its baseline and
+    // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix).
+    CompareReader({"emf-emf2svg",
+                   {"emf2svg-conv", "rsvg-convert"},
+                   3,
+                   ReadEmfThroughSvg,
+                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
 }
 
 }  // namespace
