@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+
+#include "zplatform/win32.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +23,18 @@
 #include "hooks.h"
 #include "qzgdi/dl.h"
 #include "registry.h"
+
+#if defined(_WIN32)
+// The POSIX calls this file reads with, from Windows' C runtime. A file is
+// read by one conversion at a time, so a seek and a read stand for pread.
+#define O_CLOEXEC (_O_BINARY | _O_NOINHERIT)
+namespace {
+ssize_t pread(int fd, void *buffer, size_t count, off_t offset) {
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return _read(fd, buffer, unsigned(count > 0x7FFFFFFF ? 0x7FFFFFFF : count));
+}
+}  // namespace
+#endif
 
 struct DlFileRecord {
     virtual ~DlFileRecord() = default;
@@ -190,6 +207,18 @@ std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
     }
 }
 
+#if defined(_WIN32)
+// Created (or emptied) for reading and writing, not inherited by child
+// processes; a link or a directory in its place is refused rather than followed.
+std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return nullptr;
+    }
+    const int fd = ::_open(name, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+#else
 // Created (or emptied) for reading and writing, readable by its owner only;
 // a symbolic link in its place is refused rather than followed.
 std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
@@ -200,6 +229,7 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
         ::close(fd);
         return nullptr;
     }
+#endif
     std::FILE *file = fdopen(fd, "w+b");
     if (file == nullptr) {
         ::close(fd);

@@ -53,8 +53,9 @@ TEST(ConvertApi, EveryFormatComesOutWithItsSignature) {
         EXPECT_EQ(fromFile.failure[0], '\0');
         EXPECT_EQ(fromFile.problemCount, 0);
         if (c.format != ZARED_FORMAT_PDF && c.format != ZARED_FORMAT_PS && c.format != ZARED_FORMAT_EPS &&
-            c.format != ZARED_FORMAT_TRACE)  // dated documents; a trace names its input
+            c.format != ZARED_FORMAT_TRACE) {  // dated documents; a trace names its input
             EXPECT_EQ(fromFile.Text(), fromMemory.Text()) << c.format;
+        }
     }
 }
 
