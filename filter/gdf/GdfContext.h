@@ -118,6 +118,9 @@ struct GdfContext {
     int32_t rowsReceived;
     int32_t bandRows;
     int16_t planeCount;
+    // the size the raster being read declared (within the first's buffer)
+    int16_t rasterWidth;
+    int16_t rasterHeight;
     // earlier look-aheads, sorted by `from`
     HGLOBAL lookAheadHandle;
     LookAheadScan *lookAheads;

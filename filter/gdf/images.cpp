@@ -174,13 +174,26 @@ int32_t LookAheadForFormat(GdfContext *context, int32_t start) {
     }
 }
 
+// A raster narrower than the first writes its own width's bits alone; the
+// bits of the row beyond them stay as they were.
 void WriteBilevelRow(GdfContext *context, uint8_t *row, const uint8_t *data, int length) {
-    std::memcpy(row, data, size_t(std::min(length, context->imageStride)));
+    if (context->rasterWidth >= context->imageWidth) {
+        std::memcpy(row, data, size_t(std::min(length, context->imageStride)));
+        return;
+    }
+    const int width = context->rasterWidth;
+    const int whole = std::min(length, width / 8);
+    std::memcpy(row, data, size_t(whole));
+    if (width % 8 != 0 && whole == width / 8 && whole < length) {
+        const auto mask = uint8_t(0xFF00 >> (width % 8));
+        row[whole] = uint8_t((row[whole] & ~mask) | (data[whole] & mask));
+    }
 }
 
 void MergeColorRow(GdfContext *context, uint8_t *row, const uint8_t *data, int length) {
     const int plane = context->planeCount - 1;
-    for (int x = 0; x < context->imageWidth; ++x) {
+    const int width = std::min(context->imageWidth, context->rasterWidth);
+    for (int x = 0; x < width; ++x) {
         const int byte = x / 8;
         if (byte >= length) break;  // bits beyond the data are 0
         if ((data[byte] & (0x80 >> (x % 8))) == 0) continue;
@@ -259,8 +272,10 @@ void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int leng
             SendPalette(context, 0, 2, &kBilevelPalette[0][0]);
     }
 
-    // Later rasters fill the buffer made for the first; one beyond the last
-    // plane of a four-bit image sets nothing.
+    // Later rasters fill the buffer made for the first, each within its own
+    // size; one beyond the last plane of a four-bit image sets nothing.
+    context->rasterWidth = int16_t(size[0]);
+    context->rasterHeight = int16_t(size[1]);
     context->rowsReceived = 0;
     if (context->planeCount < kMaxPlanes)
         ++context->planeCount;
@@ -270,7 +285,7 @@ void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int leng
 
 void ImageData(GdfContext *context, const uint8_t *data, int length) {
     if (context->planeCount == 0 || context->imageBuffer == nullptr) return;
-    if (context->rowsReceived >= context->imageHeight) return;
+    if (context->rowsReceived >= std::min(context->imageHeight, context->rasterHeight)) return;
     auto *buffer = static_cast<uint8_t *>(GlobalLock(context->imageBuffer));
     if (buffer == nullptr) return;
     uint8_t *row = buffer + size_t(context->rowsReceived) * size_t(context->imageStride);
