@@ -34,10 +34,10 @@ private:
     int32_t Int() { return Pick(3) == 0 ? int32_t(rng_()) : int32_t(Pick(20)) - 15; }
     size_t Pick(size_t n) { return size_t(rng_() % n); }
     DlPoint Point() { return {Real(), Real()}; }
-    std::vector<DlPoint> Points() {
-        std::vector<DlPoint> p(Pick(6));
-        for (auto &q : p) q = Point();
-        return p;
+    const std::vector<DlPoint> &Points() {
+        points_.assign(Pick(6), DlPoint{});
+        for (auto &q : points_) q = Point();
+        return points_;
     }
 
     Record Next() {
@@ -55,20 +55,24 @@ private:
         case 10: return rec::SetViewingWindow{{Real(), Real(), Real(), Real()}};
         case 11: return rec::SetTextAlignment{Int(), Int()};
         case 12: {
-            std::vector<Rgb> colors(Pick(20));
-            for (auto &c : colors) c = {Int(), Int(), Int()};
-            return rec::SetPalette{Int(), colors};
+            colors_.assign(Pick(20), Rgb{});
+            for (auto &c : colors_) c = {Int(), Int(), Int()};
+            return rec::SetPalette{Int(), colors_};
         }
         default: {
             const int32_t w = Int(), rows = Int(), depth = Pick(2) ? -1 : -4;
-            std::vector<uint8_t> bytes(Pick(64));
-            for (auto &b : bytes) b = uint8_t(rng_());
-            return rec::ImageRows{{Real(), Real(), Real(), Real()}, w, rows, depth, 1, bytes};
+            bytes_.assign(Pick(64), 0);
+            for (auto &b : bytes_) b = uint8_t(rng_());
+            return rec::ImageRows{{Real(), Real(), Real(), Real()}, w, rows, depth, 1, bytes_};
         }
         }
     }
 
     std::mt19937 rng_;
+    // What the last record views: records hold views, kept alive until appended.
+    std::vector<DlPoint> points_;
+    std::vector<Rgb> colors_;
+    std::vector<uint8_t> bytes_;
 };
 
 TEST(RandomRecords, EveryPlayerFinishes) {
