@@ -9,11 +9,13 @@
 #include "zplayers/recording.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace qzgdi {
 namespace {
@@ -270,13 +272,73 @@ MemoryAccount memoryAccount;
 void SetMemoryAccount(MemoryAccount account) { memoryAccount = account; }
 MemoryAccount detail::CurrentMemoryAccount() { return memoryAccount; }
 
-uint8_t *Recording::Bytes::Grow(size_t bytes) {
-    const size_t total = used + bytes;
-    words.resize((total + 7) / 8);  // geometric growth
-    uint8_t *at = data() + used;
-    used = total;
+namespace detail {
+
+WordBlock::WordBlock(const WordBlock &other) {
+    reserve(other.used_);
+    if (other.used_ != 0) std::memcpy(words_, other.words_, other.used_);
+    used_ = other.used_;
+}
+
+WordBlock &WordBlock::operator=(const WordBlock &other) {
+    if (this != &other) {
+        WordBlock copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+WordBlock::WordBlock(WordBlock &&other) noexcept
+    : words_(std::exchange(other.words_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      used_(std::exchange(other.used_, 0)) {}
+
+WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
+    if (this != &other) {
+        Release();
+        words_ = std::exchange(other.words_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        used_ = std::exchange(other.used_, 0);
+    }
+    return *this;
+}
+
+WordBlock::~WordBlock() { Release(); }
+
+void WordBlock::Release() {
+    std::free(words_);
+    const MemoryAccount account = CurrentMemoryAccount();
+    if (capacity_ != 0 && account.release != nullptr) account.release(capacity_);
+    words_ = nullptr;
+    capacity_ = 0;
+}
+
+void WordBlock::reserve(size_t bytes) {
+    if (bytes <= capacity_) return;
+    if (bytes > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
+    const size_t capacity = AlignUp(bytes, 8);
+    const size_t more = capacity - capacity_;
+    const MemoryAccount account = CurrentMemoryAccount();
+    if (account.charge != nullptr && !account.charge(more)) throw std::bad_alloc();
+    void *grown = std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
+    if (grown == nullptr) {
+        if (account.release != nullptr) account.release(more);
+        throw std::bad_alloc();
+    }
+    words_ = static_cast<uint64_t *>(grown);
+    capacity_ = capacity;
+}
+
+uint8_t *WordBlock::Grow(size_t bytes) {
+    const size_t total = used_ + bytes;
+    if (total > capacity_) reserve(std::max(total, capacity_ + capacity_ / 2 + 4096));
+    uint8_t *at = data() + used_;
+    std::memset(at, 0, bytes);
+    used_ = total;
     return at;
 }
+
+}  // namespace detail
 
 void Recording::Append(const Record &record) {
     Record copy = record;  // the field visitors take records by reference
