@@ -4,7 +4,8 @@
 // the variant's index; a sub-code: the attribute or marker) and its fields in
 // a fixed order, each at its natural alignment from the record's start: plain
 // values as they are, a text as a 32-bit length and its bytes, an array as a
-// 32-bit count and its items. Records start at multiples of 8 in a block that
+// 32-bit count and its items. An integer attribute whose value fits in 16
+// bits keeps it in the header: that record is the header alone. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 #include "zplayers/recording.h"
 
@@ -24,7 +25,7 @@ struct Header {
     uint32_t size;
     uint8_t kind;
     uint8_t sub;
-    uint16_t reserved;
+    uint16_t shortValue;  // the value of an integer attribute record of 8 bytes
 };
 static_assert(sizeof(Header) == 8);
 
@@ -185,6 +186,10 @@ Record Decode(const uint8_t *at) {
     std::memcpy(&header, at, sizeof header);
     Record record = Blank(header.kind);
     SetSub(record, header.sub);
+    if (auto *setInt = std::get_if<rec::SetInt>(&record); setInt != nullptr && header.size == sizeof header) {
+        setInt->value = int16_t(header.shortValue);
+        return record;
+    }
     Reader reader{at, header.size};
     std::visit([&](auto &r) { Fields(reader, r); }, record);
     return record;
@@ -346,6 +351,14 @@ void Recording::Append(const Record &record) {
     std::visit([&](auto &r) { Fields(sizer, r); }, copy);
     const size_t size = AlignUp(sizer.at, 8);
     if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    // Most integer attributes are small: such a record is its header alone.
+    if (const auto *setInt = std::get_if<rec::SetInt>(&copy);
+        setInt != nullptr && setInt->value >= INT16_MIN && setInt->value <= INT16_MAX) {
+        const Header header{uint32_t(sizeof(Header)), uint8_t(copy.index()), SubOf(copy),
+                            uint16_t(int16_t(setInt->value))};
+        std::memcpy(bytes_.Grow(sizeof header), &header, sizeof header);
+        return;
+    }
     uint8_t *at = bytes_.Grow(size);
     Header header{uint32_t(size), uint8_t(copy.index()), SubOf(copy), 0};
     std::memcpy(at, &header, sizeof header);
