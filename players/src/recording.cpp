@@ -5,7 +5,8 @@
 // a fixed order, each at its natural alignment from the record's start: plain
 // values as they are, a text as a 32-bit length and its bytes, an array as a
 // 32-bit count and its items. An integer attribute whose value fits in 16
-// bits keeps it in the header: that record is the header alone. Records start at multiples of 8 in a block that
+// bits, and a status call of a small kind with only a small first value,
+// keep them in the header: such a record is the header alone. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 #include "zplayers/recording.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -80,6 +82,20 @@ void SetSub(Record &record, uint8_t sub) {
     if (auto *b = std::get_if<rec::Bare>(&record)) b->which = Marker(sub);
     if (auto *i = std::get_if<rec::SetInt>(&record)) i->attr = IntAttr(sub);
     if (auto *r = std::get_if<rec::SetReal>(&record)) r->attr = RealAttr(sub);
+}
+
+bool FitsInt16(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+// The header that alone holds `record`, when it can.
+std::optional<Header> ShortForm(const Record &record) {
+    const auto kind = uint8_t(record.index());
+    if (const auto *setInt = std::get_if<rec::SetInt>(&record); setInt != nullptr && FitsInt16(setInt->value))
+        return Header{uint32_t(sizeof(Header)), kind, SubOf(record), uint16_t(int16_t(setInt->value))};
+    if (const auto *status = std::get_if<rec::Status>(&record);
+        status != nullptr && status->kind >= 0 && status->kind <= UINT8_MAX && status->code == 0 &&
+        FitsInt16(status->value1) && status->value2 == 0 && status->severity == 0)
+        return Header{uint32_t(sizeof(Header)), kind, uint8_t(status->kind), uint16_t(int16_t(status->value1))};
+    return std::nullopt;
 }
 
 uint32_t Count(size_t n) {
@@ -186,9 +202,15 @@ Record Decode(const uint8_t *at) {
     std::memcpy(&header, at, sizeof header);
     Record record = Blank(header.kind);
     SetSub(record, header.sub);
-    if (auto *setInt = std::get_if<rec::SetInt>(&record); setInt != nullptr && header.size == sizeof header) {
-        setInt->value = int16_t(header.shortValue);
-        return record;
+    if (header.size == sizeof header) {
+        if (auto *setInt = std::get_if<rec::SetInt>(&record)) {
+            setInt->value = int16_t(header.shortValue);
+            return record;
+        }
+        if (auto *status = std::get_if<rec::Status>(&record)) {
+            *status = rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0};
+            return record;
+        }
     }
     Reader reader{at, header.size};
     std::visit([&](auto &r) { Fields(reader, r); }, record);
@@ -351,12 +373,10 @@ void Recording::Append(const Record &record) {
     std::visit([&](auto &r) { Fields(sizer, r); }, copy);
     const size_t size = AlignUp(sizer.at, 8);
     if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-    // Most integer attributes are small: such a record is its header alone.
-    if (const auto *setInt = std::get_if<rec::SetInt>(&copy);
-        setInt != nullptr && setInt->value >= INT16_MIN && setInt->value <= INT16_MAX) {
-        const Header header{uint32_t(sizeof(Header)), uint8_t(copy.index()), SubOf(copy),
-                            uint16_t(int16_t(setInt->value))};
-        std::memcpy(bytes_.Grow(sizeof header), &header, sizeof header);
+    // Most integer attributes are small, and so are progress reports: such a
+    // record is its header alone.
+    if (const auto shortForm = ShortForm(copy)) {
+        std::memcpy(bytes_.Grow(sizeof *shortForm), &*shortForm, sizeof *shortForm);
         return;
     }
     uint8_t *at = bytes_.Grow(size);

@@ -270,6 +270,31 @@ TEST(PackedRecordTest, IntegerAttributesOfEveryRangeReadBackExactly) {
     }
 }
 
+// Status calls are packed shorter when they are small progress reports.
+TEST(PackedRecordTest, StatusCallsOfEveryFormReadBackExactly) {
+    const rec::Status statuses[] = {
+        {0, 0, 57, 0, 0}, {0, 0, 100, 0, 0}, {0, 0, -32768, 0, 0}, {255, 0, 32767, 0, 0}, {0, 0, 40000, 0, 0},
+        {256, 0, 1, 0, 0}, {-1, 0, 0, 0, 0}, {3, 27, 0, 0, 1}, {2, -64, 0, 0, 0}, {0, 0, 1, 1, 0}, {0, 0, 1, 0, 2},
+    };
+    Recording recording;
+    for (const rec::Status &status : statuses) {
+        recording.Append(status);
+        recording.Append(rec::Bare{Marker::EndPicture});
+    }
+    ASSERT_EQ(recording.size(), 2 * std::size(statuses));
+    for (size_t i = 0; i < std::size(statuses); ++i) {
+        const rec::Status &expected = statuses[i];
+        SCOPED_TRACE(i);
+        const auto status = std::get<rec::Status>(recording[2 * i]);
+        EXPECT_EQ(status.kind, expected.kind);
+        EXPECT_EQ(status.code, expected.code);
+        EXPECT_EQ(status.value1, expected.value1);
+        EXPECT_EQ(status.value2, expected.value2);
+        EXPECT_EQ(status.severity, expected.severity);
+        EXPECT_TRUE(std::holds_alternative<rec::Bare>(recording[2 * i + 1]));
+    }
+}
+
 TEST(CaptureTest, ACaptureTakesTheDevicesThatOpenItsOutputWithTheirEarlierCalls) {
     qzgdi::testing::Reset();
     qzgdi::Capture capture;
