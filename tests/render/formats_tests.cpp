@@ -158,6 +158,30 @@ TEST(SvgPlayer, UnderpaintGoesBeneathAndBadTextStaysWellFormed) {
     EXPECT_EQ(read.At(420, 60), kRed);
 }
 
+// Underpaint in PDF: each underpainted box goes beneath what came before it,
+// the later one lower, and the page is drawn as vectors even when it is huge
+// (a fallback raster of the whole page would fail at this size).
+TEST(CairoFormats, UnderpaintStaysVectorInPdf) {
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 2).Box(0, 0, 600, 600);        // red
+    p.Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 4).Box(400, 400, 1000, 1000);  // green, beneath
+    p.Set(IntAttr::FillColor, 1).Box(200, 200, 800, 800);                              // blue, lower still
+    zrender::RenderOptions huge;
+    huge.width = 20000;
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, huge);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    const std::string text(pdf.bytes.begin(), pdf.bytes.end());
+    EXPECT_EQ(text.find("/Subtype /Image"), std::string::npos) << "no raster stands in for the page";
+    const zrender::Raster read = RasterisePdf(pdf.bytes, 100, 100, "underpaint-vector");
+    ASSERT_EQ(read.width, 100);
+    const zrender::Raster png = zrender::RenderRaster(p, [] { zrender::RenderOptions o; o.width = 100; return o; }());
+    for (const auto [x, y, colour] : {std::tuple{30, 70, kRed}, {70, 30, kGreen}, {10, 90, kRed}, {25, 25, kBlue}}) {
+        EXPECT_EQ(read.At(x, y), colour) << x << "," << y;
+        EXPECT_EQ(png.At(x, y), colour) << "png " << x << "," << y;
+    }
+}
+
 TEST(CairoFormats, PdfKeepsTextAsText) {
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     Picture p;
