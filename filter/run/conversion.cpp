@@ -48,15 +48,35 @@ DlFile OpenInput(SetupBlock *setup, InputBlock &block) {
     return DlOpenFile(setup->inputName, nullptr, DL_OPEN_READ);
 }
 
+// The order loop and the release of its tables and attribute file. Anything
+// thrown inside (out of memory in a library, or an exception out of the
+// host's callback) ends the loop as a failure of memory; the tables and the
+// file are released first, then 27 is reported.
+int32_t RunOrders(GdfContext *context) {
+    bool thrown = false;
+    try {
+        RunOrderLoop(context);
+    } catch (...) {
+        thrown = true;
+    }
+    ReleaseInterpreter(context);
+    CloseAttributeFile(context);
+    if (!thrown) return 0;
+    ReportStatus(context->setup, kStatusNoMemory);
+    return kStatusNoMemory;
+}
+
 // Steps from the picture header to the end of the picture. Any failure of the
 // header, the symbol sets or the prologue has been reported where it was found
-// and leaves no picture begun.
-void ConvertPicture(GdfContext *context) {
+// and leaves no picture begun. The result is that of the run itself: 0, 7
+// when the attribute file cannot be made (the picture is begun and ended
+// empty, and the conversion has failed), 27 when the order loop threw.
+int32_t ConvertPicture(GdfContext *context) {
     SetupBlock *const setup = context->setup;
-    if (ReadPictureHeader(context) == 0) return;
+    if (ReadPictureHeader(context) == 0) return 0;
     DlSetFileOptions(context->input, 0, 0);
-    if (CollectSymbolSets(context) != 0) return;
-    if (ReadPrologue(context) != 0) return;
+    if (CollectSymbolSets(context) != 0) return 0;
+    if (ReadPrologue(context) != 0) return 0;
 
     DrawingDevice device = setup->device;
     DlSetPictureOptionB(device, 16);
@@ -70,12 +90,20 @@ void ConvertPicture(GdfContext *context) {
     DlSelectFont(device, 1);
     SendColorTable(context);
     SendInitialAttributes(context);
-    if (OpenAttributeFile(context) == 0) {
-        RunOrderLoop(context);
-        ReleaseInterpreter(context);
-        CloseAttributeFile(context);
-    }
+    int32_t result = OpenAttributeFile(context);
+    if (result == 0) result = RunOrders(context);
     DlEndPicture(device);
+    return result;
+}
+
+// ConvertPicture with anything thrown outside the order loop taken as a
+// failure of memory, so the input, the output and the device are still closed.
+int32_t ConvertGuarded(GdfContext *context) {
+    try {
+        return ConvertPicture(context);
+    } catch (...) {
+        return kStatusNoMemory;
+    }
 }
 
 }  // namespace
@@ -107,7 +135,7 @@ int32_t RunConversion(SetupBlock *setup) {
                 ReportStatus(setup, result);
             } else {
                 setup->fileSize = MeasureInputSize(context->input);
-                ConvertPicture(context);
+                result = ConvertGuarded(context);
                 DlCloseFile(context->input);
                 context->input = nullptr;
             }
