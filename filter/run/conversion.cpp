@@ -106,6 +106,35 @@ int32_t ConvertGuarded(GdfContext *context) {
     }
 }
 
+// The run from the device to the closed output. What it opens is held in the
+// setup block, `context` and `block` as it goes, so that RunConversion can
+// close what is left when something is thrown.
+int32_t RunOnDevice(SetupBlock *setup, GdfContext *context, InputBlock &block) {
+    setup->device = DlCreateDevice(0);
+    if (setup->device == nullptr) {
+        ReportStatus(setup, kStatusNoMemory);
+        return kStatusNoMemory;
+    }
+    DlSetDeviceNames(setup->device, setup->deviceTexts[0], setup->deviceTexts[1], setup->deviceTexts[2]);
+    int32_t result = OpenOutput(setup);
+    if (result != 0) return result;
+    context->input = OpenInput(setup, block);
+    if (context->input == nullptr) {
+        result = kStatusCannotOpen;
+        ReportStatus(setup, result);
+    } else {
+        setup->fileSize = MeasureInputSize(context->input);
+        result = ConvertGuarded(context);
+        DlCloseFile(context->input);
+        context->input = nullptr;
+    }
+    if (block.handle != nullptr) GlobalUnlock(block.handle);
+    block.handle = nullptr;
+    const int32_t closeStatus = CloseOutput(setup);
+    if (closeStatus != 0 && result == 0) result = closeStatus;
+    return result;
+}
+
 }  // namespace
 
 int32_t RunConversion(SetupBlock *setup) {
@@ -120,31 +149,18 @@ int32_t RunConversion(SetupBlock *setup) {
     context->setup = setup;
 
     int32_t result = 0;
-    setup->device = DlCreateDevice(0);
-    if (setup->device == nullptr) {
+    InputBlock block;
+    try {
+        result = RunOnDevice(setup, context, block);
+    } catch (...) {
+        // Thrown outside the picture (out of the host's callback, most
+        // likely): the input is closed here, the output goes with the device.
+        if (context->input != nullptr) DlCloseFile(context->input);
+        context->input = nullptr;
+        if (block.handle != nullptr) GlobalUnlock(block.handle);
         result = kStatusNoMemory;
-        ReportStatus(setup, result);
-    } else {
-        DlSetDeviceNames(setup->device, setup->deviceTexts[0], setup->deviceTexts[1], setup->deviceTexts[2]);
-        result = OpenOutput(setup);
-        if (result == 0) {
-            InputBlock block;
-            context->input = OpenInput(setup, block);
-            if (context->input == nullptr) {
-                result = kStatusCannotOpen;
-                ReportStatus(setup, result);
-            } else {
-                setup->fileSize = MeasureInputSize(context->input);
-                result = ConvertGuarded(context);
-                DlCloseFile(context->input);
-                context->input = nullptr;
-            }
-            if (block.handle != nullptr) GlobalUnlock(block.handle);
-            const int32_t closeStatus = CloseOutput(setup);
-            if (closeStatus != 0 && result == 0) result = closeStatus;
-        }
-        DlDestroyDevice(setup->device);
     }
+    if (setup->device != nullptr) DlDestroyDevice(setup->device);
 
     GlobalUnlock(contextHandle);
     GlobalFree(contextHandle);
