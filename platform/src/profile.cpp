@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,9 @@ constexpr size_t kLargestProfile = 16 * 1024 * 1024;
 
 // Files whose sections are kept; the least recently used goes first.
 constexpr size_t kCachedProfiles = 8;
+// File times advance in coarse steps: a file changed this shortly before it
+// was read may change again under the same times, so it is not kept.
+constexpr int64_t kTimeStepNanoseconds = 100'000'000;
 
 // Counts whole reads of a profile file, for tests.
 std::atomic<unsigned long> profileReads{0};
@@ -112,6 +117,15 @@ struct ParsedProfile {
     std::vector<Section> sections;
 };
 
+int64_t Nanoseconds(const timespec &time) { return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+
+// True when the file had certainly stopped changing under these times before
+// `readStart`, so that what was read is what they stand for.
+bool SettledBefore(const struct stat &status, const timespec &readStart) {
+    const int64_t latest = std::max(Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim));
+    return latest + kTimeStepNanoseconds < Nanoseconds(readStart);
+}
+
 struct CachedProfile {
     std::string path;
     FileIdentity identity;
@@ -128,6 +142,8 @@ public:
         const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return nullptr;
         std::shared_ptr<const ParsedProfile> parsed;
+        timespec readStart{};
+        ::clock_gettime(CLOCK_REALTIME, &readStart);
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
             const FileIdentity identity(status);
@@ -137,7 +153,7 @@ public:
                 made->text = readAll(fd);
                 made->sections = parseProfile(made->text);
                 parsed = made;
-                keep(fileName, identity, parsed);
+                if (SettledBefore(status, readStart)) keep(fileName, identity, parsed);
             }
         }
         ::close(fd);
