@@ -3,11 +3,15 @@
 // and end the picture it began.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "robustness/robustness.h"
+#include "targets.h"
+#include "zplatform/testing.h"
 
 namespace robust {
 namespace {
@@ -50,6 +54,34 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
 }
 
 TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
+
+// The findings of the other fuzz targets, in a folder named after each, are
+// replayed through the target itself: each must finish within the budget and
+// leave no global block behind.
+TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
+    struct Target {
+        const char *folder;
+        int (*run)(const uint8_t *, size_t);
+    };
+    const Target targets[] = {
+        {"entry", fuzz::EntryTarget}, {"profile", fuzz::ProfileTarget}, {"segments", fuzz::SegmentsTarget}};
+    for (const Target &target : targets) {
+        std::vector<std::filesystem::path> inputs;
+        for (const auto &entry : std::filesystem::directory_iterator(kFolder / target.folder)) {
+            if (entry.is_regular_file() && entry.path().filename() != ".keep") inputs.push_back(entry.path());
+        }
+        std::sort(inputs.begin(), inputs.end());
+        for (const auto &path : inputs) {
+            SCOPED_TRACE(path.filename().string());
+            const ByteString input = ReadFile(path);
+            const size_t blocks = ZpLiveGlobalBlocks();
+            const auto start = std::chrono::steady_clock::now();
+            target.run(input.data(), input.size());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kConversionBudget);
+            EXPECT_EQ(ZpLiveGlobalBlocks(), blocks);
+        }
+    }
+}
 
 // Disabled while the faults named in kAwaitingFix are open: each of these
 // inputs takes far longer than the budget today.
