@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "entry/boundary.h"
 #include "gdf/gdf.h"
 #include "run/status.h"
 
@@ -48,6 +49,13 @@ DlFile OpenInput(SetupBlock *setup, InputBlock &block) {
     return DlOpenFile(setup->inputName, nullptr, DL_OPEN_READ);
 }
 
+// Reports 27 for something thrown; a callback that throws again is not asked
+// a second time.
+int32_t ReportThrown(SetupBlock *setup) {
+    Guarded(int32_t(0), [&] { return ReportStatus(setup, kStatusNoMemory); });
+    return kStatusNoMemory;
+}
+
 // The order loop and the release of its tables and attribute file. Anything
 // thrown inside (out of memory in a library, or an exception out of the
 // host's callback) ends the loop as a failure of memory; the tables and the
@@ -61,9 +69,7 @@ int32_t RunOrders(GdfContext *context) {
     }
     ReleaseInterpreter(context);
     CloseAttributeFile(context);
-    if (!thrown) return 0;
-    ReportStatus(context->setup, kStatusNoMemory);
-    return kStatusNoMemory;
+    return thrown ? ReportThrown(context->setup) : 0;
 }
 
 // Steps from the picture header to the end of the picture. Any failure of the
@@ -102,7 +108,7 @@ int32_t ConvertGuarded(GdfContext *context) {
     try {
         return ConvertPicture(context);
     } catch (...) {
-        return kStatusNoMemory;
+        return ReportThrown(context->setup);
     }
 }
 
@@ -158,7 +164,7 @@ int32_t RunConversion(SetupBlock *setup) {
         if (context->input != nullptr) DlCloseFile(context->input);
         context->input = nullptr;
         if (block.handle != nullptr) GlobalUnlock(block.handle);
-        result = kStatusNoMemory;
+        result = ReportThrown(setup);
     }
     if (setup->device != nullptr) DlDestroyDevice(setup->device);
 

@@ -326,15 +326,19 @@ TEST(HostMisuseTest, ACallbackThatThrowsEndsTheConversionAsOutOfMemory) {
             int32_t throwingKind;  // the callback throws on its first call of this kind
             int32_t throwingCode;
         };
-        const Case cases[] = {{"announcement", 0, -1}, {"progress", 0, 0}};
+        const Case cases[] = {{"announcement", 0, -1}, {"progress", 0, 0}, {"every report", 3, kNoSetup}};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
+            std::vector<int32_t> reports;
             host.callback = [&](int32_t kind, int32_t code) -> int32_t {
+                if (kind == 3) reports.push_back(code);
                 if (kind == c.throwingKind && code == c.throwingCode) throw std::bad_alloc();
+                if (c.throwingKind == 3 && kind == 0 && code == 0) throw std::bad_alloc();
                 return 0;
             };
             const std::vector<std::string> lines = host.Import();
             EXPECT_EQ(Result(lines), kNoSetup);
+            EXPECT_EQ(reports, std::vector<int32_t>{kNoSetup});  // reported once, even when that throws too
             host.callback = [](int32_t, int32_t) { return 0; };
             EXPECT_EQ(host.Import(), plain);
         }
