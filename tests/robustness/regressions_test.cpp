@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "robustness/robustness.h"
 #include "targets.h"
@@ -18,18 +17,17 @@ namespace {
 
 const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / "tests" / "robustness" / "regressions";
 
-// Inputs whose fault is not mended yet; replayed by the disabled test below
-// until it is, then taken off this list.
-// Inputs whose fault is still open, replayed only by the disabled test below.
-const std::set<std::string> kAwaitingFix = {};
-
+// Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
+// fuzzers' seeds too), replayed only by the disabled test below until it is;
+// then they move up into the folder. Open now:
+// - segment-calls-of-large-images-memory.gdf (found by segments_fuzzer): 632
+//   calls of segments that each begin a 9546 x 28564 one-bit image record the
+//   image's rows again, some 10 GB and 15 s in all: the recording needs a
+//   budget of its own (the filter's re-reading budget counts input bytes).
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
-    for (const auto &entry : std::filesystem::directory_iterator(kFolder)) {
-        if (entry.path().extension() != ".gdf") continue;
-        if (kAwaitingFix.count(entry.path().filename().string()) == (awaitingFix ? 1u : 0u)) {
-            inputs.push_back(entry.path());
-        }
+    for (const auto &entry : std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder)) {
+        if (entry.path().extension() == ".gdf") inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
@@ -83,8 +81,8 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
     }
 }
 
-// Disabled while the faults named in kAwaitingFix are open: each of these
-// inputs takes far longer than the budget today.
+// Disabled while the faults of awaiting-fix/ are open: each of these inputs
+// takes far longer than the budget today.
 TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
 
 }  // namespace
