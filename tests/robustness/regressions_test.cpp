@@ -24,6 +24,10 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   calls of segments that each begin a 9546 x 28564 one-bit image record the
 //   image's rows again, some 10 GB and 15 s in all: the recording needs a
 //   budget of its own (the filter's re-reading budget counts input bytes).
+// - trace-of-large-images-time.gdf (found by gdf_fuzzer): converts within the
+//   budget, but playing its recording into the trace takes 5 s and 2 GB
+//   (12 s under the sanitizers, the fuzzer's time-out): the trace player's
+//   cost for large images is still open.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     for (const auto &entry : std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder)) {
