@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "zplayers/capture.h"
 #include "zplayers/trace.h"
 #include "zplayers/recording.h"
@@ -27,29 +28,6 @@
 using namespace zared;
 
 namespace {
-
-int32_t ZARED_CALL ContinueAlways(intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return 0; }
-
-// The input as a movable global block; freed on every path.
-class InputBlock {
-public:
-    InputBlock(const uint8_t *data, size_t size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size)) {
-        if (handle_ == nullptr) return;
-        if (void *target = GlobalLock(handle_)) {
-            if (size != 0) std::memcpy(target, data, size);
-            GlobalUnlock(handle_);
-        }
-    }
-    ~InputBlock() {
-        if (handle_ != nullptr) GlobalFree(handle_);
-    }
-    InputBlock(const InputBlock &) = delete;
-    InputBlock &operator=(const InputBlock &) = delete;
-    HGLOBAL Handle() const { return handle_; }
-
-private:
-    HGLOBAL handle_;
-};
 
 int64_t ImagePixelLimit() {
     const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
@@ -101,13 +79,13 @@ void PlayRecording(qzgdi::RecordSpan recording) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const int64_t pixelLimit = ImagePixelLimit();
     if (pixelLimit > 0 && LargestImage(data, size) > pixelLimit) return 0;
-    InputBlock input(data, size);
+    fuzz::InputBlock input(data, size);
     if (input.Handle() == nullptr) return 0;
     void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
     if (setup == nullptr) return 0;
 
     OutputDescriptor output{};
-    output.callback = ContinueAlways;
+    output.callback = fuzz::ContinueAlways;
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;

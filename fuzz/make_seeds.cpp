@@ -1,26 +1,94 @@
-// Writes the fuzzer's seed corpus: the sample pictures of the robustness
-// tests, one file each, into the folder given as the only argument.
+// Writes a fuzz target's seed corpus into the folder given:
+//   gdf_fuzz_seeds <folder>            the robustness tests' sample pictures
+//   gdf_fuzz_seeds <folder> entry      each sample behind each entry-point choice
+//   gdf_fuzz_seeds <folder> profile    profiles with colours and font
+//                                      substitutions, with and without a picture
+//   gdf_fuzz_seeds <folder> segments   segment counts and call patterns
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "robustness/sample_pictures.h"
 
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool Save(const std::filesystem::path &path, const Bytes &bytes) {
+    zt::GdfWriter writer;
+    writer.Raw(bytes);
+    if (writer.Save(path.string())) return true;
+    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    return false;
+}
+
+Bytes Concat(const Bytes &a, const Bytes &b) {
+    Bytes joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
+}
+
+Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+const char *const kProfiles[] = {
+    "[vx_gdf]\n~Mode=Screen\n[Screen]\nDriver=display\nColorTableSource=PROFILE\n"
+    "Color[000]=(255, 0, 0), \"Red\"\nColor[001]=(0, 255, 0), \"Green\"\n"
+    "Font[001]=ADMUUARP , \"Swiss:Helvetica\"\nFont[002]=ADMUUKSF , \"Roman:Times\"\n",
+    "[vx_gdf]\n~Mode=M\n[M]\nDriver=x\nColorTableSource=FILE\nFont[001]=\"Quoted\" , \"F\"\n"
+    "Font[002]=ADMUUARP,\"NoBlank\"\nFont[003]=ADMUUKSF , \"A,B\"\n",
+    "[vx_gdf]\n~Mode=Main\n[main]\nDriver=\"quoted driver\"\nColor[000]=(1,2,3)\n"
+    "Color[001]=(999999999999, -5, +7), \"Wrapped\"\nFont[001]= , \"\"\n",
+};
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [entry|profile|segments]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    const std::string target = argc == 3 ? argv[2] : "gdf";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    for (const robust::SamplePicture &picture : robust::SamplePictures()) {
-        zt::GdfWriter writer;
-        writer.Raw(picture.bytes);
-        const std::filesystem::path path = folder / (picture.name + ".gdf");
-        if (!writer.Save(path.string())) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-            return 1;
+    const std::vector<robust::SamplePicture> samples = robust::SamplePictures();
+    bool ok = true;
+    if (target == "gdf") {
+        for (const robust::SamplePicture &picture : samples) ok &= Save(folder / (picture.name + ".gdf"), picture.bytes);
+    } else if (target == "entry") {
+        const uint8_t choices[] = {0x00, 0x01, 0x05, 0x0D, 0x02, 0x12, 0x26, 0x03, 0x47};
+        for (uint8_t choice : choices) {
+            for (const robust::SamplePicture &picture : samples) {
+                char name[64];
+                std::snprintf(name, sizeof name, "%02x-", choice);
+                ok &= Save(folder / (name + picture.name + ".gdf"), Concat({choice}, picture.bytes));
+            }
         }
+    } else if (target == "profile") {
+        int n = 0;
+        for (const char *profile : kProfiles) {
+            const Bytes text = Text(profile);
+            const Bytes length = {uint8_t(text.size() >> 8), uint8_t(text.size())};
+            ok &= Save(folder / ("profile-" + std::to_string(n) + ".bin"), Concat(length, text));
+            for (const robust::SamplePicture &picture : samples) {
+                if (picture.name.rfind("sample-text", 0) != 0) continue;
+                ok &= Save(folder / ("profile-" + std::to_string(n) + "-" + picture.name + ".bin"),
+                           Concat(Concat(length, text), picture.bytes));
+            }
+            ++n;
+        }
+    } else if (target == "segments") {
+        const Bytes seeds[] = {
+            {0x00, 0x00, 0x00},
+            {0x01, 0xFF, 0x00, 0x02, 0xC1, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x64},
+            {0x00, 0x10, 0x01, 'S', 'E', 'G', '1', 0x02, 0x3F, 0x00, 'S', 'E', 'G', '1', 0x00, 0x00},
+        };
+        int n = 0;
+        for (const Bytes &seed : seeds) ok &= Save(folder / ("segments-" + std::to_string(n++) + ".bin"), seed);
+    } else {
+        std::fprintf(stderr, "unknown target %s\n", target.c_str());
+        return 2;
     }
-    return 0;
+    return ok ? 0 : 1;
 }

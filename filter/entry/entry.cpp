@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "entry/boundary.h"
 #include "entry/entry.h"
 #include "entry/module.h"
 #include "entry/version.h"
@@ -164,12 +165,9 @@ void DiscardPicture(PictureResult *picture) {
     picture->metafile = nullptr;
 }
 
-}  // namespace zared
+namespace {
 
-using namespace zared;
-
-ZARED_API int16_t ZARED_CALL GetFilterInfo(intptr_t, intptr_t, void **optionBlockOut, intptr_t) {
-    if (optionBlockOut == nullptr) return 0;
+int16_t FilterInfo(void **optionBlockOut) {
     void *block = DlCreateOptionBlock(0, 0, 0, 0);
     *optionBlockOut = block;
     if (block == nullptr) return 0;
@@ -185,14 +183,30 @@ ZARED_API int16_t ZARED_CALL GetFilterInfo(intptr_t, intptr_t, void **optionBloc
     return 2;
 }
 
-ZARED_API void ZARED_CALL GetFilterPref(intptr_t, void *hostWindow, void *optionBlock, intptr_t) {
-    if (optionBlock == nullptr) return;
+void FilterPreferences(void *hostWindow, void *optionBlock) {
     void *setup = CreateSetup(ModuleInstance(), nullptr, nullptr, 0);
     if (setup == nullptr) return;
     char title[kTextField];
     LoadTitle(title);
     DlShowPreferences(optionBlock, setup, hostWindow, &EditSetup, kPreferencesKind, title);
     DestroySetup(setup);
+}
+
+}  // namespace
+
+}  // namespace zared
+
+using namespace zared;
+
+ZARED_API int16_t ZARED_CALL GetFilterInfo(intptr_t, intptr_t, void **optionBlockOut, intptr_t) {
+    if (optionBlockOut == nullptr) return 0;
+    *optionBlockOut = nullptr;
+    return Guarded(int16_t(0), [&] { return FilterInfo(optionBlockOut); });
+}
+
+ZARED_API void ZARED_CALL GetFilterPref(intptr_t, void *hostWindow, void *optionBlock, intptr_t) {
+    if (optionBlock == nullptr) return;
+    Guarded([&] { FilterPreferences(hostWindow, optionBlock); });
 }
 
 ZARED_API int16_t ZARED_CALL ImportGR(intptr_t hostContext, HostFileRecord *fileRecord, PictureResult *picture,
@@ -202,14 +216,19 @@ ZARED_API int16_t ZARED_CALL ImportGR(intptr_t hostContext, HostFileRecord *file
 
 ZARED_API int16_t ZARED_CALL ImportCB(intptr_t hostContext, HostFileRecord *fileRecord, PictureResult *picture,
                                       void *optionBlock, int32_t importFlags, void *inputData) {
-    return RunImport({ImportKind::Host, hostContext, fileRecord, picture, optionBlock, importFlags, inputData,
-                      nullptr});
+    return Guarded(kResultNoSetup, [&] {
+        return RunImport(
+            {ImportKind::Host, hostContext, fileRecord, picture, optionBlock, importFlags, inputData, nullptr});
+    });
 }
 
 ZARED_API int32_t ZARED_CALL ImportEmbeddedGR(intptr_t hostContext, HostFileRecord *fileRecord,
                                               PictureResult *picture, void *optionBlock, int32_t,
                                               const char *outputName) {
-    return RunImport({ImportKind::Embedded, hostContext, fileRecord, picture, optionBlock, 0, nullptr, outputName});
+    return Guarded(int32_t(kResultNoSetup), [&] {
+        return int32_t(
+            RunImport({ImportKind::Embedded, hostContext, fileRecord, picture, optionBlock, 0, nullptr, outputName}));
+    });
 }
 
 ZARED_API int32_t ZARED_CALL KRVGetFilterVersion(void) { return kFilterVersion; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "entry/boundary.h"
 #include "gdf/gdf.h"
 #include "qzgdi/errors.h"
 #include "run/status.h"
@@ -56,15 +57,40 @@ DlFile OpenInput(SetupBlock *setup, InputBlock &block) {
     return DlOpenFile(setup->inputName, nullptr, DL_OPEN_READ);
 }
 
+// Reports 27 for something thrown; a callback that throws again is not asked
+// a second time.
+int32_t ReportThrown(SetupBlock *setup) {
+    Guarded(int32_t(0), [&] { return ReportStatus(setup, kStatusNoMemory); });
+    return kStatusNoMemory;
+}
+
+// The order loop and the release of its tables and attribute file. Anything
+// thrown inside (out of memory in a library, or an exception out of the
+// host's callback) ends the loop as a failure of memory; the tables and the
+// file are released first, then 27 is reported.
+int32_t RunOrders(GdfContext *context) {
+    bool thrown = false;
+    try {
+        RunOrderLoop(context);
+    } catch (...) {
+        thrown = true;
+    }
+    ReleaseInterpreter(context);
+    CloseAttributeFile(context);
+    return thrown ? ReportThrown(context->setup) : 0;
+}
+
 // Steps from the picture header to the end of the picture. Any failure of the
 // header, the symbol sets or the prologue has been reported where it was found
-// and leaves no picture begun.
-void ConvertPicture(GdfContext *context) {
+// and leaves no picture begun. The result is that of the run itself: 0, 7
+// when the attribute file cannot be made (the picture is begun and ended
+// empty, and the conversion has failed), 27 when the order loop threw.
+int32_t ConvertPicture(GdfContext *context) {
     SetupBlock *const setup = context->setup;
-    if (ReadPictureHeader(context) == 0) return;
+    if (ReadPictureHeader(context) == 0) return 0;
     DlSetFileOptions(context->input, 0, 0);
-    if (CollectSymbolSets(context) != 0) return;
-    if (ReadPrologue(context) != 0) return;
+    if (CollectSymbolSets(context) != 0) return 0;
+    if (ReadPrologue(context) != 0) return 0;
 
     DrawingDevice device = setup->device;
     DlSetPictureOptionB(device, 16);
@@ -78,12 +104,49 @@ void ConvertPicture(GdfContext *context) {
     DlSelectFont(device, 1);
     SendColorTable(context);
     SendInitialAttributes(context);
-    if (OpenAttributeFile(context) == 0) {
-        RunOrderLoop(context);
-        ReleaseInterpreter(context);
-        CloseAttributeFile(context);
-    }
+    int32_t result = OpenAttributeFile(context);
+    if (result == 0) result = RunOrders(context);
     DlEndPicture(device);
+    return result;
+}
+
+// ConvertPicture with anything thrown outside the order loop taken as a
+// failure of memory, so the input, the output and the device are still closed.
+int32_t ConvertGuarded(GdfContext *context) {
+    try {
+        return ConvertPicture(context);
+    } catch (...) {
+        return ReportThrown(context->setup);
+    }
+}
+
+// The run from the device to the closed output. What it opens is held in the
+// setup block, `context` and `block` as it goes, so that RunConversion can
+// close what is left when something is thrown.
+int32_t RunOnDevice(SetupBlock *setup, GdfContext *context, InputBlock &block) {
+    setup->device = DlCreateDevice(0);
+    if (setup->device == nullptr) {
+        ReportStatus(setup, kStatusNoMemory);
+        return kStatusNoMemory;
+    }
+    DlSetDeviceNames(setup->device, setup->deviceTexts[0], setup->deviceTexts[1], setup->deviceTexts[2]);
+    int32_t result = OpenOutput(setup);
+    if (result != 0) return result;
+    context->input = OpenInput(setup, block);
+    if (context->input == nullptr) {
+        result = kStatusCannotOpen;
+        ReportStatus(setup, result);
+    } else {
+        setup->fileSize = MeasureInputSize(context->input);
+        result = ConvertGuarded(context);
+        DlCloseFile(context->input);
+        context->input = nullptr;
+    }
+    if (block.handle != nullptr) GlobalUnlock(block.handle);
+    block.handle = nullptr;
+    const int32_t closeStatus = CloseOutput(setup);
+    if (closeStatus != 0 && result == 0) result = closeStatus;
+    return result;
 }
 
 }  // namespace
@@ -100,31 +163,18 @@ int32_t RunConversion(SetupBlock *setup) {
     context->setup = setup;
 
     int32_t result = 0;
-    setup->device = DlCreateDevice(0);
-    if (setup->device == nullptr) {
-        result = kStatusNoMemory;
-        ReportStatus(setup, result);
-    } else {
-        DlSetDeviceNames(setup->device, setup->deviceTexts[0], setup->deviceTexts[1], setup->deviceTexts[2]);
-        result = OpenOutput(setup);
-        if (result == 0) {
-            InputBlock block;
-            context->input = OpenInput(setup, block);
-            if (context->input == nullptr) {
-                result = kStatusCannotOpen;
-                ReportStatus(setup, result);
-            } else {
-                setup->fileSize = MeasureInputSize(context->input);
-                ConvertPicture(context);
-                DlCloseFile(context->input);
-                context->input = nullptr;
-            }
-            if (block.handle != nullptr) GlobalUnlock(block.handle);
-            const int32_t closeStatus = CloseOutput(setup);
-            if (closeStatus != 0 && result == 0) result = closeStatus;
-        }
-        DlDestroyDevice(setup->device);
+    InputBlock block;
+    try {
+        result = RunOnDevice(setup, context, block);
+    } catch (...) {
+        // Thrown outside the picture (out of the host's callback, most
+        // likely): the input is closed here, the output goes with the device.
+        if (context->input != nullptr) DlCloseFile(context->input);
+        context->input = nullptr;
+        if (block.handle != nullptr) GlobalUnlock(block.handle);
+        result = ReportThrown(setup);
     }
+    if (setup->device != nullptr) DlDestroyDevice(setup->device);
 
     GlobalUnlock(contextHandle);
     GlobalFree(contextHandle);

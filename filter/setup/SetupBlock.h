@@ -52,7 +52,28 @@ struct SetupBlock {
     HGLOBAL optionBlock;
     ImportRequest *request;
     FilterOptionRecord optionArea;
+    // Nonzero while an operation holds the block (a conversion, an escape, a
+    // destroy); reached only through ClaimSetup and ReleaseSetup.
+    uint32_t busy;
 };
+
+// A setup block locked and held by one operation: no other operation runs on
+// it, from the status callback or from another thread, until it is released.
+struct ClaimedSetup {
+    HGLOBAL handle;
+    SetupBlock *block;
+};
+// Results of ClaimSetup besides 0.
+enum : int32_t {
+    kClaimNotSetup = 1,  // null, not a live block, too small or without the magic
+    kClaimBusy = 2,      // another operation holds the block
+};
+// 0 with `claim` filled, or why the handle cannot be claimed (nothing held then).
+int32_t ClaimSetup(HGLOBAL handle, ClaimedSetup *claim);
+// Lets the block go and unlocks it.
+void ReleaseSetup(ClaimedSetup *claim);
+// True when the handle is a live setup block that an operation holds now.
+bool SetupIsBusy(HGLOBAL handle);
 
 // Copies a text into a fixed field, cut to the field's size less one; a null
 // source leaves an empty text.

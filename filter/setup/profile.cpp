@@ -16,7 +16,11 @@ constexpr char kDirectorySeparator = '\\';
 #else
 constexpr char kDirectorySeparator = '/';
 #endif
+// The profile named after the module is looked for with the extension in
+// capitals first, then in small letters (a file system that tells them
+// apart holds either).
 constexpr char kProfileExtension[] = ".INI";
+constexpr char kProfileExtensionSmall[] = ".ini";
 constexpr char kDefaultDriver[] = "vx_gdf";
 constexpr char kDefaultDriverSuffix[] = ".0";
 
@@ -32,9 +36,9 @@ void ModuleFileName(char (&name)[kTextField]) {
 }
 
 // The module's file name with its extension (the last "." of the file part
-// and what follows) replaced by ".INI"; without an extension ".INI" is
-// appended. Cut to the field when it does not fit.
-void ModuleProfileName(const char *module, char (&name)[kTextField]) {
+// and what follows) replaced by `extension`; without one it is appended. Cut
+// to the field when it does not fit.
+void ModuleProfileName(const char *module, const char *extension, char (&name)[kTextField]) {
     const char *base = strrchr(module, kDirectorySeparator);
     base = base != nullptr ? base + 1 : module;
     const char *dot = strrchr(base, '.');
@@ -42,7 +46,7 @@ void ModuleProfileName(const char *module, char (&name)[kTextField]) {
     CopyText(name, module);
     if (stem < strlen(name)) name[stem] = 0;
     const size_t used = strlen(name);
-    CopyText(name + used, int(kTextField - used), kProfileExtension);
+    CopyText(name + used, int(kTextField - used), extension);
 }
 
 const char *FileNamePart(const char *path) {
@@ -89,21 +93,23 @@ int FindProfile(char *path) {
     if (path[0] != 0 && ProfileExists(path, path)) return 0;
 
     // 2: beside the module: the given name in the module's directory, or the
-    // module's own name with the profile extension.
+    // module's own name with the profile extension, in either case.
     char module[kTextField];
     ModuleFileName(module);
     char moduleProfile[kTextField];
-    ModuleProfileName(module, moduleProfile);
-    char candidate[kTextField] = {};
+    ModuleProfileName(module, kProfileExtension, moduleProfile);
+    char moduleProfileSmall[kTextField];
+    ModuleProfileName(module, kProfileExtensionSmall, moduleProfileSmall);
     if (path[0] != 0) {
+        char candidate[kTextField] = {};
         char *end = DlGetDirectory(candidate, kTextField, module);
         if (end == nullptr || DlAppendPath(end, size_t(kTextField - (end - candidate)), path) != 0) {
             candidate[0] = 0;
         }
+        if (candidate[0] != 0 && ProfileExists(candidate, path)) return 0;
     } else {
-        CopyText(candidate, moduleProfile);
+        if (ProfileExists(moduleProfile, path) || ProfileExists(moduleProfileSmall, path)) return 0;
     }
-    if (candidate[0] != 0 && ProfileExists(candidate, path)) return 0;
 
     // 3: the Windows directory, with the given name or the module's profile
     // name. The candidate is kept in `path` whether or not it exists.
@@ -116,10 +122,22 @@ int FindProfile(char *path) {
         windows[used++] = kDirectorySeparator;
         windows[used] = 0;
     }
-    const char *name = path[0] != 0 ? path : FileNamePart(moduleProfile);
-    if (DlAppendPath(windows + used, size_t(kTextField) - used, name) != 0) return 1;
-    CopyText(path, kTextField, windows);
+    const bool named = path[0] != 0;
+    const char *name = named ? path : FileNamePart(moduleProfile);
+    char capitals[kTextField];
+    CopyText(capitals, windows);
+    if (DlAppendPath(capitals + used, size_t(kTextField) - used, name) != 0) return 1;
     OFSTRUCT record{};
+    if (!named && OpenFile(capitals, &record, OF_EXIST) == HFILE_ERROR) {
+        char small[kTextField];
+        CopyText(small, windows);
+        if (DlAppendPath(small + used, size_t(kTextField) - used, FileNamePart(moduleProfileSmall)) == 0 &&
+            OpenFile(small, &record, OF_EXIST) != HFILE_ERROR) {
+            CopyText(path, kTextField, small);
+            return 0;
+        }
+    }
+    CopyText(path, kTextField, capitals);
     return OpenFile(path, &record, OF_EXIST) != HFILE_ERROR ? 0 : 1;
 }
 

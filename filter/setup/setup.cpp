@@ -1,7 +1,9 @@
 // The exported setup functions: a setup block is made from the profile,
 // carries the filter's option record and is freed again.
 #include <cstring>
+#include <initializer_list>
 
+#include "entry/boundary.h"
 #include "entry/module.h"
 #include "setup/setup.h"
 #include "zared/zared.h"
@@ -16,26 +18,14 @@ enum : int32_t {
     kOptionReadRecord = 43,
     kOptionWriteRecord = 42,
 };
-constexpr int32_t kDestroyLockFailed = -7;
+// What a setup function answers for a handle that is no setup block it may
+// use now (not one at all, or held by a conversion): DestroySetup's status for
+// a handle it cannot lock, nothing done.
+constexpr int32_t kSetupRefused = -7;
 
 bool Given(const char *text) { return text != nullptr && text[0] != 0; }
 
-// A locked block is a setup block when it is large enough for one and starts
-// with the magic.
-bool IsSetupBlock(HGLOBAL handle, const void *memory) {
-    if (GlobalSize(handle) < sizeof(SetupBlock)) return false;
-    uint32_t first = 0;
-    memcpy(&first, memory, sizeof first);
-    return first == kSetupMagic;
-}
-
-}  // namespace
-
-}  // namespace zared
-
-using namespace zared;
-
-ZARED_API void *ZARED_CALL CreateSetup(void *, const char *profileName, const char *modeName, int32_t) {
+void *MakeSetup(const char *profileName, const char *modeName) {
     if (ModuleNameEndsWith(".LZW")) return nullptr;
     if (KRVGetFilterVersion() > DlGetVersion()) return nullptr;
 
@@ -74,28 +64,32 @@ ZARED_API void *ZARED_CALL CreateSetup(void *, const char *profileName, const ch
     return handle;
 }
 
-ZARED_API int32_t ZARED_CALL EditSetup(intptr_t, intptr_t, intptr_t) { return 0; }
-
-ZARED_API int32_t ZARED_CALL DestroySetup(void *setupHandle) {
-    if (GlobalLock(setupHandle) == nullptr) return kDestroyLockFailed;
-    GlobalUnlock(setupHandle);
-    GlobalFree(setupHandle);
-    return 0;
+// Frees a held block. The mark stays set until the block is gone, so no other
+// operation starts on it; one that is just looking at it (it holds a lock)
+// keeps the block alive, and the destroy is refused.
+int32_t FreeClaimedSetup(ClaimedSetup *claim) {
+    HGLOBAL handle = claim->handle;
+    GlobalUnlock(handle);
+    if (GlobalFree(handle) == nullptr) return 0;
+    if (auto *block = static_cast<SetupBlock *>(GlobalLock(handle))) {
+        claim->block = block;
+        ReleaseSetup(claim);  // clears the mark and drops the lock just taken
+    }
+    return kSetupRefused;
 }
 
-ZARED_API int32_t ZARED_CALL EscapeSetup(void *handle, int32_t code, int32_t size, void *data, void *out,
-                                         int32_t reserved) {
-    if (handle == nullptr) return 0;
-    void *memory = GlobalLock(handle);
-    if (memory == nullptr) return 0;
-
+int32_t Escape(void *handle, int32_t code, int32_t size, void *data, void *out, int32_t reserved) {
     // A setup block works on its own option record; a host option block on
     // a copy that is read out of it and written back afterwards.
-    const bool setupBlock = IsSetupBlock(handle, memory);
+    ClaimedSetup claim;
+    const int32_t claimed = ClaimSetup(handle, &claim);
+    if (claimed == kClaimBusy) return kSetupRefused;
+    const bool setupBlock = claimed == 0;
+    if (!setupBlock && GlobalLock(handle) == nullptr) return 0;
     FilterOptionRecord local{};
     FilterOptionRecord *record = &local;
     if (setupBlock) {
-        record = &static_cast<SetupBlock *>(memory)->optionArea;
+        record = &claim.block->optionArea;
     } else {
         DlOptionRequest(handle, kOptionReadRecord, kOptionRecordSize, nullptr, &local, 0);
     }
@@ -109,7 +103,46 @@ ZARED_API int32_t ZARED_CALL EscapeSetup(void *handle, int32_t code, int32_t siz
         result = DlOptionRequest(handle, code, size, data, out, reserved);
     }
 
-    if (!setupBlock) DlOptionRequest(handle, kOptionWriteRecord, kOptionRecordSize, &local, nullptr, 0);
-    GlobalUnlock(handle);
+    if (setupBlock) {
+        ReleaseSetup(&claim);
+    } else {
+        DlOptionRequest(handle, kOptionWriteRecord, kOptionRecordSize, &local, nullptr, 0);
+        GlobalUnlock(handle);
+    }
     return result;
+}
+
+}  // namespace
+
+}  // namespace zared
+
+using namespace zared;
+
+ZARED_API void *ZARED_CALL CreateSetup(void *, const char *profileName, const char *modeName, int32_t) {
+    return Guarded(static_cast<void *>(nullptr), [&] { return MakeSetup(profileName, modeName); });
+}
+
+// Changes nothing; it refuses only while one of its arguments names a setup
+// block that a conversion holds.
+ZARED_API int32_t ZARED_CALL EditSetup(intptr_t first, intptr_t second, intptr_t third) {
+    return Guarded(kSetupRefused, [&] {
+        for (intptr_t argument : {first, second, third}) {
+            if (argument != 0 && SetupIsBusy(reinterpret_cast<HGLOBAL>(argument))) return kSetupRefused;
+        }
+        return int32_t(0);
+    });
+}
+
+ZARED_API int32_t ZARED_CALL DestroySetup(void *setupHandle) {
+    return Guarded(kSetupRefused, [&] {
+        ClaimedSetup claim;
+        if (ClaimSetup(setupHandle, &claim) != 0) return kSetupRefused;
+        return FreeClaimedSetup(&claim);
+    });
+}
+
+ZARED_API int32_t ZARED_CALL EscapeSetup(void *handle, int32_t code, int32_t size, void *data, void *out,
+                                         int32_t reserved) {
+    if (handle == nullptr) return 0;
+    return Guarded(kSetupRefused, [&] { return Escape(handle, code, size, data, out, reserved); });
 }

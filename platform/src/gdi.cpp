@@ -18,19 +18,17 @@ template <Kind K> struct MetafileObject final : Object {
 using EnhMetafile = MetafileObject<Kind::EnhMetafile>;
 using Metafile = MetafileObject<Kind::Metafile>;
 
-template <class T> HANDLE makeMetafile(UINT size, const BYTE *data) {
+template <class T> HANDLE makeMetafile(UINT size, const BYTE *data) noexcept {
     if (data == nullptr || size == 0 || size > kLargestAllocation) return nullptr;
-    auto object = std::make_unique<T>();
-    try {
+    return guarded(HANDLE(nullptr), [&] {
+        auto object = std::make_unique<T>();
         object->bytes.assign(data, data + size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-    return withTable([&](HandleTable &table) { return table.insert(std::move(object)); });
+        return withTable([&](HandleTable &table) { return table.insert(std::move(object)); });
+    });
 }
 
-BOOL deleteObject(HANDLE handle, Kind kind) {
-    return withTable([&](HandleTable &table) { return table.remove(handle, kind) != nullptr ? 1 : 0; });
+BOOL deleteObject(HANDLE handle, Kind kind) noexcept {
+    return withTableOr(BOOL(0), [&](HandleTable &table) { return table.remove(handle, kind) != nullptr ? 1 : 0; });
 }
 
 }  // namespace
@@ -39,24 +37,28 @@ BOOL deleteObject(HANDLE handle, Kind kind) {
 extern "C" {
 
 DWORD GetObjectType(HGDIOBJ object) {
-    return zp::withTable([&](zp::HandleTable &table) -> DWORD {
-        if (table.find(object, zp::Kind::EnhMetafile) != nullptr) return OBJ_ENHMETAFILE;
-        if (table.find(object, zp::Kind::Metafile) != nullptr) return OBJ_METAFILE;
-        return 0;
+    return zp::guarded(DWORD(0), [&]() -> DWORD {
+        return zp::withTable([&](zp::HandleTable &table) -> DWORD {
+            if (table.find(object, zp::Kind::EnhMetafile) != nullptr) return OBJ_ENHMETAFILE;
+            if (table.find(object, zp::Kind::Metafile) != nullptr) return OBJ_METAFILE;
+            return 0;
+        });
     });
 }
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE *data) { return zp::makeMetafile<zp::EnhMetafile>(size, data); }
 
 UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE *data) {
-    return zp::withTable([&](zp::HandleTable &table) -> UINT {
-        const zp::EnhMetafile *found = table.find<zp::EnhMetafile>(metafile);
-        if (found == nullptr) return 0;
-        const UINT total = UINT(found->bytes.size());
-        if (data == nullptr) return total;
-        const UINT copied = std::min(size, total);
-        if (copied != 0) std::memcpy(data, found->bytes.data(), copied);
-        return copied;
+    return zp::guarded(UINT(0), [&]() -> UINT {
+        return zp::withTable([&](zp::HandleTable &table) -> UINT {
+            const zp::EnhMetafile *found = table.find<zp::EnhMetafile>(metafile);
+            if (found == nullptr) return 0;
+            const UINT total = UINT(found->bytes.size());
+            if (data == nullptr) return total;
+            const UINT copied = std::min(size, total);
+            if (copied != 0) std::memcpy(data, found->bytes.data(), copied);
+            return copied;
+        });
     });
 }
 

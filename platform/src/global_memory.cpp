@@ -1,5 +1,8 @@
 // Global memory blocks. Every block, fixed or movable, is reached through its
-// handle in the handle table; GlobalLock hands out the address.
+// handle in the handle table; GlobalLock hands out the address. A locked block
+// is neither freed nor moved nor resized: whoever locked it is still reading
+// it (a conversion reads its input block so), so GlobalFree hands the handle
+// back as on any failure and GlobalReAlloc gives null.
 #include "handle_table.h"
 #include "memory_limits.h"
 #include "zplatform/testing.h"
@@ -32,7 +35,7 @@ using zp::GlobalBlock;
 extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    return zp::withTable([&](zp::HandleTable &table) -> HGLOBAL {
+    return zp::withTableOr(HGLOBAL(nullptr), [&](zp::HandleTable &table) -> HGLOBAL {
         if (zp::globalFaults.failNow()) return nullptr;
         auto block = std::make_unique<GlobalBlock>();
         block->data = zp::allocateBytes(bytes, (flags & GMEM_ZEROINIT) != 0);
@@ -47,9 +50,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
-    return zp::withTable([&](zp::HandleTable &table) -> HGLOBAL {
+    return zp::withTableOr(HGLOBAL(nullptr), [&](zp::HandleTable &table) -> HGLOBAL {
         GlobalBlock *block = table.find<GlobalBlock>(handle);
-        if (block == nullptr || bytes > zp::kLargestAllocation) return nullptr;
+        if (block == nullptr || block->lockCount != 0 || bytes > zp::kLargestAllocation) return nullptr;
         if (zp::globalFaults.failNow()) return nullptr;
         const bool zeroFill = (flags & GMEM_ZEROINIT) != 0;
         if (bytes <= block->capacity) {
@@ -58,9 +61,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
             zp::globalFaults.succeeded();
             return handle;
         }
-        // Growing always moves the block. A locked movable block or a fixed
-        // one has addresses out, so it moves only when the caller allows it.
-        const bool mayMove = (block->movable && block->lockCount == 0) || (flags & GMEM_MOVEABLE) != 0;
+        // Growing always moves the block; a fixed one moves only when the
+        // caller allows it.
+        const bool mayMove = block->movable || (flags & GMEM_MOVEABLE) != 0;
         if (!mayMove) return nullptr;
         zp::Bytes grown = zp::allocateBytes(bytes, false);
         if (grown == nullptr) return nullptr;  // the old block stays as it was
@@ -75,7 +78,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
 }
 
 void *GlobalLock(HGLOBAL handle) {
-    return zp::withTable([&](zp::HandleTable &table) -> void * {
+    return zp::withTableOr(static_cast<void *>(nullptr), [&](zp::HandleTable &table) -> void * {
         GlobalBlock *block = table.find<GlobalBlock>(handle);
         if (block == nullptr) return nullptr;
         if (block->lockCount < INT_MAX) ++block->lockCount;
@@ -84,7 +87,7 @@ void *GlobalLock(HGLOBAL handle) {
 }
 
 BOOL GlobalUnlock(HGLOBAL handle) {
-    return zp::withTable([&](zp::HandleTable &table) -> BOOL {
+    return zp::withTableOr(BOOL(0), [&](zp::HandleTable &table) -> BOOL {
         GlobalBlock *block = table.find<GlobalBlock>(handle);
         if (block == nullptr || block->lockCount == 0) return 0;
         --block->lockCount;
@@ -93,31 +96,39 @@ BOOL GlobalUnlock(HGLOBAL handle) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
-    return zp::withTable([&](zp::HandleTable &table) -> HGLOBAL {
-        // A locked block is freed too; its lock count goes with it.
-        return table.remove(handle, zp::Kind::GlobalBlock) != nullptr ? nullptr : handle;
+    return zp::withTableOr(handle, [&](zp::HandleTable &table) -> HGLOBAL {
+        const GlobalBlock *block = table.find<GlobalBlock>(handle);
+        if (block == nullptr || block->lockCount != 0) return handle;
+        table.remove(handle, zp::Kind::GlobalBlock);
+        return nullptr;
     });
 }
 
 SIZE_T GlobalSize(HGLOBAL handle) {
-    return zp::withTable([&](zp::HandleTable &table) -> SIZE_T {
+    return zp::withTableOr(SIZE_T(0), [&](zp::HandleTable &table) -> SIZE_T {
         GlobalBlock *block = table.find<GlobalBlock>(handle);
         return block != nullptr ? block->size : 0;
     });
 }
 
 void ZpFailGlobalAllocAfter(int skip) {
-    zp::withTable([&](zp::HandleTable &) { zp::globalFaults.arm(skip); });
+    zp::guarded([&] {
+        zp::withTable([&](zp::HandleTable &) { zp::globalFaults.arm(skip); });
+    });
 }
 
 size_t ZpLiveGlobalBlocks(void) {
-    return zp::withTable([](zp::HandleTable &table) { return table.liveCount(zp::Kind::GlobalBlock); });
+    return zp::guarded(size_t(0), [&]() -> size_t {
+        return zp::withTable([](zp::HandleTable &table) { return table.liveCount(zp::Kind::GlobalBlock); });
+    });
 }
 
 int ZpGlobalLockCount(HGLOBAL handle) {
-    return zp::withTable([&](zp::HandleTable &table) {
-        GlobalBlock *block = table.find<GlobalBlock>(handle);
-        return block != nullptr ? block->lockCount : 0;
+    return zp::guarded(0, [&]() -> int {
+        return zp::withTable([&](zp::HandleTable &table) {
+            GlobalBlock *block = table.find<GlobalBlock>(handle);
+            return block != nullptr ? block->lockCount : 0;
+        });
     });
 }
 

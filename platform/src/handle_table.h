@@ -5,6 +5,7 @@
 // instead of being followed.
 #pragma once
 
+#include "boundary.h"
 #include "zplatform/win32.h"
 
 #include <cstdint>
@@ -63,6 +64,11 @@ template <class F> auto withTable(F &&f) {
     HandleTable &table = HandleTable::instance();
     std::lock_guard<std::mutex> guard(table.mutex());
     return f(table);
+}
+
+// withTable for the body of a C service: anything thrown gives `failure`.
+template <class R, class F> R withTableOr(R failure, F &&f) noexcept {
+    return guarded(failure, [&]() -> R { return withTable(f); });
 }
 
 }  // namespace zp

@@ -65,33 +65,45 @@ AddressPools &pools() {
 extern "C" {
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
-    return zp::pools().allocate(zp::Pool::Local, bytes, (flags & LMEM_ZEROINIT) != 0);
+    return zp::guarded(HLOCAL(nullptr), [&]() -> HLOCAL {
+        return zp::pools().allocate(zp::Pool::Local, bytes, (flags & LMEM_ZEROINIT) != 0);
+    });
 }
 
 HLOCAL LocalFree(HLOCAL block) {
-    if (block == nullptr) return nullptr;
-    return zp::pools().release(zp::Pool::Local, block) ? nullptr : block;
+    return zp::guarded(block, [&]() -> HLOCAL {
+        if (block == nullptr) return nullptr;
+        return zp::pools().release(zp::Pool::Local, block) ? nullptr : block;
+    });
 }
 
 HANDLE GetProcessHeap(void) {
-    static HANDLE heap = zp::withTable(
-        [](zp::HandleTable &table) { return table.insert(std::make_unique<zp::ProcessHeap>()); });
-    return heap;
+    return zp::guarded(HANDLE(nullptr), [&]() -> HANDLE {
+        static HANDLE heap = zp::withTable(
+            [](zp::HandleTable &table) { return table.insert(std::make_unique<zp::ProcessHeap>()); });
+        return heap;
+    });
 }
 
 void *HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    if (heap == nullptr || heap != GetProcessHeap()) return nullptr;
-    return zp::pools().allocate(zp::Pool::Heap, bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+    return zp::guarded(static_cast<void *>(nullptr), [&]() -> void * {
+        if (heap == nullptr || heap != GetProcessHeap()) return nullptr;
+        return zp::pools().allocate(zp::Pool::Heap, bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+    });
 }
 
 BOOL HeapFree(HANDLE heap, DWORD, void *memory) {
-    if (heap == nullptr || heap != GetProcessHeap()) return 0;
-    if (memory == nullptr) return 1;
-    return zp::pools().release(zp::Pool::Heap, memory) ? 1 : 0;
+    return zp::guarded(BOOL(0), [&]() -> BOOL {
+        if (heap == nullptr || heap != GetProcessHeap()) return 0;
+        if (memory == nullptr) return 1;
+        return zp::pools().release(zp::Pool::Heap, memory) ? 1 : 0;
+    });
 }
 
 void ZpFailLocalAllocAfter(int skip) {
-    zp::pools().armFaults(skip);
+    zp::guarded([&] {
+        zp::pools().armFaults(skip);
+    });
 }
 
 }  // extern "C"

@@ -56,48 +56,56 @@ using zp::ModuleInstance;
 extern "C" {
 
 HINSTANCE ZpRegisterModule(const void *addressInModule, const ZpStringEntry *strings, size_t stringCount) {
-    auto module = std::make_unique<ModuleInstance>();
-    module->path = zp::moduleFilePath(addressInModule);
-    if (module->path.empty()) return nullptr;
-    if (strings != nullptr) {
-        for (size_t i = 0; i < stringCount; ++i)
-            module->strings.emplace_back(strings[i].id, strings[i].text != nullptr ? strings[i].text : "");
-    }
-    return zp::withTable([&](zp::HandleTable &table) { return table.insert(std::move(module)); });
+    return zp::guarded(HINSTANCE(nullptr), [&]() -> HINSTANCE {
+        auto module = std::make_unique<ModuleInstance>();
+        module->path = zp::moduleFilePath(addressInModule);
+        if (module->path.empty()) return nullptr;
+        if (strings != nullptr) {
+            for (size_t i = 0; i < stringCount; ++i)
+                module->strings.emplace_back(strings[i].id, strings[i].text != nullptr ? strings[i].text : "");
+        }
+        return zp::withTable([&](zp::HandleTable &table) { return table.insert(std::move(module)); });
+    });
 }
 
 void ZpUnregisterModule(HINSTANCE instance) {
-    zp::withTable([&](zp::HandleTable &table) { table.remove(instance, zp::Kind::Module); });
+    zp::guarded([&] {
+        zp::withTable([&](zp::HandleTable &table) { table.remove(instance, zp::Kind::Module); });
+    });
 }
 
 DWORD GetModuleFileNameA(HMODULE module, char *fileName, DWORD size) {
-    if (fileName == nullptr || size == 0) return 0;
-    std::string path;
-    if (module == nullptr) {
-        path = zp::programPath();
-    } else {
-        const bool known = zp::withTable([&](zp::HandleTable &table) {
-            const ModuleInstance *found = table.find<ModuleInstance>(module);
-            if (found != nullptr) path = found->path;
-            return found != nullptr;
-        });
-        if (!known) {
-            fileName[0] = '\0';
-            return 0;
+    return zp::guarded(DWORD(0), [&]() -> DWORD {
+        if (fileName == nullptr || size == 0) return 0;
+        std::string path;
+        if (module == nullptr) {
+            path = zp::programPath();
+        } else {
+            const bool known = zp::withTable([&](zp::HandleTable &table) {
+                const ModuleInstance *found = table.find<ModuleInstance>(module);
+                if (found != nullptr) path = found->path;
+                return found != nullptr;
+            });
+            if (!known) {
+                fileName[0] = '\0';
+                return 0;
+            }
         }
-    }
-    return DWORD(zp::copyCut(path, fileName, size));
+        return DWORD(zp::copyCut(path, fileName, size));
+    });
 }
 
 int LoadStringA(HINSTANCE instance, UINT id, char *buffer, int bufferMax) {
-    if (buffer == nullptr || bufferMax <= 0) return 0;
-    return zp::withTable([&](zp::HandleTable &table) -> int {
-        const ModuleInstance *found = table.find<ModuleInstance>(instance);
-        if (found != nullptr)
-            for (const auto &[stringId, text] : found->strings)
-                if (stringId == id) return int(zp::copyCut(text, buffer, size_t(bufferMax)));
-        buffer[0] = '\0';
-        return 0;
+    return zp::guarded(0, [&]() -> int {
+        if (buffer == nullptr || bufferMax <= 0) return 0;
+        return zp::withTable([&](zp::HandleTable &table) -> int {
+            const ModuleInstance *found = table.find<ModuleInstance>(instance);
+            if (found != nullptr)
+                for (const auto &[stringId, text] : found->strings)
+                    if (stringId == id) return int(zp::copyCut(text, buffer, size_t(bufferMax)));
+            buffer[0] = '\0';
+            return 0;
+        });
     });
 }
 

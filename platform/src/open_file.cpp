@@ -2,6 +2,7 @@
 // be, and closed again at once.
 #include "system_folders.h"
 #include "text.h"
+#include "boundary.h"
 #include "zplatform/win32.h"
 
 #include <fcntl.h>
@@ -40,30 +41,32 @@ std::string absolutePath(const std::string &path) {
 }  // namespace zp
 
 extern "C" HFILE OpenFile(const char *fileName, OFSTRUCT *openBuffer, UINT style) {
-    if (openBuffer != nullptr) {
-        std::memset(openBuffer, 0, sizeof *openBuffer);
-        openBuffer->cBytes = BYTE(sizeof *openBuffer);
-        openBuffer->fFixedDisk = 1;
-    }
-    auto fail = [&](WORD code) {
-        if (openBuffer != nullptr) openBuffer->nErrCode = code;
-        return HFILE_ERROR;
-    };
-    // Only the existence test is offered.
-    if (fileName == nullptr || fileName[0] == '\0' || (style & OF_EXIST) == 0) return fail(zp::kErrorInvalidParameter);
+    return zp::guarded(HFILE(HFILE_ERROR), [&]() -> HFILE {
+        if (openBuffer != nullptr) {
+            std::memset(openBuffer, 0, sizeof *openBuffer);
+            openBuffer->cBytes = BYTE(sizeof *openBuffer);
+            openBuffer->fFixedDisk = 1;
+        }
+        auto fail = [&](WORD code) {
+            if (openBuffer != nullptr) openBuffer->nErrCode = code;
+            return HFILE_ERROR;
+        };
+        // Only the existence test is offered.
+        if (fileName == nullptr || fileName[0] == '\0' || (style & OF_EXIST) == 0) return fail(zp::kErrorInvalidParameter);
 
-    const std::string name = fileName;
-    std::string candidates[2] = {name, {}};
-    if (name.find('/') == std::string::npos) {
-        const std::string windows = zp::windowsDirectory();
-        if (!windows.empty()) candidates[1] = windows + "/" + name;
-    }
-    for (const std::string &candidate : candidates) {
-        if (candidate.empty() || !zp::isReadableRegularFile(candidate)) continue;
-        // The record holds at most OFS_MAXPATHNAME - 1 characters of the path.
-        if (openBuffer != nullptr)
-            zp::copyCut(zp::absolutePath(candidate), openBuffer->szPathName, sizeof openBuffer->szPathName);
-        return zp::kExistsResult;
-    }
-    return fail(zp::kErrorFileNotFound);
+        const std::string name = fileName;
+        std::string candidates[2] = {name, {}};
+        if (name.find('/') == std::string::npos) {
+            const std::string windows = zp::windowsDirectory();
+            if (!windows.empty()) candidates[1] = windows + "/" + name;
+        }
+        for (const std::string &candidate : candidates) {
+            if (candidate.empty() || !zp::isReadableRegularFile(candidate)) continue;
+            // The record holds at most OFS_MAXPATHNAME - 1 characters of the path.
+            if (openBuffer != nullptr)
+                zp::copyCut(zp::absolutePath(candidate), openBuffer->szPathName, sizeof openBuffer->szPathName);
+            return zp::kExistsResult;
+        }
+        return fail(zp::kErrorFileNotFound);
+    });
 }

@@ -2,10 +2,15 @@
 // directory, and the folder for temporary files.
 #include "system_folders.h"
 #include "text.h"
+#include "boundary.h"
 #include "zplatform/testing.h"
 #include "zplatform/win32.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +40,23 @@ DWORD reportFolder(const std::string &folder, char *buffer, size_t size) {
 
 }  // namespace
 
+std::string temporaryFolder() {
+    const char *fromEnvironment = std::getenv("TMPDIR");
+    std::string folder = fromEnvironment != nullptr ? fromEnvironment : "";
+    if (folder.empty()) folder = "/tmp/";
+    if (folder.front() != '/') {
+        // Relative to the current folder, made absolute now: a name handed
+        // out must keep naming the same file whatever folder its user is in.
+        char current[PATH_MAX];
+        if (::getcwd(current, sizeof current) == nullptr || current[0] != '/') return "/tmp/";
+        std::string absolute = current;
+        if (absolute.back() != '/') absolute.push_back('/');
+        folder = std::filesystem::path(absolute + folder).lexically_normal().string();
+    }
+    if (folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
 std::string windowsDirectory() {
     FolderSetting &folders = setting();
     std::lock_guard<std::mutex> guard(folders.mutex);
@@ -48,21 +70,22 @@ std::string windowsDirectory() {
 extern "C" {
 
 void ZpSetWindowsDirectory(const char *directory) {
-    zp::FolderSetting &folders = zp::setting();
-    std::lock_guard<std::mutex> guard(folders.mutex);
-    if (directory != nullptr)
-        folders.overridden = directory;
-    else
-        folders.overridden.reset();
+    zp::guarded([&] {
+        zp::FolderSetting &folders = zp::setting();
+        std::lock_guard<std::mutex> guard(folders.mutex);
+        if (directory != nullptr)
+            folders.overridden = directory;
+        else
+            folders.overridden.reset();
+    });
 }
 
-UINT GetWindowsDirectoryA(char *buffer, UINT size) { return zp::reportFolder(zp::windowsDirectory(), buffer, size); }
+UINT GetWindowsDirectoryA(char *buffer, UINT size) {
+    return zp::guarded(UINT(0), [&] { return UINT(zp::reportFolder(zp::windowsDirectory(), buffer, size)); });
+}
 
 DWORD GetTempPathA(DWORD size, char *buffer) {
-    const char *fromEnvironment = std::getenv("TMPDIR");
-    std::string folder = fromEnvironment != nullptr && fromEnvironment[0] == '/' ? fromEnvironment : "/tmp/";
-    if (folder.back() != '/') folder.push_back('/');
-    return zp::reportFolder(folder, buffer, size);
+    return zp::guarded(DWORD(0), [&] { return zp::reportFolder(zp::temporaryFolder(), buffer, size); });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // User services without windows: formatting into a buffer, and the active
 // window, which never exists here.
+#include "boundary.h"
 #include "zplatform/win32.h"
 
 #include <cstdarg>
@@ -125,13 +126,17 @@ extern "C" {
 
 int wsprintfA(char *output, const char *format, ...) {
     if (output == nullptr || format == nullptr) return 0;
+    output[0] = '\0';  // what an out-of-memory failure leaves
     va_list arguments;
     va_start(arguments, format);
-    const std::string text = zp::format(format, arguments);
+    const int length = zp::guarded(0, [&] {
+        const std::string text = zp::format(format, arguments);
+        text.copy(output, text.size());
+        output[text.size()] = '\0';
+        return int(text.size());
+    });
     va_end(arguments);
-    text.copy(output, text.size());
-    output[text.size()] = '\0';
-    return int(text.size());
+    return length;
 }
 
 HWND GetActiveWindow(void) { return nullptr; }

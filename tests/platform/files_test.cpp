@@ -110,14 +110,23 @@ TEST_F(FilesTest, WindowsFolderFollowsTheWindowsReturnConvention) {
     EXPECT_STREQ(buffer, "/opt/conf");
 }
 
-TEST_F(FilesTest, TempPathComesFromAnAbsoluteTmpdirWithATrailingSlash) {
+TEST_F(FilesTest, TempPathIsTmpdirMadeAbsoluteWithATrailingSlash) {
     struct Case {
         const char *tmpdir;  // null: unset
-        const char *expected;
+        std::string expected;
     };
+    // A relative folder is taken from the current one, once, so the names made
+    // in it stay valid wherever their user goes next.
+    const std::string current = fs::current_path().string();
+    const std::string parent = fs::current_path().parent_path().string();
     const Case cases[] = {
-        {nullptr, "/tmp/"}, {"/var/scratch", "/var/scratch/"}, {"/var/scratch/", "/var/scratch/"},
-        {"relative/dir", "/tmp/"}, {"", "/tmp/"},
+        {nullptr, "/tmp/"},
+        {"/var/scratch", "/var/scratch/"},
+        {"/var/scratch/", "/var/scratch/"},
+        {"relative/dir", current + "/relative/dir/"},
+        {"./here/../there", current + "/there/"},
+        {"..", parent + (parent == "/" ? "" : "/")},
+        {"", "/tmp/"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tmpdir ? c.tmpdir : "(unset)");
@@ -126,26 +135,26 @@ TEST_F(FilesTest, TempPathComesFromAnAbsoluteTmpdirWithATrailingSlash) {
         else
             unsetenv("TMPDIR");
         char buffer[MAX_PATH];
-        EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), DWORD(std::strlen(c.expected)));
-        EXPECT_STREQ(buffer, c.expected);
-        EXPECT_EQ(GetTempPathA(2, buffer), DWORD(std::strlen(c.expected) + 1));
+        EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), DWORD(c.expected.size()));
+        EXPECT_EQ(std::string(buffer), c.expected);
+        EXPECT_EQ(GetTempPathA(2, buffer), DWORD(c.expected.size() + 1));
     }
 }
 
 TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
     const std::string folder = work.PathOf("tmp");
     fs::create_directories(folder);
-    const std::regex shape(folder + "/TMP[0-9A-F]{4}\\.TMP");
+    // 64 random bits in the name; the number returned is its low 32 bits.
+    const std::regex shape(folder + "/TMP[0-9A-F]{16}\\.TMP");
     std::set<std::string> names;
     for (int i = 0; i < 5; ++i) {
         char name[MAX_PATH];
         const UINT number = GetTempFileNameA(folder.c_str(), "TMPXYZ", 0, name);
         ASSERT_NE(number, 0u);
-        EXPECT_LE(number, 0xFFFFu);
         EXPECT_TRUE(std::regex_match(name, shape)) << name;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", number);
-        EXPECT_NE(std::string(name).find(hex), std::string::npos);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08X.TMP", number);
+        EXPECT_NE(std::string(name).find(hex), std::string::npos) << name << " " << hex;
         struct stat status {};
         ASSERT_EQ(::lstat(name, &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -156,13 +165,13 @@ TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
     EXPECT_EQ(names.size(), 5u);
 }
 
-TEST_F(FilesTest, TempFileNameSkipsTakenNamesAndNeverFollowsLinks) {
+TEST_F(FilesTest, TempFileNamesCannotBeUsedUpOrRedirected) {
     const std::string folder = work.PathOf("full");
     fs::create_directories(folder);
     const std::string target = work.PathOf("target");
-    // Every number but 0x1234 is taken, half of them by dangling links.
+    // Another user took every name a 16-bit counter could give, half of them
+    // with dangling links to a file of theirs.
     for (unsigned n = 1; n <= 0xFFFF; ++n) {
-        if (n == 0x1234) continue;
         char name[64];
         std::snprintf(name, sizeof name, "%s/P%04X.TMP", folder.c_str(), n);
         if (n % 2 == 0)
@@ -170,10 +179,14 @@ TEST_F(FilesTest, TempFileNameSkipsTakenNamesAndNeverFollowsLinks) {
         else
             std::ofstream(name).put('x');
     }
-    char name[MAX_PATH];
-    EXPECT_EQ(GetTempFileNameA(folder.c_str(), "P", 0, name), 0x1234u);
-    EXPECT_EQ(std::string(name), folder + "/P1234.TMP");
-    EXPECT_EQ(GetTempFileNameA(folder.c_str(), "P", 0, name), 0u);  // no number left
+    for (int i = 0; i < 3; ++i) {
+        char name[MAX_PATH];
+        ASSERT_NE(GetTempFileNameA(folder.c_str(), "P", 0, name), 0u);
+        struct stat status {};
+        ASSERT_EQ(::lstat(name, &status), 0) << name;
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_size, 0);
+    }
     EXPECT_FALSE(fs::exists(target));
 }
 

@@ -120,25 +120,41 @@ TEST_F(MemoryTest, ReAllocKeepsContentsAndZeroFillsWhatItAdds) {
     GlobalFree(block);
 }
 
-TEST_F(MemoryTest, LockedOrFixedBlocksGrowOnlyWhenAllowedToMove) {
+// Whoever locked a block is still reading it: it is neither freed, moved nor
+// resized until the last unlock, whatever the flags.
+TEST_F(MemoryTest, LockedBlocksAreNeitherFreedNorMovedNorResized) {
     for (UINT kind : {UINT(GMEM_MOVEABLE), UINT(GMEM_FIXED)}) {
         SCOPED_TRACE(kind);
+        const size_t live = ZpLiveGlobalBlocks();
         HGLOBAL block = GlobalAlloc(kind | GMEM_ZEROINIT, 8);
         auto *bytes = static_cast<unsigned char *>(GlobalLock(block));
         ASSERT_NE(bytes, nullptr);
         std::memset(bytes, 0x11, 8);
+        GlobalLock(block);  // two locks: one unlock is not enough
 
-        EXPECT_EQ(GlobalReAlloc(block, 4096, GMEM_ZEROINIT), nullptr);
-        EXPECT_EQ(GlobalSize(block), 8u);
-        EXPECT_TRUE(allBytesAre(bytes, 8, 0x11));  // the address handed out is still good
+        for (int unlocks = 0; unlocks < 2; ++unlocks) {
+            for (UINT flags : {UINT(0), UINT(GMEM_ZEROINIT), UINT(GMEM_MOVEABLE | GMEM_ZEROINIT)}) {
+                EXPECT_EQ(GlobalReAlloc(block, 4096, flags), nullptr);
+                EXPECT_EQ(GlobalReAlloc(block, 4, flags), nullptr);
+            }
+            EXPECT_EQ(GlobalFree(block), block);  // the failure value: the handle itself
+            EXPECT_EQ(GlobalSize(block), 8u);
+            EXPECT_EQ(ZpLiveGlobalBlocks(), live + 1);
+            EXPECT_TRUE(allBytesAre(bytes, 8, 0x11));  // the address handed out is still good
+            GlobalUnlock(block);
+        }
 
+        // Unlocked, a fixed block still grows only when it may move.
+        if (kind == GMEM_FIXED) {
+            EXPECT_EQ(GlobalReAlloc(block, 4096, GMEM_ZEROINIT), nullptr);
+        }
         ASSERT_EQ(GlobalReAlloc(block, 4096, GMEM_MOVEABLE | GMEM_ZEROINIT), block);
-        GlobalUnlock(block);
         bytes = static_cast<unsigned char *>(GlobalLock(block));
         EXPECT_TRUE(allBytesAre(bytes, 8, 0x11));
         EXPECT_TRUE(allBytesAre(bytes + 8, 4088, 0));
         GlobalUnlock(block);
-        GlobalFree(block);
+        EXPECT_EQ(GlobalFree(block), nullptr);
+        EXPECT_EQ(ZpLiveGlobalBlocks(), live);
     }
 }
 

@@ -1,12 +1,20 @@
 #include "support/temp_dir.h"
+#include "zplatform/testing.h"
 #include "zplatform/win32.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +134,94 @@ TEST(Profile, ListsSectionsAndKeysWhenNoneIsNamed) {
     got = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, 7, path.c_str());
     EXPECT_EQ(got, 5u);
     EXPECT_EQ(std::string(buffer, 7), std::string("One\0t\0\0", 7));
+}
+
+// Sets a file's times to `secondsAgo` in the past, as for a profile that
+// has been in place a while, and waits out the file clock's step (its change
+// time is now: a file changed that recently is never kept).
+void AgeFile(const std::string &path, int secondsAgo) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec - secondsAgo, 0}, {now.tv_sec - secondsAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::string Read(const std::string &path, const char *key) {
+    char buffer[64];
+    GetPrivateProfileStringA("s", key, "", buffer, sizeof buffer, path.c_str());
+    return buffer;
+}
+
+TEST(Profile, AnUnchangedFileIsReadOnceForAnyNumberOfLookups) {
+    zt::TempDir folder("zplatform-test");
+    const std::string path = folder.Write("cached.ini", "[s]\na=1\nb=2\n");
+    AgeFile(path, 10);
+    const unsigned long before = ZpProfileReads();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(Read(path, i % 2 ? "a" : "b"), i % 2 ? "1" : "2");
+    EXPECT_EQ(ZpProfileReads() - before, 1u);
+}
+
+// Every way a file can change is seen at the next lookup, however alike the
+// new version is in size and times.
+TEST(Profile, AChangedFileIsReadAgain) {
+    zt::TempDir folder("zplatform-test");
+    const std::string path = folder.Write("changing.ini", "[s]\na=1\n");
+    AgeFile(path, 100);
+    ASSERT_EQ(Read(path, "a"), "1");
+
+    folder.Write("changing.ini", "[s]\na=2\n");  // same size, new times
+    AgeFile(path, 50);
+    EXPECT_EQ(Read(path, "a"), "2");
+
+    const std::string other = folder.Write("other.ini", "[s]\na=3\n");  // same size and times, new inode
+    AgeFile(other, 50);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(Read(path, "a"), "3");
+
+    folder.Write("changing.ini", "[s]\na=40\n");  // grown
+    AgeFile(path, 50);
+    EXPECT_EQ(Read(path, "a"), "40");
+
+    // Written just now, twice within one step of the file clock: never kept,
+    // so the second version is not hidden behind the first.
+    folder.Write("changing.ini", "[s]\na=5\n");
+    EXPECT_EQ(Read(path, "a"), "5");
+    folder.Write("changing.ini", "[s]\na=6\n");
+    EXPECT_EQ(Read(path, "a"), "6");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(Read(path, "a"), "");
+}
+
+// Readers on many threads while the file is replaced: each sees one whole
+// version, never a mix or a freed one.
+TEST(Profile, ThreadsShareTheCacheWhileTheFileIsReplaced) {
+    zt::TempDir folder("zplatform-test");
+    const std::string path = folder.Write("shared.ini", "[s]\na=1\nb=1\n");
+    AgeFile(path, 100);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    std::atomic<int> mixed{0};
+    for (int t = 0; t < 6; ++t) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                char names[64];
+                const DWORD got = GetPrivateProfileStringA("s", nullptr, "", names, sizeof names, path.c_str());
+                if (got != 4 || std::string(names, 4) != std::string("a\0b\0", 4)) ++mixed;
+            }
+        });
+    }
+    for (int version = 2; version < 12; ++version) {
+        const std::string text = "[s]\na=" + std::to_string(version) + "\nb=" + std::to_string(version) + "\n";
+        const std::string next = folder.Write("next.ini", text);
+        AgeFile(next, 100 - version);
+        ASSERT_EQ(std::rename(next.c_str(), path.c_str()), 0);
+    }
+    stop = true;
+    for (std::thread &reader : readers) reader.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(Read(path, "a"), "11");
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(CairoFormats, UnderpaintStaysVectorInPdf) {
     const zrender::Raster read = RasterisePdf(pdf.bytes, 100, 100, "underpaint-vector");
     ASSERT_EQ(read.width, 100);
     const zrender::Raster png = zrender::RenderRaster(p, [] { zrender::RenderOptions o; o.width = 100; return o; }());
-    for (const auto [x, y, colour] : {std::tuple{30, 70, kRed}, {70, 30, kGreen}, {10, 90, kRed}, {25, 25, kBlue}}) {
+    for (const auto &[x, y, colour] : {std::tuple{30, 70, kRed}, {70, 30, kGreen}, {10, 90, kRed}, {25, 25, kBlue}}) {
         EXPECT_EQ(read.At(x, y), colour) << x << "," << y;
         EXPECT_EQ(png.At(x, y), colour) << "png " << x << "," << y;
     }

@@ -175,8 +175,15 @@ TEST_F(RunTest, EveryFailureIsReportedOnceAndClosesWhatWasOpened) {
                   "DlSetWindow 0 0 1000 800", "DlEndPictureHeader", "Status 3 13 0 0 0", "DlSelectFont 1",
                   "DlSetPalette"},
                  kOrders, kClosing, {"Result 0"}})},
-        {"attribute file cannot be made", [] { FailFileOpenMode(DL_OPEN_CREATE_READWRITE); }, false, picture, 0,
-         Concat({kOpening, kPictureSetUp, {"Status 3 7 0 0 0"}, kClosing, {"Result 0"}})},
+        // The picture is begun and ended empty, and the conversion has failed.
+        {"attribute file cannot be made", [] { FailFileOpenMode(DL_OPEN_CREATE_READWRITE); }, false, picture, 7,
+         Concat({kOpening, kPictureSetUp, {"Status 3 7 0 0 0"}, kClosing, {"Result 7"}})},
+        {"attribute file cannot be made and closing fails",
+         [] {
+             FailFileOpenMode(DL_OPEN_CREATE_READWRITE);
+             SetCloseOutputResult(20);
+         },
+         false, picture, 7, Concat({kOpening, kPictureSetUp, {"Status 3 7 0 0 0"}, kClosing, {"Status 3 65 0 0 0", "Result 7"}})},
         {"error pending after finishing", [] { InjectPendingError("DlFinishOutput", 303, 5); }, false, picture,
          15,
          Concat({kOpening, kPictureSetUp, kOrders,

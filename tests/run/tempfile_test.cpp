@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -131,8 +134,51 @@ TEST_F(TempFileTest, AnAttributeFileThatCannotBeOpenedLeavesNothingBehind) {
     gdf.Header(0, 0, 1000, 800).Raw({0x00, 0x00, 0x00});
     qzgdi::testing::FailFileOpenMode(DL_OPEN_CREATE_READWRITE);
     const zt::Conversion c = zt::Convert(gdf.Bytes());
-    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.result, 7);
     EXPECT_TRUE(FilesInDirectory().empty());
+}
+
+// A folder that cannot hold the attribute file fails that conversion: 7 is
+// reported and returned, and the picture is begun and ended with no drawing.
+TEST_F(TempFileTest, ATemporaryFolderThatCannotBeUsedFailsTheConversion) {
+    const std::string plainFile = (directory_ / "plain").string();
+    std::FILE *file = std::fopen(plainFile.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    struct Case {
+        const char *name;
+        std::string option;  // empty: no option, the folder comes from TMPDIR
+        std::string tmpdir;
+    };
+    const Case cases[] = {
+        {"option names a missing folder", "/nonexistent-zt-folder/", "/tmp"},
+        {"option names a file", plainFile + "/", "/tmp"},
+        {"TMPDIR names a missing folder", "", "/nonexistent-zt-folder"},
+        {"relative TMPDIR of a missing folder", "", "nonexistent-zt-folder/below"},
+    };
+    const char *saved = std::getenv("TMPDIR");
+    const std::string savedTmpdir = saved != nullptr ? saved : "";
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800).Order(0xC1, gdf.Points({{0, 0}, {100, 100}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UTClearOptions();
+        if (!c.option.empty()) SetDirectoryOption(c.option);
+        zt::ConvertOptions options;
+        options.beforeImport = [&] { setenv("TMPDIR", c.tmpdir.c_str(), 1); };
+        const zt::Conversion conversion = zt::Convert(gdf.Bytes(), options);
+        if (saved != nullptr)
+            setenv("TMPDIR", savedTmpdir.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        EXPECT_EQ(conversion.result, 7);
+        const std::vector<std::string> lines = conversion.TraceLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Status 3 7 0 0 0"), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "DlEndPicture"), 1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &line) { return line.rfind("DlPolyline", 0) == 0; }),
+                  0);
+    }
 }
 
 }  // namespace

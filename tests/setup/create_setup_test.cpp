@@ -2,8 +2,10 @@
 // profile search and the cutting of long texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "qzgdi/testing.h"
 #include "setup_fixture.h"
@@ -71,6 +73,31 @@ TEST_F(CreateSetupTest, ReadsTheModeSectionOfAGivenProfile) {
     EXPECT_EQ(block->colorsUsed, 2);
     EXPECT_EQ(block->fontSubstitutionCount, 1);
     EXPECT_STREQ(block->fontNames[0], "Swiss:Helvetica");
+}
+
+// A profile of 16 MiB, the most that is read, with 256 colours and 32 fonts:
+// the three hundred lookups of a setup cost one read of the file, and later
+// setups none while it is unchanged.
+TEST_F(CreateSetupTest, ALargeProfileIsReadOncePerSetup) {
+    std::string lines = "Driver=big\n";
+    for (int i = 0; i < 256; ++i) lines += "Color[" + std::to_string(1000 + i).substr(1) + "]=(1, 2, 3), \"c\"\n";
+    for (int i = 1; i <= 32; ++i) lines += "Font[" + std::to_string(1000 + i).substr(1) + "]=ADMUUARP , \"F\"\n";
+    lines += "[Padding]\n";
+    const std::string filler = "key=" + std::string(59, 'x') + "\n";
+    while (lines.size() + filler.size() < (size_t(16) << 20) - 64) lines += filler;
+    const std::string path = MainProfile(lines);
+    // A file changed in the last moments is not kept: it may change again
+    // under the same times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+    const unsigned long before = ZpProfileReads();
+    for (int setups = 1; setups <= 3; ++setups) {
+        SetupHandle setup(CreateSetup(nullptr, path.c_str(), nullptr, 0));
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(setup.Block()->colorCount, 256);
+        EXPECT_EQ(setup.Block()->fontSubstitutionCount, 32);
+        EXPECT_EQ(ZpProfileReads() - before, 1u) << "after setup " << setups;
+    }
 }
 
 TEST_F(CreateSetupTest, AGivenModeNameTakesThePlaceOfTheModeKey) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "setup_fixture.h"
 #include "zplatform/testing.h"
@@ -60,6 +61,38 @@ TEST_F(ModuleFileTest, TheProfileBesideTheModuleIsNamedAfterIt) {
         const auto block = setup.Block();
         EXPECT_STREQ(block->profilePath, folder.PathOf(c.profile).c_str());
         EXPECT_STREQ(block->driverName, "beside");
+    }
+}
+
+// The extension in capitals or in small letters, the capitals first, beside
+// the module and in the Windows directory alike.
+TEST_F(ModuleFileTest, TheModulesProfileIsFoundWhateverTheCaseOfItsExtension) {
+    struct Case {
+        const char *name;
+        std::vector<const char *> besideModule;  // profiles written there; each one's Driver is its name
+        std::vector<const char *> inWindows;
+        const char *found;  // the Driver read
+    };
+    const Case cases[] = {
+        {"small letters beside", {"zared32.ini"}, {}, "zared32.ini"},
+        {"both beside: capitals first", {"zared32.ini", "zared32.INI"}, {}, "zared32.INI"},
+        {"small letters in the Windows directory", {}, {"zared32.ini"}, "zared32.ini"},
+        {"beside wins over the Windows directory", {"zared32.ini"}, {"zared32.INI"}, "zared32.ini"},
+        {"mixed case is another file", {"zared32.Ini"}, {}, "vx_gdf.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        TempDir windowsFolder;
+        ZpSetWindowsDirectory(windowsFolder.Path().c_str());
+        for (const char *name : c.besideModule) folder.Write(name, std::string("[vx_gdf]\n~Mode=M\n[M]\nDriver=") + name);
+        for (const char *name : c.inWindows)
+            windowsFolder.Write(name, std::string("[vx_gdf]\n~Mode=M\n[M]\nDriver=") + name);
+        ModuleCopy module(folder.PathOf("zared32.oro"));
+        ASSERT_TRUE(module.Loaded());
+        SetupHandle setup(module.Api().create(nullptr, nullptr, nullptr, 0), module.Api());
+        ASSERT_TRUE(setup);
+        EXPECT_STREQ(setup.Block()->driverName, c.found);
     }
 }
 

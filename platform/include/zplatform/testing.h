@@ -18,5 +18,7 @@ ZP_API void ZpFailLocalAllocAfter(int skip);
 ZP_API size_t ZpLiveGlobalBlocks(void);
 // Lock count of a block (0 for an unknown handle).
 ZP_API int ZpGlobalLockCount(HGLOBAL block);
+// Number of times a profile file was read from disk (not from the cache).
+ZP_API unsigned long ZpProfileReads(void);
 
 }  // extern "C"
