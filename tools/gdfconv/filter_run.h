@@ -14,6 +14,7 @@ namespace gdfconv {
 struct FilterSettings {
     std::optional<std::string> profile; // profileName of CreateSetup
     std::optional<std::string> mode;    // modeName of CreateSetup
+    double timeoutSeconds = 0;          // 0: no limit
 };
 
 struct FilterRun {
@@ -22,6 +23,8 @@ struct FilterRun {
     qzgdi::Recording recording;    // drawing calls and status callback calls, in order
     std::vector<uint8_t> metafile; // bytes of the metafile handed back to the host
     bool pictureBegun = false;     // the recording holds a begun picture
+    bool timedOut = false;         // stopped at the time limit
+    bool stoppedBySignal = false;
 };
 
 // inputName is handed to ImportFile as it stands (at most 259 characters).

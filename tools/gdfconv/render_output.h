@@ -9,17 +9,22 @@
 
 #include "formats.h"
 #include "options.h"
+#include "page_size.h"
+#include "qzgdi/players/style.h"
 #include "qzgdi/recording.h"
 
 namespace gdfconv {
 
 struct RenderSettings {
-    std::optional<double> width, height; // pixels; unset: from the other, or 5 inches
-    double dpi = 96;
+    SizeRequest size;
     Color background;
+    Look look = Look::FromPage;
 };
 
 bool RenderSupports(Format format);
+
+// The look every output of these settings draws with: one rule for all.
+qzgdi::style::Look LookOf(const RenderSettings &settings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 std::vector<uint8_t> RenderPicture(const qzgdi::Recording &picture, Format format, const RenderSettings &settings,
