@@ -104,7 +104,7 @@ TEST(Batch, ConvertsInParallelReportsFailuresAndSummarises) {
     EXPECT_EQ(run.exitCode, 1);
     const size_t pictures = corpus::Pictures().size();
     EXPECT_THAT(run.ErrLines(), testing::UnorderedElementsAre(
-                                    "gdfconv: " + missing + ": cannot open the input",
+                                    "gdfconv: " + missing + ": cannot open the input: No such file or directory",
                                     "gdfconv: " + notGdf + ": not a GDF picture",
                                     "gdfconv: " + std::to_string(pictures) + " of " + std::to_string(pictures + 2) +
                                         " files converted, 2 failed"));
@@ -124,8 +124,9 @@ TEST(Batch, ShowsAProgressBarOnATerminal) {
     if (run.exitCode != 0 && run.out.find("gdfconv") == std::string::npos)
         GTEST_SKIP() << "script(1) cannot open a terminal here: " << run.err;
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.out, HasSubstr("] 1/2"));
-    EXPECT_THAT(run.out, HasSubstr("] 2/2"));
+    EXPECT_THAT(run.out, HasSubstr("] 50% 1/2 0:00 left"));
+    EXPECT_THAT(run.out, HasSubstr("] 100% 2/2"));
+    EXPECT_THAT(run.out, testing::ContainsRegex("0/2 (arcs|text)\\.gdf"));
     EXPECT_THAT(run.out, HasSubstr("\r\033[Kgdfconv: 2 of 2 files converted, 0 failed"));
 }
 

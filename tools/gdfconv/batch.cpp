@@ -29,7 +29,8 @@ std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSe
     messages.Progress(0, jobs.size());
     const auto work = [&] {
         for (size_t i = next++; i < jobs.size() && !StopRequested(); i = next++) {
-            messages.Started(DisplayName(jobs[i].input));
+            const std::string &input = jobs[i].input;
+            messages.Started(input.substr(input.find_last_of('/') + 1));
             Outcome outcome = Convert(jobs[i], settings);
             const std::lock_guard lock(telling);
             outcomes[i] = std::move(outcome);

@@ -72,6 +72,11 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
     auto input = PreparedInput::Prepare(job.input, settings.input, error);
     if (!input) {
         outcome.failure = error;
+        // The trace still shows what the filter makes of the name.
+        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259) {
+            const FilterRun run = RunFilter(job.input, settings.filter);
+            if (run.setupCreated) WriteOutput(job.output, TraceBytes(run.recording, run.result));
+        }
         return outcome;
     }
     // The filter writes its attribute file there: a folder it cannot use fails this file.
@@ -114,10 +119,12 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         return outcome;
     }
 
-    if (run.result != 0) {
+    if (textMode) {
+        // What such a file draws is of no use: it fails, with the fix.
+        outcome.failure = kTextModeAdvice;
+        outcome.warnings.clear();
+    } else if (run.result != 0) {
         outcome.failure = StatusWords(run.result, StatusContext::Returned);
-        if (textMode) outcome.failure += "; " + std::string(kTextModeAdvice);
-        if (textMode) outcome.warnings.pop_back();
     } else if (settings.strict && !outcome.warnings.empty()) {
         // Told once: the problems are the failure.
         std::string all;

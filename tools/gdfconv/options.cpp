@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kTimeout
+    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kTimeout, kHelp
 };
 
 const option kLongOptions[] = {
@@ -40,12 +40,13 @@ const option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"max-input", required_argument, nullptr, kMaxInput},
     {"timeout", required_argument, nullptr, kTimeout},
-    {"help", no_argument, nullptr, '?'},
+    {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 // ':' first: a missing value is told apart from an unknown option.
-constexpr char kShortOptions[] = ":o:f:w:h:z:ad:b:j:qv?";
+// "-?" is read as --help before getopt_long sees it ('?' is its own error answer).
+constexpr char kShortOptions[] = ":o:f:w:h:z:ad:b:j:qv";
 
 std::string NameOf(int value) {
     for (const option *o = kLongOptions; o->name != nullptr; ++o)
@@ -334,7 +335,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments, bo
     storage.push_back("gdfconv");
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
-    for (auto &argument : storage) argv.push_back(argument.data());
+    bool optionsEnded = false;
+    for (auto &argument : storage) {
+        if (argument == "--") optionsEnded = true;
+        if (argument == "-?" && !optionsEnded) argument = "--help";
+        argv.push_back(argument.data());
+    }
     argv.push_back(nullptr);
     const int argc = int(storage.size());
 
@@ -348,12 +354,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments, bo
         if (which == -1) break;
         const std::string current = optind - 1 < argc ? argv[size_t(optind - 1)] : "";
         if (which == ':') return UsageError{NameOf(optopt) + " needs a value"};
-        if (which == '?' && optopt != '?') {
+        if (which == '?') {
             if (optopt != 0 && current.starts_with("--")) return UsageError{NameOf(optopt) + " takes no value"};
             if (optopt != 0 && optopt < 256) return UsageError{"unknown option -" + std::string(1, char(optopt))};
             return UsageError{"unknown or ambiguous option " + current.substr(0, current.find('='))};
         }
-        if (which == '?') help = true;
+        if (which == kHelp) help = true;
         if (which == 'v') version = true;
         if (auto error = Apply(options, which, optarg != nullptr ? optarg : "")) return UsageError{*error};
     }
