@@ -1,5 +1,6 @@
 #include "picture_info.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <variant>
@@ -75,9 +76,12 @@ PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const
         if (const auto *window = std::get_if<qzgdi::rec::SetWindow>(&record); window && !info.window)
             info.window = window->window;
         if (const auto *fonts = std::get_if<qzgdi::rec::DeclareFonts>(&record))
-            info.fonts.insert(info.fonts.end(), fonts->names.begin(), fonts->names.end());
+            for (const auto &font : fonts->names)
+                if (std::find(info.fonts.begin(), info.fonts.end(), font) == info.fonts.end())
+                    info.fonts.push_back(font);
+        // The drawing library's depth -n is n bits per pixel of palette indices.
         if (const auto *image = std::get_if<qzgdi::rec::BeginImage>(&record))
-            info.images.push_back({image->width, image->height, image->depth});
+            info.images.push_back({image->width, image->height, image->depth < 0 ? -image->depth : image->depth});
     }
     info.orders = scan.orders;
     info.symbolSets = scan.symbolSets;
@@ -100,13 +104,13 @@ std::string InfoAsText(const PictureInfo &info) {
     out += "  symbol sets:";
     for (const auto &name : info.symbolSets) out += " " + name;
     if (info.symbolSets.empty()) out += " none";
-    out += "\n  fonts:";
+    out += "\n  fonts declared:";
     for (const auto &name : info.fonts) out += " \"" + name + "\"";
     if (info.fonts.empty()) out += " none";
     out += "\n  images:";
     for (const auto &image : info.images)
         out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
-               std::to_string(image.depth);
+               std::to_string(image.bitsPerPixel);
     if (info.images.empty()) out += " none";
     out += "\n  problems:";
     for (const auto &problem : info.problems) out += "\n    " + problem;
@@ -131,7 +135,7 @@ std::string InfoAsJson(const PictureInfo &info) {
     out += ", \"fonts\": " + JsonList(info.fonts, JsonString);
     out += ", \"images\": " + JsonList(info.images, [](const ImageInfo &image) {
         return "{\"width\": " + std::to_string(image.width) + ", \"height\": " + std::to_string(image.height) +
-               ", \"depth\": " + std::to_string(image.depth) + "}";
+               ", \"bits_per_pixel\": " + std::to_string(image.bitsPerPixel) + "}";
     });
     out += ", \"problems\": " + JsonList(info.problems, JsonString);
     return out + "}";

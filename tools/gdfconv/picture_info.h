@@ -23,7 +23,7 @@ struct StatusReport {
 std::vector<StatusReport> ReportsOf(const qzgdi::Recording &recording);
 
 struct ImageInfo {
-    int32_t width, height, depth;
+    int32_t width, height, bitsPerPixel;
 };
 
 struct PictureInfo {
