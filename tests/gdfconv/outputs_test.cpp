@@ -93,9 +93,9 @@ TEST(Outputs, ASignalRemovesEverythingTemporary) {
         // Standard input is being spooled (a writer that never ends) when the signal comes.
         const auto run = RunProgram(
             "sh", {"-c",
-                   // Job control, so that the background job does not ignore SIGINT.
-                   "set -m; (head -c 100000 \"$3\"; sleep 30) > \"$1/feed\" & feeder=$!; "
-                   "TMPDIR=\"$1/tmp\" \"$0\" -o \"$1/out.png\" - < \"$1/feed\" & pid=$!; "
+                   // A shell starts background jobs with SIGINT ignored; env gives it back.
+                   "(head -c 100000 \"$3\"; sleep 30) > \"$1/feed\" & feeder=$!; "
+                   "TMPDIR=\"$1/tmp\" env --default-signal=INT \"$0\" -o \"$1/out.png\" - < \"$1/feed\" & pid=$!; "
                    "sleep 0.5; ls \"$1/tmp\" | wc -l; kill -$2 $pid; wait $pid; echo \"status $?\"; kill $feeder",
                    GDFCONV_PATH, dir.path(), signal, Sample()});
         EXPECT_THAT(run.out, StartsWith("1\n")) << signal; // the spooled copy, while it ran

@@ -165,11 +165,7 @@ void AbsoluteTemporaryFolder() {
     if (!code) ::setenv("TMPDIR", absolute.c_str(), 1);
 }
 
-}  // namespace
-
-int RunProgram(const std::vector<std::string> &arguments) {
-    RemoveTemporariesOnSignal();
-    AbsoluteTemporaryFolder();
+int Run(const std::vector<std::string> &arguments) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments, ::isatty(STDIN_FILENO) != 0);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(HelpText().c_str(), stdout);
@@ -196,6 +192,17 @@ int RunProgram(const std::vector<std::string> &arguments) {
     if (!TellProfile(options, settings, messages)) return kFailed;
     if (options.info) return DescribeFiles(options, settings, messages);
     return batch ? ConvertIntoFolder(options, settings, messages) : ConvertOneFile(options, settings, messages);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string> &arguments) {
+    RemoveTemporariesOnSignal();
+    AbsoluteTemporaryFolder();
+    UsePrivateTemporaryFolder();
+    const int status = Run(arguments);
+    RemovePrivateTemporaryFolder();
+    return status;
 }
 
 }  // namespace gdfconv

@@ -1,6 +1,9 @@
 #include "temporaries.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,6 +30,32 @@ struct Slot {
 std::array<Slot, kSlots> slots;
 std::atomic<bool> stopRequested{false};
 
+// The private folder: its path and an open descriptor, for the handler.
+char privatePath[kPathSize];
+std::atomic<int> privateFd{-1};
+
+// Empties the private folder with system calls only (a handler may not
+// allocate), then removes it.
+void RemovePrivateFolderContents(int fd) {
+    alignas(8) static char entries[8192];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+        if (got <= 0) break;
+        bool removed = false;
+        for (long at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
+            const char *name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) {
+                ::unlinkat(fd, name, 0);
+                removed = true;
+            }
+            at += entry->d_reclen;
+        }
+        if (!removed) break;
+        ::lseek(fd, 0, SEEK_SET);
+    }
+}
+
 void RemoveAll() {
     // Files first, then the folders that held them.
     for (int pass : {kFile, kFolder})
@@ -35,6 +64,11 @@ void RemoveAll() {
                 if (pass == kFile) ::unlink(slot.path);
                 else ::rmdir(slot.path);
             }
+    const int fd = privateFd.load();
+    if (fd >= 0) {
+        RemovePrivateFolderContents(fd);
+        ::rmdir(privatePath);
+    }
 }
 
 extern "C" void OnSignal(int signal) {
@@ -74,6 +108,30 @@ void RemoveTemporariesOnSignal() {
 }
 
 bool StopRequested() { return stopRequested.load(); }
+
+void UsePrivateTemporaryFolder() {
+    std::string error;
+    const std::string parent = TemporaryFolder(error);
+    if (parent.empty()) return;
+    std::string path = parent + "/gdfconv-XXXXXX";
+    if (path.size() >= kPathSize || ::mkdtemp(path.data()) == nullptr) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        ::rmdir(path.c_str());
+        return;
+    }
+    std::memcpy(privatePath, path.c_str(), path.size() + 1);
+    privateFd = fd;
+    ::setenv("TMPDIR", path.c_str(), 1);
+}
+
+void RemovePrivateTemporaryFolder() {
+    const int fd = privateFd.exchange(-1);
+    if (fd < 0) return;
+    RemovePrivateFolderContents(fd);
+    ::close(fd);
+    ::rmdir(privatePath);
+}
 
 Temporary::Temporary(const std::string &path, Kind kind)
     : path_(path), kind_(kind), slot_(Claim(path, kind == Kind::File ? kFile : kFolder)) {}

@@ -42,4 +42,12 @@ std::string TemporaryFolder(std::string &error);
 // A signal asked the program to end; conversions stop at their next order.
 bool StopRequested();
 
+// Makes a private folder inside the temporary folder and points TMPDIR at
+// it, so that what the filter makes there (its attribute files) goes with it
+// too: on a signal, and at the end (RemovePrivateTemporaryFolder). Call it
+// before any thread starts. Without a usable temporary folder nothing
+// changes (each conversion then fails with the reason).
+void UsePrivateTemporaryFolder();
+void RemovePrivateTemporaryFolder();
+
 }  // namespace gdfconv
