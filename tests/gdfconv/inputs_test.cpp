@@ -148,8 +148,13 @@ TEST(Inputs, TheInputFromStandardInputOrAFifoIsBounded) {
     const auto batch = RunGdfconv({"--timeout", "1", "-f", "trace", "--output-dir", dir / "out", dir / "silent.gdf",
                                    SamplePath("text.gdf")});
     EXPECT_EQ(batch.exitCode, 1);
-    EXPECT_THAT(batch.err, HasSubstr("within 1 seconds (--timeout)"));
+    EXPECT_THAT(batch.err, HasSubstr("within 1 second (--timeout)"));
     EXPECT_THAT(ListDir(dir / "out"), ElementsAre("text.trace"));
+    // The time limit covers the conversion itself, and nothing is written then.
+    const auto late = RunGdfconv({"--timeout", "0.000001", SamplePath("showcase.gdf"), dir / "late.png"});
+    EXPECT_EQ(late.exitCode, 1);
+    EXPECT_THAT(late.err, HasSubstr("not finished within 1e-06 seconds (--timeout)"));
+    EXPECT_FALSE(Exists(dir / "late.png"));
 }
 
 TEST(Inputs, TheTemporaryFolderIsCheckedAndMayBeRelative) {

@@ -95,8 +95,7 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         return outcome;
     }
     if (run.timedOut) {
-        outcome.failure = "not finished within " + std::to_string(settings.filter.timeoutSeconds) +
-                          " seconds (--timeout)";
+        outcome.failure = "not finished within " + SecondsInWords(settings.filter.timeoutSeconds) + " (--timeout)";
         return outcome;
     }
 

@@ -81,8 +81,8 @@ bool Spool(int fd, int out, const std::string &what, const InputLimits &limits, 
         if (timed) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
-                error = "no end of " + what + " within " + std::to_string(std::lround(limits.timeoutSeconds)) +
-                        " seconds (--timeout); is anything writing to it?";
+                error = "no end of " + what + " within " + SecondsInWords(limits.timeoutSeconds) +
+                        " (--timeout); is anything writing to it?";
                 return false;
             }
             wait = int(std::min<long long>(left, wait));
@@ -205,6 +205,12 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
 }
 
 }  // namespace
+
+std::string SecondsInWords(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return std::string(text) + (seconds == 1 ? " second" : " seconds");
+}
 
 std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, const InputLimits &limits,
                                                     std::string &error) {

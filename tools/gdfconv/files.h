@@ -17,6 +17,9 @@ struct InputLimits {
     double timeoutSeconds = 0;                // 0: wait for ever
 };
 
+// "1 second", "2.5 seconds".
+std::string SecondsInWords(double seconds);
+
 // The name under which the filter reads an input. The filter takes names of
 // at most 259 characters; a longer one is reached through a short link.
 class PreparedInput {
