@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <variant>
 
@@ -58,6 +60,13 @@ std::vector<std::string> FontNotes(const qzgdi::Recording &recording) {
     return notes;
 }
 
+// Missing, a folder or a regular file: the filter's open cannot block on it
+// (a FIFO without a writer would).
+bool OpensWithoutWaiting(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "standard input" : path; }
@@ -73,7 +82,8 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
     if (!input) {
         outcome.failure = error;
         // The trace still shows what the filter makes of the name.
-        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259) {
+        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
+            OpensWithoutWaiting(job.input)) {
             const FilterRun run = RunFilter(job.input, settings.filter);
             if (run.setupCreated) WriteOutput(job.output, TraceBytes(run.recording, run.result));
         }

@@ -37,9 +37,10 @@ private:
     PreparedInput() = default;
     std::string filterName_;
     std::vector<uint8_t> head_;
-    Temporary spooled_; // standard input or a FIFO, copied
-    Temporary link_;    // a short link to a long name
+    // Members go in reverse order: the link before the folder that holds it.
     Temporary folder_;  // holds link_
+    Temporary link_;    // a short link to a long name
+    Temporary spooled_; // standard input or a FIFO, copied
 };
 
 // Writes `bytes` to `path` ("-": standard output). A regular file is replaced

@@ -45,10 +45,8 @@ void RemovePrivateFolderContents(int fd) {
         for (long at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
             const char *name = entry->d_name;
-            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) {
-                ::unlinkat(fd, name, 0);
-                removed = true;
-            }
+            const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+            if (!dots && ::unlinkat(fd, name, entry->d_type == DT_DIR ? AT_REMOVEDIR : 0) == 0) removed = true;
             at += entry->d_reclen;
         }
         if (!removed) break;
