@@ -55,7 +55,7 @@ TEST(Inputs, StandardInputIsReadWhenNoInputIsNamed) {
     EXPECT_THAT(run.out, StartsWith("<?xml"));
     const auto empty = RunGdfconv({"-f", "svg"});
     EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_THAT(empty.ErrLines(), ElementsAre("gdfconv: standard input: standard input is empty"));
+    EXPECT_THAT(empty.ErrLines(), ElementsAre("gdfconv: standard input: the input is empty"));
 }
 
 TEST(Inputs, EveryFailureToOpenSaysWhy) {

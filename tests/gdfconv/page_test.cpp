@@ -30,6 +30,8 @@ TEST(Page, EveryOutputFollowsTheSameLookRule) {
     const std::string paperSvg = Convert({"-b", "#00b400", "--look", "paper"}, "svg");
     const std::string screenSvg = Convert({"-b", "#00b400", "--look", "screen"}, "svg");
     ASSERT_NE(paperSvg, screenSvg);
+    // This green once gave SVG and PNG the screen look but EMF the paper look.
+    EXPECT_EQ(Convert({"-b", "#00b400"}, "svg"), paperSvg);
     struct Case {
         std::vector<std::string> options;
         bool screen;

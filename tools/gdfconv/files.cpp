@@ -220,7 +220,7 @@ std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, co
     FileDescriptor opened;
     if (input == "-") {
         spoolFrom = STDIN_FILENO;
-        what = "standard input";
+        what = "the input"; // messages name the file "standard input" already
     } else {
         // O_NONBLOCK: a FIFO without a writer opens at once (the timeout then applies).
         opened.Reset(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
