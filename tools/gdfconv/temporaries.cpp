@@ -93,13 +93,15 @@ int Claim(const std::string &path, int state) {
 void RemoveTemporariesOnSignal() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // SIGPIPE too: a reader of standard output that goes away ends gdfconv
+        // as usual, but without leaving anything behind.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             struct sigaction old {};
             if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
             struct sigaction action {};
             action.sa_handler = OnSignal;
             sigemptyset(&action.sa_mask);
-            for (int blocked : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, blocked);
+            for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, blocked);
             ::sigaction(signal, &action, nullptr);
         }
     });

@@ -1,6 +1,6 @@
 // Everything temporary that gdfconv makes (spooled input, links for long
-// names, outputs being written) is registered here, so that SIGINT, SIGTERM
-// and SIGHUP remove it before the program ends.
+// names, outputs being written) is registered here, so that SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE remove it before the program ends.
 #pragma once
 
 #include <string>
