@@ -12,7 +12,7 @@
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
 #include "zrender/cairo_player.h"
-#include "zrender/import.h"
+#include "zhost/import.h"
 #include "zrender/render_options.h"
 #include "zrender/svg_player.h"
 
@@ -56,7 +56,7 @@ qzgdi::style::Look LookOf(const ZaredConvertOptions &options) {
     return zrender::LookFor(RenderOptionsOf(options).background);
 }
 
-std::vector<uint8_t> Draw(const zrender::ImportedPicture &picture, const ZaredConvertOptions &options,
+std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConvertOptions &options,
                           std::string &error) {
     const zrender::RenderOptions render = RenderOptionsOf(options);
     zrender::RenderOutput output;
@@ -82,7 +82,7 @@ std::vector<uint8_t> Draw(const zrender::ImportedPicture &picture, const ZaredCo
 }
 
 int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
-                zrender::ImportedPicture (*import)(const void *, size_t, const zrender::ImportSettings &),
+                zhost::ImportedPicture (*import)(const void *, size_t, const zhost::ImportSettings &),
                 const void *input, size_t size) {
     if (result == nullptr) return -1;
     std::memset(result, 0, sizeof *result);
@@ -98,21 +98,21 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
         return -1;
     }
     try {
-        zrender::ImportSettings settings;
+        zhost::ImportSettings settings;
         if (options.profile != nullptr) settings.profile = options.profile;
         if (options.mode != nullptr) settings.mode = options.mode;
         settings.wantMetafile = options.format == ZARED_FORMAT_EMF;
-        const zrender::ImportedPicture picture = import(input, size, settings);
+        const zhost::ImportedPicture picture = import(input, size, settings);
         if (!picture.setupCreated) {
             SetFailure(*result, "the filter cannot be set up: the profile gives no Driver for the mode");
             return -1;
         }
         result->importResult = picture.result;
-        const std::vector<zrender::ReportedStatus> reports = zrender::ReportsOf(picture.records);
+        const std::vector<zhost::ReportedStatus> reports = zhost::ReportsOf(picture.records);
         if (!reports.empty()) {
             result->problems = static_cast<ZaredProblem *>(std::calloc(reports.size(), sizeof(ZaredProblem)));
             if (result->problems == nullptr) throw std::bad_alloc();
-            for (const zrender::ReportedStatus &report : reports)
+            for (const zhost::ReportedStatus &report : reports)
                 result->problems[result->problemCount++] = {report.status, WordsOf(report.status, report.inPicture)};
         }
         if (options.format == ZARED_FORMAT_TRACE) {
@@ -144,12 +144,12 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
     }
 }
 
-zrender::ImportedPicture FromFile(const void *path, size_t, const zrender::ImportSettings &settings) {
-    return zrender::ImportGdfFile(static_cast<const char *>(path), settings);
+zhost::ImportedPicture FromFile(const void *path, size_t, const zhost::ImportSettings &settings) {
+    return zhost::ImportGdfFile(static_cast<const char *>(path), settings);
 }
 
-zrender::ImportedPicture FromMemory(const void *data, size_t size, const zrender::ImportSettings &settings) {
-    return zrender::ImportGdfBytes({static_cast<const uint8_t *>(data), size}, settings);
+zhost::ImportedPicture FromMemory(const void *data, size_t size, const zhost::ImportSettings &settings) {
+    return zhost::ImportGdfBytes({static_cast<const uint8_t *>(data), size}, settings);
 }
 
 }  // namespace

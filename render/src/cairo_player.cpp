@@ -60,8 +60,10 @@ bool Invertible(const cairo_matrix_t &m) {
 // Page units of the surface: pixels for images, points for vector surfaces.
 class CairoBackend final : public style::Backend {
 public:
-    CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page)
+    CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
+                 uint8_t pageAlpha)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
+          pageAlpha_(pageAlpha),
           vector_(cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {}
 
     void Begin(const style::PictureFrame &frame) override {
@@ -192,8 +194,10 @@ public:
         cairo_identity_matrix(cr_);
         cairo_reset_clip(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-        SetColor(cr_, page_);
-        cairo_paint(cr_);
+        if (pageAlpha_ > 0) {
+            cairo_set_source_rgba(cr_, page_.red / 255.0, page_.green / 255.0, page_.blue / 255.0, pageAlpha_ / 255.0);
+            cairo_paint(cr_);
+        }
         cairo_set_source(cr_, drawing);
         cairo_paint(cr_);
         cairo_pattern_destroy(drawing);
@@ -322,6 +326,7 @@ private:
     cairo_t *cr_;
     double pageWidth_, pageHeight_, pixel_;
     style::Color page_;
+    uint8_t pageAlpha_;
     bool vector_;
     style::PageMapping mapping_;
     cairo_matrix_t device_{};
@@ -334,9 +339,10 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
     ContextPtr cr(cairo_create(surface), cairo_destroy);
-    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background);
+    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
+                         options.backgroundAlpha);
     style::WalkOptions walk;
-    walk.look = LookFor(options.background);
+    walk.look = LookOf(options);
     style::WalkPicture(picture, backend, walk);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
@@ -436,8 +442,8 @@ RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const Re
     RenderOutput out;
     const PixelSize size = SizeFor(picture, options);
     if (format == CairoFormat::Png) {
-        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height),
-                           cairo_surface_destroy);
+        const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
         out.error = Play(picture, options, surface.get(), size.width, size.height, 1);
         if (out.ok() && cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &out.bytes) !=
                             CAIRO_STATUS_SUCCESS)

@@ -7,9 +7,19 @@
 
 namespace zrender {
 
-qzgdi::style::Look LookFor(const qzgdi::style::Color &background) {
-    const double luminance = 0.299 * background.red + 0.587 * background.green + 0.114 * background.blue;
-    return luminance >= 128 ? qzgdi::style::Look::Paper : qzgdi::style::Look::Screen;
+qzgdi::style::Look DecideLook(const qzgdi::style::Color &background, uint8_t alpha,
+                              std::optional<qzgdi::style::Look> asked) {
+    if (asked) return *asked;
+    if (alpha == 0) return qzgdi::style::Look::Paper;
+    constexpr double kDarkBelow = 80;
+    const double luma = 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue;
+    return luma < kDarkBelow ? qzgdi::style::Look::Screen : qzgdi::style::Look::Paper;
+}
+
+qzgdi::style::Look LookFor(const qzgdi::style::Color &background) { return DecideLook(background, 255, std::nullopt); }
+
+qzgdi::style::Look LookOf(const RenderOptions &options) {
+    return DecideLook(options.background, options.backgroundAlpha, options.look);
 }
 
 std::string WriteOutputFile(const RenderOutput &output, const std::string &path) {

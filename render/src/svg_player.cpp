@@ -101,7 +101,8 @@ std::vector<style::Color> Upscaled(int32_t width, int32_t height, const std::vec
 
 class SvgBackend final : public style::Backend {
 public:
-    SvgBackend(double width, double height, style::Color page) : width_(width), height_(height), page_(page) {}
+    SvgBackend(double width, double height, double dpi, style::Color page, uint8_t pageAlpha)
+        : width_(width), height_(height), dpi_(dpi), page_(page), pageAlpha_(pageAlpha) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, width_, height_);
@@ -274,11 +275,16 @@ public:
 
     std::string Document() const {
         std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        // The physical size (at the dpi asked for) and the pixel grid the picture was laid out on.
         doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-               Num(width_) + "\" height=\"" + Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) +
-               "\">\n";
+               Num(Rounded(width_ / dpi_ * 72)) + "pt\" height=\"" + Num(Rounded(height_ / dpi_ * 72)) +
+               "pt\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) + "\">\n";
         if (!defs_.empty()) doc += "<defs>\n" + defs_ + "</defs>\n";
-        doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"/>\n";
+        if (pageAlpha_ > 0) {
+            doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"";
+            if (pageAlpha_ < 255) doc += " fill-opacity=\"" + Num(Rounded(pageAlpha_ / 255.0)) + "\"";
+            doc += "/>\n";
+        }
         doc += "<g style=\"isolation:isolate\">\n";
         for (auto it = under_.rbegin(); it != under_.rend(); ++it) doc += *it;
         doc += body_;
@@ -361,8 +367,11 @@ private:
         return "url(#" + id + ")";
     }
 
-    double width_, height_;
+    static double Rounded(double value) { return std::round(value * 1000) / 1000; }
+
+    double width_, height_, dpi_;
     style::Color page_;
+    uint8_t pageAlpha_;
     style::PageMapping mapping_;
     std::string defs_, body_;
     std::vector<std::string> under_;
@@ -378,9 +387,11 @@ RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) 
     RenderOutput out;
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
-    SvgBackend backend(std::lround(size.width), std::lround(size.height), options.background);
+    const double dpi = std::isfinite(options.dpi) && options.dpi > 0 ? options.dpi : 96;
+    SvgBackend backend(std::lround(size.width), std::lround(size.height), dpi, options.background,
+                       options.backgroundAlpha);
     style::WalkOptions walk;
-    walk.look = LookFor(options.background);
+    walk.look = LookOf(options);
     style::WalkPicture(picture, backend, walk);
     const std::string doc = backend.Document();
     out.bytes.assign(doc.begin(), doc.end());

@@ -44,8 +44,19 @@ protected:
 
 TEST_F(CommandLine, BadUsageExitsWithTwoAndOneMessage) {
     const std::vector<std::vector<std::string>> cases = {
-        {},
         {"--no-such-option", "x.gdf"},
+        {"--ver", "x.gdf"}, // --verbose or --version
+        {"-qx", "x.gdf"},
+        {"-w", "5furlongs", "x.gdf"},
+        {"-w", "40000", "x.gdf"},
+        {"-z", "100", "x.gdf"},
+        {"--look", "dim", "x.gdf"},
+        {"--max-input", "lots", "x.gdf"},
+        {"--timeout", "-1", "x.gdf"},
+        {"--json", "x.gdf"},
+        {"-f", "png", "one.gdf", "victim.gdf"},
+        {"-b", "rgb(1, 2)", "x.gdf"},
+        {"-b", "#12345", "x.gdf"},
         {"-w", "wide", "x.gdf"},
         {"-w", "0", "x.gdf"},
         {"--dpi"},
@@ -107,7 +118,7 @@ TEST_F(CommandLine, MissingInputFailsWithOneLineNamingIt) {
     const std::string output = dir_ / "missing.png";
     const auto run = RunGdfconv({missing, output});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input"));
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input: No such file or directory"));
     EXPECT_FALSE(Exists(output));
 }
 
@@ -118,7 +129,7 @@ TEST_F(CommandLine, TraceOfAMissingInputShowsTheRunAndFails) {
     EXPECT_THAT(Lines(run.out), Contains("Status 3 7 0 0 0"));
     ASSERT_FALSE(Lines(run.out).empty());
     EXPECT_EQ(Lines(run.out).back(), "Result 7");
-    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input"));
+    EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + missing + ": cannot open the input: No such file or directory"));
 }
 
 TEST_F(CommandLine, ProblemsInsideAPictureAreWarningsUnlessStrict) {
@@ -240,7 +251,6 @@ TEST_F(CommandLine, FormatFollowsTheExtensionOrTheOption) {
         {{}, "a.PNG", "\x89PNG"},
         {{}, "a.ps", "%!PS"},
         {{}, "a.eps", "%!PS-Adobe"},
-        {{"-f", "svg"}, "a.dat", "<?xml"},
         {{"--format=trace"}, "b.png", "DlSetDeviceNames"},
     };
     for (const auto &c : cases) {
@@ -269,14 +279,18 @@ TEST_F(CommandLine, OutputByOptionAndToStandardOutput) {
 
 TEST_F(CommandLine, TheInputIsNeverOverwritten) {
     const std::string before = ReadFile(picture_);
-    const auto run = RunGdfconv({"-f", "trace", picture_, picture_});
+    const auto run = RunGdfconv({"-f", "trace", picture_, "-o", picture_});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr(picture_), HasSubstr("is the input itself"))));
     EXPECT_EQ(ReadFile(picture_), before);
     // Also when the output is another name of the same file.
     const std::string link = dir_ / "link.trace";
     ASSERT_EQ(::symlink(picture_.c_str(), link.c_str()), 0);
-    EXPECT_EQ(RunGdfconv({"-f", "trace", picture_, link}).exitCode, 1);
+    EXPECT_EQ(RunGdfconv({"-f", "trace", picture_, "-o", link}).exitCode, 1);
+    // A second name that is no output format is an input, never overwritten.
+    const auto second = RunGdfconv({"-f", "png", picture_, picture_});
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_THAT(second.err, HasSubstr("read as a second input"));
     EXPECT_EQ(ReadFile(picture_), before);
 }
 

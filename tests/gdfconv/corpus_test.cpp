@@ -104,7 +104,7 @@ TEST(Batch, ConvertsInParallelReportsFailuresAndSummarises) {
     EXPECT_EQ(run.exitCode, 1);
     const size_t pictures = corpus::Pictures().size();
     EXPECT_THAT(run.ErrLines(), testing::UnorderedElementsAre(
-                                    "gdfconv: " + missing + ": cannot open the input",
+                                    "gdfconv: " + missing + ": cannot open the input: No such file or directory",
                                     "gdfconv: " + notGdf + ": not a GDF picture",
                                     "gdfconv: " + std::to_string(pictures) + " of " + std::to_string(pictures + 2) +
                                         " files converted, 2 failed"));
@@ -124,8 +124,9 @@ TEST(Batch, ShowsAProgressBarOnATerminal) {
     if (run.exitCode != 0 && run.out.find("gdfconv") == std::string::npos)
         GTEST_SKIP() << "script(1) cannot open a terminal here: " << run.err;
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.out, HasSubstr("] 1/2"));
-    EXPECT_THAT(run.out, HasSubstr("] 2/2"));
+    EXPECT_THAT(run.out, HasSubstr("] 50% 1/2 0:00 left"));
+    EXPECT_THAT(run.out, HasSubstr("] 100% 2/2"));
+    EXPECT_THAT(run.out, testing::ContainsRegex("0/2 (arcs|text)\\.gdf"));
     EXPECT_THAT(run.out, HasSubstr("\r\033[Kgdfconv: 2 of 2 files converted, 0 failed"));
 }
 
@@ -155,6 +156,13 @@ TEST(Sizes, PngSizeFollowsWidthHeightAndDpi) {
         {{"--height", "70"}, 100, 70},
         {{"-d", "192"}, 960, 672},
         {{"-w", "300", "-h", "300"}, 300, 300},
+        {{"-w", "300", "-h", "300", "-a"}, 300, 210},
+        {{"-w", "5in"}, 480, 336},
+        {{"-w", "2.54cm", "-d", "100"}, 100, 70},
+        {{"--width=72pt"}, 96, 67},
+        {{"-z", "2"}, 960, 672},
+        {{"-z", "3", "-w", "600"}, 600, 1008},
+        {{"-z", "3", "-w", "600", "--keep-aspect-ratio"}, 600, 420},
     };
     TempDir dir;
     for (const auto &c : cases) {
@@ -173,7 +181,10 @@ TEST(Sizes, BackgroundGivesThePageColour) {
     const struct {
         std::string colour;
         uint32_t corner;
-    } cases[] = {{"", 0xFFFFFFFF}, {"black", 0xFF000000}, {"#336699", 0xFF336699}};
+    } cases[] = {{"", 0xFFFFFFFF},           {"black", 0xFF000000},          {"#336699", 0xFF336699},
+                 {"orange", 0xFFFFA500},     {"RebeccaPurple", 0xFF663399},  {"rgb(10, 20, 30)", 0xFF0A141E},
+                 {"rgb(100%,0%,0%)", 0xFFFF0000}, {"#0f08", 0x88008800},     {"transparent", 0x00000000},
+                 {"none", 0x00000000},       {"rgba(0, 0, 255, 0.5)", 0x80000080}};
     for (const auto &c : cases) {
         std::vector<std::string> arguments{CorpusFile("arcs"), dir / "out.png"};
         if (!c.colour.empty()) arguments.insert(arguments.begin(), {"-b", c.colour});

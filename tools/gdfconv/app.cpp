@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "batch.h"
 #include "files.h"
 #include "options.h"
+#include "profile_info.h"
+#include "temporaries.h"
 #include "zared/zared.h"
 
 #ifndef GDFCONV_VERSION
@@ -24,16 +27,51 @@ ConversionSettings SettingsFrom(const Options &options) {
     ConversionSettings settings;
     settings.filter.profile = options.profile;
     settings.filter.mode = options.mode;
-    settings.render.width = options.width;
-    settings.render.height = options.height;
-    settings.render.dpi = options.dpi;
+    settings.filter.timeoutSeconds = options.timeout;
+    if (options.width) settings.render.size.width = options.width->Pixels(options.dpi);
+    if (options.height) settings.render.size.height = options.height->Pixels(options.dpi);
+    settings.render.size.zoom = options.zoom;
+    settings.render.size.keepAspectRatio = options.keepAspectRatio;
+    settings.render.size.dpi = options.dpi;
     settings.render.background = options.background;
-    settings.screenLook = options.backgroundGiven && options.background.IsDark();
+    settings.render.look = options.look;
+    settings.input.maxSpooled = options.maxInput;
+    settings.input.timeoutSeconds = options.timeout;
     settings.strict = options.strict;
+    settings.verbose = options.verbose;
+    settings.info = options.info;
+    settings.json = options.json;
     return settings;
 }
 
-int ConvertOneFile(const Options &options) {
+std::string ProgramPath() {
+    std::error_code code;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", code);
+    return code ? std::string("gdfconv") : path.string();
+}
+
+std::string LookNote(const ConversionSettings &settings, const Options &options) {
+    const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
+    return std::string("look: ") + (screen ? "screen" : "paper") +
+           (options.look == Look::FromPage ? " (from the page colour)" : " (--look)");
+}
+
+// The profile is never silent: what cannot be used is a warning (an error
+// under --strict); --verbose says what is used. False: stop here.
+bool TellProfile(const Options &options, const ConversionSettings &settings, Messages &messages) {
+    const ProfileReport report = InspectProfile(options.profile, options.mode, ProgramPath());
+    if (options.verbose) {
+        for (const auto &line : DescribeProfile(report)) messages.Note(line);
+        if (!options.info) messages.Note(LookNote(settings, options));
+    }
+    for (const auto &problem : report.problems) {
+        if (options.strict) messages.Failure("profile", problem + " (an error under --strict)");
+        else messages.Warning("profile", problem);
+    }
+    return !(options.strict && !report.problems.empty());
+}
+
+int ConvertOneFile(const Options &options, const ConversionSettings &settings, Messages &messages) {
     Job job;
     job.input = options.inputs.front();
     job.output = options.output.value_or("-");
@@ -43,8 +81,7 @@ int ConvertOneFile(const Options &options) {
                      " picture to a terminal; give an output file or --format trace");
         return kBadUsage;
     }
-    Messages messages(options.quiet, false);
-    const Outcome outcome = Convert(job, SettingsFrom(options));
+    const Outcome outcome = Convert(job, settings);
     TellOutcome(job, outcome, messages);
     return outcome.converted ? kConverted : kFailed;
 }
@@ -61,8 +98,7 @@ bool EnsureFolder(const std::string &dir, std::string &error) {
     return false;
 }
 
-int ConvertIntoFolder(const Options &options) {
-    Messages messages(options.quiet, ::isatty(STDERR_FILENO) != 0);
+int ConvertIntoFolder(const Options &options, const ConversionSettings &settings, Messages &messages) {
     std::string error;
     if (!EnsureFolder(*options.outputDir, error)) {
         std::fprintf(stderr, "gdfconv: %s\n", error.c_str());
@@ -83,7 +119,8 @@ int ConvertIntoFolder(const Options &options) {
         }
         jobs.push_back({input, output, format});
     }
-    const auto outcomes = ConvertAll(jobs, SettingsFrom(options), options.jobs, messages);
+    const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
+    const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);
     size_t converted = 0, withWarnings = 0;
     for (const auto &outcome : outcomes) {
         if (outcome.converted) {
@@ -93,14 +130,43 @@ int ConvertIntoFolder(const Options &options) {
             ++failed;
         }
     }
-    messages.Summary(converted, withWarnings, failed);
+    messages.Summary(converted, withWarnings, failed + (jobs.size() - std::min(jobs.size(), converted + failed)));
+    return failed == 0 && converted == jobs.size() ? kConverted : kFailed;
+}
+
+int DescribeFiles(const Options &options, const ConversionSettings &settings, Messages &messages) {
+    std::vector<Job> jobs;
+    for (const auto &input : options.inputs) jobs.push_back({input, "-", Format::Trace});
+    size_t failed = 0;
+    if (options.json) std::fputs("[", stdout);
+    const auto tell = [&](size_t index, const Job &job, const Outcome &outcome) {
+        if (!outcome.converted) {
+            ++failed;
+            TellOutcome(job, outcome, messages);
+        }
+        for (const auto &note : outcome.notes) messages.Note(DisplayName(job.input) + ": " + note);
+        if (outcome.description.empty()) return;
+        if (options.json) std::fprintf(stdout, "%s\n%s", index == 0 ? "" : ",", outcome.description.c_str());
+        else std::fprintf(stdout, "%s%s", index == 0 ? "" : "\n", outcome.description.c_str());
+        std::fflush(stdout);
+    };
+    ConvertAll(jobs, settings, options.jobs, messages, tell);
+    if (options.json) std::fputs("\n]\n", stdout);
     return failed == 0 ? kConverted : kFailed;
 }
 
-}  // namespace
+// A relative TMPDIR names a folder from where gdfconv started, for the
+// filter and the platform layer too.
+void AbsoluteTemporaryFolder() {
+    const char *given = std::getenv("TMPDIR");
+    if (given == nullptr || *given == '\0' || *given == '/') return;
+    std::error_code code;
+    const auto absolute = std::filesystem::absolute(given, code);
+    if (!code) ::setenv("TMPDIR", absolute.c_str(), 1);
+}
 
-int RunProgram(const std::vector<std::string> &arguments) {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+int Run(const std::vector<std::string> &arguments) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, ::isatty(STDIN_FILENO) != 0);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(HelpText().c_str(), stdout);
         return kConverted;
@@ -114,7 +180,29 @@ int RunProgram(const std::vector<std::string> &arguments) {
         return kBadUsage;
     }
     const Options &options = std::get<Options>(parsed);
-    return options.outputDir ? ConvertIntoFolder(options) : ConvertOneFile(options);
+    const ConversionSettings settings = SettingsFrom(options);
+    if (!options.info && IsRendered(options.format.value_or(Format::Png))) {
+        if (const std::string error = CheckRequestedSize(settings.render.size); !error.empty()) {
+            UsageMessage(error);
+            return kBadUsage;
+        }
+    }
+    const bool batch = options.outputDir.has_value();
+    Messages messages(options.quiet, batch && ::isatty(STDERR_FILENO) != 0);
+    if (!TellProfile(options, settings, messages)) return kFailed;
+    if (options.info) return DescribeFiles(options, settings, messages);
+    return batch ? ConvertIntoFolder(options, settings, messages) : ConvertOneFile(options, settings, messages);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string> &arguments) {
+    RemoveTemporariesOnSignal();
+    AbsoluteTemporaryFolder();
+    UsePrivateTemporaryFolder();
+    const int status = Run(arguments);
+    RemovePrivateTemporaryFolder();
+    return status;
 }
 
 }  // namespace gdfconv

@@ -2,27 +2,43 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "temporaries.h"
 
 namespace gdfconv {
 
 void TellOutcome(const Job &job, const Outcome &outcome, Messages &messages) {
     const std::string name = DisplayName(job.input);
+    for (const auto &note : outcome.notes) messages.Note(name + ": " + note);
     for (const auto &warning : outcome.warnings) messages.Warning(name, warning);
     if (!outcome.converted) messages.Failure(name, outcome.failure);
 }
 
 std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSettings &settings, unsigned threads,
-                                Messages &messages) {
+                                Messages &messages, const TellFunction &tell) {
     std::vector<Outcome> outcomes(jobs.size());
+    std::vector<char> over(jobs.size(), 0);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, jobs.size()));
-    std::atomic<size_t> next{0}, done{0};
+    std::atomic<size_t> next{0};
+    std::mutex telling;
+    size_t told = 0, done = 0;
+    messages.Progress(0, jobs.size());
     const auto work = [&] {
-        for (size_t i = next++; i < jobs.size(); i = next++) {
-            outcomes[i] = Convert(jobs[i], settings);
-            TellOutcome(jobs[i], outcomes[i], messages);
+        for (size_t i = next++; i < jobs.size() && !StopRequested(); i = next++) {
+            const std::string &input = jobs[i].input;
+            messages.Started(input.substr(input.find_last_of('/') + 1));
+            Outcome outcome = Convert(jobs[i], settings);
+            const std::lock_guard lock(telling);
+            outcomes[i] = std::move(outcome);
+            over[i] = 1;
+            while (told < jobs.size() && over[told]) {
+                tell(told, jobs[told], outcomes[told]);
+                ++told;
+            }
             messages.Progress(++done, jobs.size());
         }
     };

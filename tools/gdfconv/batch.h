@@ -1,7 +1,8 @@
 // Several conversions at once: a pool of threads, each conversion on one of
-// them with a setup block of its own.
+// them with a setup block of its own; what they found is told in input order.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "conversion.h"
@@ -9,12 +10,16 @@
 
 namespace gdfconv {
 
-// Runs every job on at most `threads` threads (0: one per core) and tells
-// `messages` about each as it ends. The outcomes come back in job order.
-std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSettings &settings, unsigned threads,
-                                Messages &messages);
+// Called once per job, in job order, as soon as that job and every earlier
+// one are over; never twice at once.
+using TellFunction = std::function<void(size_t index, const Job &job, const Outcome &outcome)>;
 
-// Tells `messages` what went wrong with one conversion.
+// Runs every job on at most `threads` threads (0: one per core). The
+// outcomes come back in job order.
+std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSettings &settings, unsigned threads,
+                                Messages &messages, const TellFunction &tell);
+
+// Tells `messages` what went wrong with one conversion and what --verbose notes.
 void TellOutcome(const Job &job, const Outcome &outcome, Messages &messages);
 
 }  // namespace gdfconv

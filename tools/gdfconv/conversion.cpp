@@ -1,39 +1,29 @@
 #include "conversion.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <variant>
 
 #include "files.h"
+#include "gdf_scan.h"
+#include "picture_info.h"
 #include "zplayers/emf.h"
 #include "status_words.h"
 #include "trace_output.h"
-#include "zared/zared_status.h"
 
 namespace gdfconv {
 namespace {
 
-struct Report {
-    int32_t code;
-    StatusContext context;
-};
-
-// The status reports in the order they came, each told whether it came
-// before or after the picture was begun.
-std::vector<Report> ReportsOf(qzgdi::RecordSpan recording) {
-    std::vector<Report> reports;
-    bool pictureBegun = false;
-    for (const auto &record : recording) {
-        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) pictureBegun = true;
-        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == ZARED_CALLBACK_REPORT)
-            reports.push_back({status->code, pictureBegun ? StatusContext::ReportedInPicture
-                                                          : StatusContext::ReportedBeforePicture});
-    }
-    return reports;
-}
+constexpr char kTextModeAdvice[] =
+    "the file looks like GDF sent through a text-mode (EBCDIC to ASCII) transfer; transfer it from the host "
+    "again in binary";
+constexpr size_t kLargestScan = size_t(1) << 30;
 
 std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
                                   std::string &error) {
     if (job.format == Format::Emf) {
-        if (settings.screenLook) {
+        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
             qzgdi::EmfOptions options;
             options.paperLook = false;
             const Color &page = settings.render.background;
@@ -48,40 +38,110 @@ std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const Co
     return RenderPicture(run.recording, job.format, settings.render, error);
 }
 
+std::vector<uint8_t> ReadForScan(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    char buffer[65536];
+    while (in && bytes.size() < kLargestScan) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    }
+    return bytes;
+}
+
+std::vector<std::string> FontNotes(qzgdi::RecordSpan recording) {
+    std::vector<std::string> notes;
+    for (const auto &record : recording)
+        if (const auto *fonts = std::get_if<qzgdi::rec::DeclareFonts>(&record)) {
+            std::string line = "fonts declared:";
+            for (const auto &name : fonts->names) line += " \"" + std::string(name) + "\"";
+            notes.push_back(line);
+        }
+    return notes;
+}
+
+// Missing, a folder or a regular file: the filter's open cannot block on it
+// (a FIFO without a writer would).
+bool OpensWithoutWaiting(const std::string &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "standard input" : path; }
 
 Outcome Convert(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
-    if (job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
+    if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
         return outcome;
     }
     std::string error;
-    auto input = PreparedInput::Prepare(job.input, error);
+    auto input = PreparedInput::Prepare(job.input, settings.input, error);
     if (!input) {
+        outcome.failure = error;
+        // The trace still shows what the filter makes of the name.
+        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
+            OpensWithoutWaiting(job.input)) {
+            const FilterRun run = RunFilter(job.input, settings.filter);
+            if (run.setupCreated) WriteOutput(job.output, TraceBytes(run.recording, run.result));
+        }
+        return outcome;
+    }
+    // The filter writes its attribute file there: a folder it cannot use fails this file.
+    if (TemporaryFolder(error).empty()) {
         outcome.failure = error;
         return outcome;
     }
     FilterSettings filter = settings.filter;
-    filter.wantMetafile = job.format == Format::Emf && !settings.screenLook;
+    filter.wantMetafile = job.format == Format::Emf && LookOf(settings.render) == qzgdi::style::Look::Paper;
     const FilterRun run = RunFilter(input->FilterName(), filter);
     if (!run.setupCreated) {
         outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
-                          "(check --profile and --mode)";
+                          "(check --profile and --mode; --verbose says what was read)";
+        return outcome;
+    }
+    if (run.stoppedBySignal) {
+        outcome.failure = "stopped";
+        return outcome;
+    }
+    if (run.timedOut) {
+        outcome.failure = "not finished within " + SecondsInWords(settings.filter.timeoutSeconds) + " (--timeout)";
         return outcome;
     }
 
-    for (const Report &report : ReportsOf(run.recording)) {
+    for (const StatusReport &report : ReportsOf(run.recording)) {
         if (run.result != 0 && report.code == run.result) continue; // told as the failure itself
         std::string words = StatusWords(report.code, report.context);
         if (outcome.warnings.empty() || outcome.warnings.back() != words) outcome.warnings.push_back(words);
     }
-    if (run.result != 0) {
+    const bool troubled = run.result != 0 || !outcome.warnings.empty() || !run.pictureBegun;
+    const bool textMode = troubled && LooksTextModeTransferred(input->Head());
+    if (textMode) outcome.warnings.push_back(kTextModeAdvice);
+    if (settings.verbose) outcome.notes = FontNotes(run.recording);
+
+    if (settings.info) {
+        const OrderScan scan = ScanOrders(ReadForScan(input->FilterName()));
+        const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
+        outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
+        outcome.warnings.clear();
+        outcome.converted = true;
+        return outcome;
+    }
+
+    if (textMode) {
+        // What such a file draws is of no use: it fails, with the fix.
+        outcome.failure = kTextModeAdvice;
+        outcome.warnings.clear();
+    } else if (run.result != 0) {
         outcome.failure = StatusWords(run.result, StatusContext::Returned);
     } else if (settings.strict && !outcome.warnings.empty()) {
-        outcome.failure = outcome.warnings.front() + " (a failure under --strict)";
+        // Told once: the problems are the failure.
+        std::string all;
+        for (const auto &warning : outcome.warnings) all += (all.empty() ? "" : "; ") + warning;
+        outcome.failure = all + " (a failure under --strict)";
+        outcome.warnings.clear();
     }
 
     // A trace is the record of the run: it goes out whatever the run found.
@@ -92,6 +152,7 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         return outcome;
     } else if (!run.pictureBegun) {
         outcome.failure = outcome.warnings.empty() ? "the input holds no picture" : outcome.warnings.front();
+        for (size_t i = 1; i < outcome.warnings.size(); ++i) outcome.failure += "; " + outcome.warnings[i];
         outcome.warnings.clear();
         return outcome;
     } else {

@@ -1,9 +1,11 @@
-// One input converted into one output, with what went wrong in words.
+// One input converted into one output (or described, with --info), with what
+// went wrong in words.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "filter_run.h"
 #include "formats.h"
 #include "render_output.h"
@@ -13,8 +15,11 @@ namespace gdfconv {
 struct ConversionSettings {
     FilterSettings filter;
     RenderSettings render;
-    bool screenLook = false; // a dark background was asked for
+    InputLimits input;
     bool strict = false;
+    bool verbose = false;
+    bool info = false; // describe the picture instead of converting it
+    bool json = false; // the description as JSON
 };
 
 struct Job {
@@ -27,6 +32,8 @@ struct Outcome {
     bool converted = false;
     std::string failure;               // the reason, when not converted
     std::vector<std::string> warnings; // problems inside the picture
+    std::vector<std::string> notes;    // what --verbose tells
+    std::string description;           // --info: the text to print
 };
 
 Outcome Convert(const Job &job, const ConversionSettings &settings);

@@ -4,25 +4,47 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace gdfconv {
 namespace {
 
 constexpr size_t kFilterNameLimit = 259;
+constexpr size_t kHeadSize = 64 * 1024;
+constexpr int kMaxLinks = 40;
 
 std::string Reason() { return std::strerror(errno); }
 
-std::string TempDir() {
-    const char *dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    // 0, or the errno of a failed close.
+    int Close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
 
 bool WriteAll(int fd, const uint8_t *data, size_t size) {
     while (size > 0) {
@@ -37,40 +59,63 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
     return true;
 }
 
-// Copies standard input into a new private file; its name, or empty.
-std::string SpoolStandardInput(std::string &error) {
-    std::string name = TempDir() + "/gdfconv-input-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot make a temporary file for standard input: " + Reason();
-        return {};
-    }
+std::string SizeInWords(uint64_t bytes) {
+    if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Copies what `fd` gives into the temporary file `out`, within the limits.
+bool Spool(int fd, int out, const std::string &what, const InputLimits &limits, std::vector<uint8_t> &head,
+           std::string &error) {
+    using Clock = std::chrono::steady_clock;
+    const bool timed = limits.timeoutSeconds > 0;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timed ? limits.timeoutSeconds : 0));
     uint8_t buffer[65536];
-    bool ok = true;
+    uint64_t total = 0;
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0) break;
+        if (StopRequested()) {
+            error = "stopped";
+            return false;
+        }
+        // Wait in short steps, so that a signal or the deadline is seen.
+        int wait = 200;
+        if (timed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                error = "no end of " + what + " within " + SecondsInWords(limits.timeoutSeconds) +
+                        " (--timeout); is anything writing to it?";
+                return false;
+            }
+            wait = int(std::min<long long>(left, wait));
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, wait);
+        if (polled < 0 && errno != EINTR) {
+            error = "cannot read " + what + ": " + Reason();
+            return false;
+        }
+        if (polled <= 0) continue;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            error = "cannot read standard input: " + Reason();
-            ok = false;
-            break;
+            if (errno == EINTR || errno == EAGAIN) continue;
+            error = "cannot read " + what + ": " + Reason();
+            return false;
         }
-        if (!WriteAll(fd, buffer, size_t(got))) {
-            error = "cannot spool standard input: " + Reason();
-            ok = false;
-            break;
+        total += uint64_t(got);
+        if (total > limits.maxSpooled) {
+            error = what + " is larger than " + SizeInWords(limits.maxSpooled) + " (--max-input)";
+            return false;
+        }
+        if (head.size() < kHeadSize)
+            head.insert(head.end(), buffer, buffer + std::min<size_t>(size_t(got), kHeadSize - head.size()));
+        if (!WriteAll(out, buffer, size_t(got))) {
+            error = "cannot keep a copy of " + what + ": " + Reason();
+            return false;
         }
     }
-    if (::close(fd) != 0 && ok) {
-        error = "cannot spool standard input: " + Reason();
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(name.c_str());
-        return {};
-    }
-    return name;
 }
 
 std::string Absolute(const std::string &path) {
@@ -81,69 +126,196 @@ std::string Absolute(const std::string &path) {
     return cwd + "/" + path;
 }
 
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// `path` with the symbolic links of its last part followed to what they
+// name (which may not exist yet). Empty with errno set on a loop.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return path;
+        target.resize(size_t(length));
+        path = !target.empty() && target[0] == '/' ? target : FolderOf(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// The standard stream a name stands for (/dev/stdout, /dev/fd/1), else -1.
+int StandardStreamNamed(const std::string &path) {
+    for (int fd : {1, 2}) {
+        const std::string number = std::to_string(fd);
+        if (path == "/dev/fd/" + number || path == "/proc/self/fd/" + number) return fd;
+    }
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    return -1;
+}
+
+std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return "cannot open " + path + " for writing: " + Reason();
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) return "cannot write " + path + ": " + Reason();
+    if (const int failed = fd.Close(); failed != 0) return "cannot write " + path + ": " + std::strerror(failed);
+    return {};
+}
+
+// Writes a new file beside `target` and renames it over `target`: a
+// regular file (`existing`), or nothing at all.
+std::string ReplaceAtomically(const std::string &target, const struct stat *existing,
+                              const std::vector<uint8_t> &bytes) {
+    // A short name of its own, so that a long output name does not grow too long.
+    std::string name = FolderOf(target) + "/.gdfconv-XXXXXX";
+    const int raw = ::mkostemp(name.data(), O_CLOEXEC);
+    if (raw < 0) return "cannot create a file in the folder of " + target + ": " + Reason();
+    FileDescriptor fd(raw);
+    Temporary temporary(name, Temporary::Kind::File);
+    if (existing != nullptr) {
+        // Keep who owns the file where we may, and its permissions.
+        [[maybe_unused]] const int owned = ::fchown(fd.get(), existing->st_uid, existing->st_gid);
+        ::fchmod(fd.get(), existing->st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd.get(), 0666 & ~mask);
+    }
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) return "cannot write " + target + ": " + Reason();
+    if (const int failed = fd.Close(); failed != 0) return "cannot write " + target + ": " + std::strerror(failed);
+    if (existing != nullptr) {
+        // It must still be the regular file we looked at.
+        struct stat now {};
+        if (::lstat(target.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_ino != existing->st_ino ||
+            now.st_dev != existing->st_dev)
+            return target + " changed while it was being written; it is left alone";
+        if (::rename(name.c_str(), target.c_str()) != 0) return "cannot replace " + target + ": " + Reason();
+    } else {
+        // link() never replaces a name that appeared meanwhile.
+        if (::link(name.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) return target + " appeared while it was being written; it is left alone";
+            if (::rename(name.c_str(), target.c_str()) != 0) return "cannot create " + target + ": " + Reason();
+            temporary.Keep();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
-std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, std::string &error) {
+std::string SecondsInWords(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return std::string(text) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, const InputLimits &limits,
+                                                    std::string &error) {
     PreparedInput prepared;
+    int spoolFrom = -1;
+    std::string what;
+    FileDescriptor opened;
     if (input == "-") {
-        prepared.filterName_ = SpoolStandardInput(error);
-        if (prepared.filterName_.empty()) return std::nullopt;
-        prepared.removeFile_ = prepared.filterName_;
-        return prepared;
+        spoolFrom = STDIN_FILENO;
+        what = "the input"; // messages name the file "standard input" already
+    } else {
+        // O_NONBLOCK: a FIFO without a writer opens at once (the timeout then applies).
+        opened.Reset(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (opened.get() < 0) {
+            error = "cannot open the input: " + Reason();
+            return std::nullopt;
+        }
+        struct stat info {};
+        if (::fstat(opened.get(), &info) != 0) {
+            error = "cannot open the input: " + Reason();
+            return std::nullopt;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            error = "cannot open the input: it is a folder";
+            return std::nullopt;
+        }
+        if (S_ISREG(info.st_mode)) {
+            if (info.st_size == 0) {
+                error = "the file is empty";
+                return std::nullopt;
+            }
+            prepared.head_.resize(size_t(std::min<off_t>(info.st_size, off_t(kHeadSize))));
+            const ssize_t got = ::pread(opened.get(), prepared.head_.data(), prepared.head_.size(), 0);
+            prepared.head_.resize(got > 0 ? size_t(got) : 0);
+        } else {
+            spoolFrom = opened.get();
+            what = "the input";
+        }
     }
-    if (input.size() <= kFilterNameLimit && input.find('\0') == std::string::npos) {
+
+    if (spoolFrom >= 0) {
+        std::string folder = TemporaryFolder(error);
+        if (folder.empty()) return std::nullopt;
+        std::string name = folder + "/gdfconv-input-XXXXXX";
+        const int raw = ::mkostemp(name.data(), O_CLOEXEC);
+        if (raw < 0) {
+            error = "cannot make a temporary file in " + folder + ": " + Reason();
+            return std::nullopt;
+        }
+        FileDescriptor out(raw);
+        prepared.spooled_ = Temporary(name, Temporary::Kind::File);
+        if (!Spool(spoolFrom, out.get(), what, limits, prepared.head_, error)) return std::nullopt;
+        if (const int failed = out.Close(); failed != 0) {
+            error = "cannot keep a copy of " + what + ": " + std::strerror(failed);
+            return std::nullopt;
+        }
+        if (prepared.head_.empty()) {
+            error = what + " is empty";
+            return std::nullopt;
+        }
+        prepared.filterName_ = name;
+    } else {
         prepared.filterName_ = input;
-        return prepared;
     }
-    std::string dir = TempDir() + "/gdfconv-XXXXXX";
+    if (prepared.filterName_.size() <= kFilterNameLimit && prepared.filterName_.find('\0') == std::string::npos)
+        return prepared;
+
+    std::string folder = TemporaryFolder(error);
+    if (folder.empty()) return std::nullopt;
+    std::string dir = folder + "/gdfconv-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr) {
         error = "cannot make a temporary folder for the long input name: " + Reason();
         return std::nullopt;
     }
-    prepared.removeDir_ = dir;
+    prepared.folder_ = Temporary(dir, Temporary::Kind::Folder);
     const std::string link = dir + "/input.gdf";
-    if (link.size() > kFilterNameLimit || ::symlink(Absolute(input).c_str(), link.c_str()) != 0) {
-        error = "the input's name is too long for the filter";
+    if (link.size() > kFilterNameLimit || ::symlink(Absolute(prepared.filterName_).c_str(), link.c_str()) != 0) {
+        error = "the input's name is too long for the filter, and so is the temporary folder's";
         return std::nullopt;
     }
-    prepared.removeFile_ = link;
+    prepared.link_ = Temporary(link, Temporary::Kind::File);
     prepared.filterName_ = link;
     return prepared;
 }
 
-PreparedInput::PreparedInput(PreparedInput &&other) noexcept
-    : filterName_(std::move(other.filterName_)), removeFile_(std::move(other.removeFile_)),
-      removeDir_(std::move(other.removeDir_)) {
-    other.removeFile_.clear();
-    other.removeDir_.clear();
-}
-
-PreparedInput::~PreparedInput() {
-    if (!removeFile_.empty()) ::unlink(removeFile_.c_str());
-    if (!removeDir_.empty()) ::rmdir(removeDir_.c_str());
-}
-
 std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
-    if (path == "-") {
-        if (!WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return "cannot write standard output: " + Reason();
+    int stream = path == "-" ? STDOUT_FILENO : StandardStreamNamed(path);
+    if (stream >= 0) {
+        if (!WriteAll(stream, bytes.data(), bytes.size()))
+            return std::string("cannot write standard ") + (stream == 1 ? "output: " : "error: ") + Reason();
         return {};
     }
+    const std::string target = FollowLinks(path);
+    if (target.empty()) return "cannot follow the links of " + path + ": " + Reason();
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return path + " is a folder";
-    std::string temporary = path + ".gdfconv-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return "cannot create " + path + ": " + Reason();
-    // mkstemp makes the file private; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::string error;
-    if (!WriteAll(fd, bytes.data(), bytes.size())) error = "cannot write " + path + ": " + Reason();
-    if (::close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + Reason();
-    if (error.empty() && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = "cannot create " + path + ": " + Reason();
-    if (!error.empty()) ::unlink(temporary.c_str());
-    return error;
+    if (::stat(target.c_str(), &existing) != 0) {
+        if (errno != ENOENT) return "cannot write " + path + ": " + Reason();
+        return ReplaceAtomically(target, nullptr, bytes);
+    }
+    if (S_ISDIR(existing.st_mode)) return path + " is a folder";
+    if (S_ISREG(existing.st_mode)) return ReplaceAtomically(target, &existing, bytes);
+    return WriteInPlace(target, bytes); // a device, FIFO or socket
 }
 
 bool SameFile(const std::string &a, const std::string &b) {

@@ -1,6 +1,6 @@
-// Files of one conversion: the input handed to the filter (standard input
-// spooled to a private temporary file) and outputs created safely (written
-// beside their final name and renamed into place only when complete).
+// Files of one conversion: the input handed to the filter (standard input and
+// FIFOs spooled to a private temporary file) and outputs written so that they
+// never destroy what is not theirs.
 #pragma once
 
 #include <cstdint>
@@ -8,32 +8,46 @@
 #include <string>
 #include <vector>
 
+#include "temporaries.h"
+
 namespace gdfconv {
+
+struct InputLimits {
+    uint64_t maxSpooled = uint64_t(4) << 30; // bytes read from standard input or a FIFO
+    double timeoutSeconds = 0;                // 0: wait for ever
+};
+
+// "1 second", "2.5 seconds".
+std::string SecondsInWords(double seconds);
 
 // The name under which the filter reads an input. The filter takes names of
 // at most 259 characters; a longer one is reached through a short link.
 class PreparedInput {
 public:
-    // "-" spools standard input. On failure, `error` says why.
-    static std::optional<PreparedInput> Prepare(const std::string &input, std::string &error);
-    ~PreparedInput();
-    PreparedInput(PreparedInput &&other) noexcept;
-    PreparedInput &operator=(PreparedInput &&) = delete;
-    PreparedInput(const PreparedInput &) = delete;
-    PreparedInput &operator=(const PreparedInput &) = delete;
+    // "-" spools standard input, a FIFO or device is spooled too (the filter
+    // seeks). On failure, `error` says why in words.
+    static std::optional<PreparedInput> Prepare(const std::string &input, const InputLimits &limits,
+                                                std::string &error);
 
     const std::string &FilterName() const { return filterName_; }
+    // The first bytes of the input, for telling what kind of file it is.
+    const std::vector<uint8_t> &Head() const { return head_; }
 
 private:
     PreparedInput() = default;
     std::string filterName_;
-    std::string removeFile_; // a temporary file or link of ours
-    std::string removeDir_;  // a temporary folder of ours
+    std::vector<uint8_t> head_;
+    // Members go in reverse order: the link before the folder that holds it.
+    Temporary folder_;  // holds link_
+    Temporary link_;    // a short link to a long name
+    Temporary spooled_; // standard input or a FIFO, copied
 };
 
-// Writes `bytes` to `path` ("-": standard output). The file appears under
-// its name only once it is complete; an existing file of that name is
-// replaced, never written into. Empty string on success, else the reason.
+// Writes `bytes` to `path` ("-": standard output). A regular file is replaced
+// atomically (a temporary file in the same folder, renamed over it, keeping
+// its permissions); a symbolic link is followed and its target replaced; a
+// device, FIFO or socket is written in place. Nothing but a regular file of
+// ours is ever unlinked or renamed over. Empty on success, else the reason.
 std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes);
 
 // Both names lead to the same existing file.

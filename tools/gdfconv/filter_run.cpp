@@ -1,65 +1,41 @@
 #include "filter_run.h"
 
-#include <variant>
+#include <chrono>
 
-#include "zplayers/capture.h"
-#include "zared/zared.h"
-#include "zplatform/win32.h"
+#include "temporaries.h"
+#include "zared/zared_status.h"
+#include "zhost/import.h"
 
 namespace gdfconv {
-namespace {
-
-// The converter's status callback: every call goes into the capture, so that
-// the trace shows it among the drawing calls, and is answered with 0 (go on).
-int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1,
-                                int32_t value2, int32_t severity, int32_t * /*messageArguments*/) {
-    reinterpret_cast<qzgdi::Capture *>(callbackData)->Status(kind, code, value1, value2, severity);
-    return 0;
-}
-
-std::vector<uint8_t> TakeMetafileBytes(void *picture) {
-    std::vector<uint8_t> bytes;
-    if (picture == nullptr) return bytes;
-    auto *const metafile = static_cast<HENHMETAFILE>(picture);
-    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
-    if (size > 0) {
-        bytes.resize(size);
-        if (GetEnhMetaFileBits(metafile, size, bytes.data()) != size) bytes.clear();
-    }
-    DeleteEnhMetaFile(metafile); // the host owns the metafile it was handed
-    return bytes;
-}
-
-bool HoldsBegunPicture(qzgdi::RecordSpan recording) {
-    for (const auto &record : recording)
-        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) return true;
-    return false;
-}
-
-const char *OrNull(const std::optional<std::string> &text) { return text ? text->c_str() : nullptr; }
-
-}  // namespace
 
 FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings) {
+    using Clock = std::chrono::steady_clock;
+    const bool timed = settings.timeoutSeconds > 0;
+    const Clock::time_point deadline =
+        timed ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(settings.timeoutSeconds))
+              : Clock::time_point{};
     FilterRun run;
-    void *setup = CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
-    if (setup == nullptr) return run;
-    run.setupCreated = true;
-
-    run.capture = std::make_unique<qzgdi::Capture>();
-    OutputDescriptor output{};
-    output.callback = &RecordStatus;
-    output.callbackData = reinterpret_cast<intptr_t>(run.capture.get());
-    // The metafile is made only when it is the output asked for.
-    run.capture->Attach(output, settings.wantMetafile ? 0 : DL_CAPTURE_NO_METAFILE);
-    ImportRequest request{};
-    request.setupHandle = setup;
-    request.output = &output;
-    run.result = ImportFile(0, "", "", inputName.c_str(), &request);
-    DestroySetup(setup);
-    run.recording = run.capture->Records();
-    run.metafile = TakeMetafileBytes(output.picture.metafile);
-    run.pictureBegun = HoldsBegunPicture(run.recording);
+    // Every call is recorded, so that the trace shows it among the drawing
+    // calls; a progress report is answered 1 (stop) once the time is up or a
+    // signal came, every other call 0.
+    zhost::ImportSettings import;
+    import.profile = settings.profile;
+    import.mode = settings.mode;
+    import.wantMetafile = settings.wantMetafile;
+    import.answer = [&](int32_t kind, int32_t) -> int32_t {
+        if (kind != ZARED_CALLBACK_PROGRESS) return 0;
+        if (StopRequested()) run.stoppedBySignal = true;
+        else if (timed && Clock::now() >= deadline) run.timedOut = true;
+        return run.stoppedBySignal || run.timedOut ? 1 : 0;
+    };
+    zhost::ImportedPicture picture = zhost::ImportGdfFile(inputName, import);
+    run.setupCreated = picture.setupCreated;
+    run.result = picture.result;
+    run.capture = std::move(picture.capture);
+    run.recording = picture.records;
+    run.metafile = std::move(picture.metafile);
+    run.pictureBegun = picture.pictureBegun;
     return run;
 }
 

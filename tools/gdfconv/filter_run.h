@@ -1,5 +1,6 @@
 // One conversion through the filter, as a host of the setup-and-import family
-// makes it: setup block, request, status callback, ImportFile, and back.
+// makes it (the shared import of the render library), with a time limit and
+// a stop on a signal.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +17,19 @@ namespace gdfconv {
 struct FilterSettings {
     std::optional<std::string> profile; // profileName of CreateSetup
     std::optional<std::string> mode;    // modeName of CreateSetup
+    double timeoutSeconds = 0;          // 0: no limit
     bool wantMetafile = true;           // the picture record's metafile is needed
 };
 
 struct FilterRun {
     bool setupCreated = false;
-    int32_t result = 0;            // what ImportFile returned
-    std::unique_ptr<qzgdi::Capture> capture;
-    qzgdi::RecordSpan recording;   // drawing calls and status callback calls, in order, held by `capture`
-    std::vector<uint8_t> metafile; // bytes of the metafile handed back to the host
-    bool pictureBegun = false;     // the recording holds a begun picture
+    int32_t result = 0;                      // what ImportFile returned
+    std::unique_ptr<qzgdi::Capture> capture; // holds `recording`
+    qzgdi::RecordSpan recording;             // drawing calls and status callback calls, in order
+    std::vector<uint8_t> metafile;           // bytes of the metafile handed back to the host
+    bool pictureBegun = false;               // the recording holds a begun picture
+    bool timedOut = false;                   // stopped at the time limit
+    bool stoppedBySignal = false;
 };
 
 // inputName is handed to ImportFile as it stands (at most 259 characters).

@@ -1,11 +1,30 @@
 #include "messages.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace gdfconv {
 namespace {
-constexpr int kBarWidth = 30;
+
+constexpr int kBarWidth = 24;
+
+size_t TerminalWidth() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+    return 80;
 }
+
+std::string Clock(double seconds) {
+    const long total = long(seconds + 0.5);
+    char text[32];
+    if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+}  // namespace
 
 Messages::Messages(bool quiet, bool progressBar) : quiet_(quiet), progressBar_(progressBar && !quiet) {}
 
@@ -20,7 +39,17 @@ void Messages::DrawBar() {
     const int filled = total_ == 0 ? kBarWidth : int(done_ * kBarWidth / total_);
     std::string bar(size_t(filled), '#');
     bar.resize(kBarWidth, '.');
-    std::fprintf(stderr, "\r[%s] %zu/%zu", bar.c_str(), done_, total_);
+    const int percent = total_ == 0 ? 100 : int(done_ * 100 / total_);
+    std::string text = "[" + bar + "] " + std::to_string(percent) + "% " + std::to_string(done_) + "/" +
+                       std::to_string(total_);
+    if (done_ > 0 && done_ < total_) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        text += " " + Clock(elapsed / double(done_) * double(total_ - done_)) + " left";
+    }
+    if (!current_.empty() && done_ < total_) text += " " + current_;
+    const size_t width = TerminalWidth() - 1;
+    if (text.size() > width) text = text.substr(0, width);
+    std::fprintf(stderr, "\r%s\033[K", text.c_str());
     barShown_ = true;
 }
 
@@ -32,6 +61,20 @@ void Messages::Failure(const std::string &file, const std::string &reason) {
 void Messages::Warning(const std::string &file, const std::string &reason) {
     const std::lock_guard lock(mutex_);
     if (!quiet_) Line(file + ": warning: " + reason);
+}
+
+void Messages::Note(const std::string &text) {
+    const std::lock_guard lock(mutex_);
+    Line(text);
+}
+
+void Messages::Started(const std::string &file) {
+    const std::lock_guard lock(mutex_);
+    current_ = file;
+    if (progressBar_ && barShown_) {
+        DrawBar();
+        std::fflush(stderr);
+    }
 }
 
 void Messages::Progress(size_t done, size_t total) {

@@ -1,8 +1,10 @@
 // What gdfconv tells the user on standard error: one line per failed file,
-// warnings, a progress bar while a batch runs (on a terminal only) and the
-// summary. Safe to use from every conversion thread.
+// warnings, notes of --verbose, a progress bar while a batch runs (on a
+// terminal only: percentage, time left, current file) and the summary. Safe
+// to use from every conversion thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -14,6 +16,9 @@ public:
     Messages(bool quiet, bool progressBar);
     void Failure(const std::string &file, const std::string &reason);
     void Warning(const std::string &file, const std::string &reason);
+    void Note(const std::string &text);
+    // A conversion of `file` began.
+    void Started(const std::string &file);
     // `done` of `total` conversions are over.
     void Progress(size_t done, size_t total);
     void Summary(size_t converted, size_t withWarnings, size_t failed);
@@ -27,6 +32,8 @@ private:
     bool progressBar_;
     bool barShown_ = false;
     size_t done_ = 0, total_ = 0;
+    std::string current_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 // "gdfconv: message" for a problem with the command line itself.

@@ -1,6 +1,7 @@
 // The command line of gdfconv: what it may hold and how it is read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,9 +12,18 @@
 namespace gdfconv {
 
 struct Color {
-    int red = 255, green = 255, blue = 255;
-    // Dark backgrounds give the screen look, light ones the paper look.
-    bool IsDark() const;
+    int red = 255, green = 255, blue = 255, alpha = 255;
+    bool operator==(const Color &) const = default;
+};
+
+enum class Look { FromPage, Paper, Screen };
+
+// A length as given: a number and its unit, made pixels once the dpi is known.
+struct Length {
+    enum class Unit { Px, Pt, In, Cm, Mm };
+    double value = 0;
+    Unit unit = Unit::Px;
+    double Pixels(double dpi) const;
 };
 
 struct Options {
@@ -23,14 +33,21 @@ struct Options {
     std::optional<Format> format;
     std::optional<std::string> profile;
     std::optional<std::string> mode;
-    std::optional<double> width;  // pixels
-    std::optional<double> height; // pixels
+    std::optional<Length> width, height;
+    double zoom = 1;
+    bool keepAspectRatio = false;
     double dpi = 96;
     Color background;
     bool backgroundGiven = false;
+    Look look = Look::FromPage;
     unsigned jobs = 0; // 0: every core
     bool strict = false;
     bool quiet = false;
+    bool verbose = false;
+    bool info = false;
+    bool json = false;
+    uint64_t maxInput = uint64_t(4) << 30; // bytes from standard input or a FIFO
+    double timeout = 0;                     // seconds per file; 0: none
 };
 
 struct ShowHelp {};
@@ -41,10 +58,20 @@ struct UsageError {
 
 using ParsedCommandLine = std::variant<Options, ShowHelp, ShowVersion, UsageError>;
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments);
+// `standardInputIsTerminal`: without an input name, standard input is read
+// only when it is not a terminal.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments, bool standardInputIsTerminal);
 
-// "white", "#1a2b3c", "#abc"; nothing when the text names no colour.
+// Every CSS colour keyword, "#rgb", "#rrggbb", "#rrggbbaa", "rgb(r, g, b)",
+// "rgba(r, g, b, a)" (numbers or percentages), "none" and "transparent";
+// nothing when the text names no colour.
 std::optional<Color> ParseColor(const std::string &text);
+
+// "12", "4in", "2.5cm", "300pt"; nothing for anything else.
+std::optional<Length> ParseLength(const std::string &text);
+
+// "4G", "512M", "100k", "1000" (bytes); nothing for anything else.
+std::optional<uint64_t> ParseByteCount(const std::string &text);
 
 // The text --help prints.
 std::string HelpText();

@@ -1,24 +1,5 @@
 #include "render_output.h"
 
-#if defined(GDFCONV_WITHOUT_RENDER)
-
-// A converter built without the render library (on Windows): traces and
-// metafiles only.
-namespace gdfconv {
-
-bool RenderSupports(Format) { return false; }
-
-std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan, Format, const RenderSettings &, std::string &error) {
-    error = "this converter was built without the render library";
-    return {};
-}
-
-void ReleaseRenderCaches() {}
-
-}  // namespace gdfconv
-
-#else
-
 #include <cmath>
 
 #include "zrender/cairo_player.h"
@@ -28,14 +9,17 @@ void ReleaseRenderCaches() {}
 namespace gdfconv {
 namespace {
 
-zrender::RenderOptions OptionsFor(const RenderSettings &settings) {
-    zrender::RenderOptions options;
-    if (settings.width) options.width = int(std::lround(*settings.width));
-    if (settings.height) options.height = int(std::lround(*settings.height));
-    options.dpi = settings.dpi;
-    options.background = {uint8_t(settings.background.red), uint8_t(settings.background.green),
-                          uint8_t(settings.background.blue)};
-    return options;
+qzgdi::style::Color PageColor(const Color &color) {
+    return {uint8_t(color.red), uint8_t(color.green), uint8_t(color.blue)};
+}
+
+std::optional<qzgdi::style::Look> AskedLook(Look look) {
+    switch (look) {
+    case Look::Paper: return qzgdi::style::Look::Paper;
+    case Look::Screen: return qzgdi::style::Look::Screen;
+    case Look::FromPage: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -45,9 +29,22 @@ bool RenderSupports(Format format) {
            format == Format::Eps;
 }
 
+qzgdi::style::Look LookOf(const RenderSettings &settings) {
+    return zrender::DecideLook(PageColor(settings.background), uint8_t(settings.background.alpha),
+                               AskedLook(settings.look));
+}
+
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                                    std::string &error) {
-    const zrender::RenderOptions options = OptionsFor(settings);
+    const auto page = PageFor(qzgdi::style::PictureWindow(picture), settings.size, format == Format::Png, error);
+    if (!page) return {};
+    zrender::RenderOptions options;
+    options.width = int(page->width);
+    options.height = int(page->height);
+    options.dpi = settings.size.dpi;
+    options.background = PageColor(settings.background);
+    options.backgroundAlpha = uint8_t(settings.background.alpha);
+    options.look = LookOf(settings);
     zrender::RenderOutput output;
     switch (format) {
     case Format::Svg: output = zrender::RenderSvg(picture, options); break;
@@ -68,5 +65,3 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
 void ReleaseRenderCaches() { zrender::ReleaseRenderCaches(); }
 
 }  // namespace gdfconv
-
-#endif

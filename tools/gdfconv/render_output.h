@@ -9,20 +9,25 @@
 
 #include "formats.h"
 #include "options.h"
+#include "page_size.h"
+#include "zplayers/backend.h"
 #include "zplayers/recording.h"
 
 namespace gdfconv {
 
 struct RenderSettings {
-    std::optional<double> width, height; // pixels; unset: from the other, or 5 inches
-    double dpi = 96;
+    SizeRequest size;
     Color background;
+    Look look = Look::FromPage;
 };
 
 bool RenderSupports(Format format);
 // Gives the render library's process-wide caches back (before the end, so
 // that leak checkers see a clean exit).
 void ReleaseRenderCaches();
+
+// The look every output of these settings draws with: one rule for all.
+qzgdi::style::Look LookOf(const RenderSettings &settings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,14 +18,24 @@ struct RenderOptions {
     // picture is centred on the page, aspect ratio kept.
     int width = 0, height = 0;
     double dpi = 96;
-    // The page colour. A light colour draws with the paper look (GDDM's
-    // neutral colour black, its background colour white), a dark one with
-    // the screen look (the palette as sent).
+    // The page colour and its opacity (0: no page at all; PNG then has an
+    // alpha channel, SVG and PDF no page fill).
     qzgdi::style::Color background{255, 255, 255};
+    uint8_t backgroundAlpha = 255;
+    // The look (paper: neutral colour black, background colour white;
+    // screen: the palette as sent); unset: DecideLook's rule.
+    std::optional<qzgdi::style::Look> look;
 };
 
-// Paper look for light backgrounds, screen look for dark ones.
+// The one rule every output follows: the look asked for, else the screen
+// look on a dark page (Rec. 709 luma below 80 of 255) and the paper look on
+// light and mid-grey pages and on a transparent one.
+qzgdi::style::Look DecideLook(const qzgdi::style::Color &background, uint8_t alpha,
+                              std::optional<qzgdi::style::Look> asked);
+// DecideLook for an opaque page and no look asked for.
 qzgdi::style::Look LookFor(const qzgdi::style::Color &background);
+// The look of these options.
+qzgdi::style::Look LookOf(const RenderOptions &options);
 
 // What a player produced: the file's bytes, or a message saying why not.
 struct RenderOutput {

@@ -1,4 +1,4 @@
-#include "zrender/import.h"
+#include "zhost/import.h"
 
 #include <cstring>
 #include <variant>
@@ -7,7 +7,7 @@
 #include "zared/zared_status.h"
 #include "zplatform/win32.h"
 
-namespace zrender {
+namespace zhost {
 namespace {
 
 struct CallbackData {
@@ -22,9 +22,10 @@ int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t cod
     return data->settings->answer ? data->settings->answer(kind, code) : 0;
 }
 
-std::vector<uint8_t> TakeMetafileBytes(void *metafile) {
+std::vector<uint8_t> TakeMetafileBytes(void *picture) {
     std::vector<uint8_t> bytes;
-    if (metafile == nullptr) return bytes;
+    if (picture == nullptr) return bytes;
+    auto *const metafile = static_cast<HENHMETAFILE>(picture);
     const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
     if (size > 0) {
         bytes.resize(size);
@@ -98,4 +99,4 @@ std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records) {
     return reports;
 }
 
-}  // namespace zrender
+}  // namespace zhost

@@ -15,7 +15,7 @@
 #include "zplayers/capture.h"
 #include "zplayers/recording.h"
 
-namespace zrender {
+namespace zhost {
 
 struct ImportSettings {
     std::optional<std::string> profile;  // profileName of CreateSetup
@@ -47,4 +47,4 @@ struct ReportedStatus {
 };
 std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records);
 
-}  // namespace zrender
+}  // namespace zhost

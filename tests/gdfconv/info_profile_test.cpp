@@ -1,0 +1,102 @@
+// --info and --json describe pictures without drawing them; the profile is
+// never silent and --verbose says what was used.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace gdfconv_test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Corpus(const std::string &name) { return std::string(ZARED_SOURCE_DIR) + "/tests/corpus/" + name + ".gdf"; }
+
+TEST(Info, DescribesEachPictureWithoutDrawingIt) {
+    TempDir dir;
+    const auto run = RunGdfconv({"--info", Corpus("showcase"), Corpus("image"), Corpus("structure"),
+                                 dir / "missing.gdf"});
+    EXPECT_EQ(run.exitCode, 1); // one input cannot be opened
+    EXPECT_THAT(run.err, HasSubstr("missing.gdf: cannot open the input: No such file or directory"));
+    EXPECT_THAT(run.out, AllOf(HasSubstr(Corpus("showcase") + ":\n  status: 0 (success)\n"),
+                               HasSubstr("  picture name: \"GDF PICTURE\"\n"),
+                               HasSubstr("  frame: 0 0 1000 700\n  window: 0 0 1000 700\n"),
+                               HasSubstr("    line: 13\n"), HasSubstr("  symbol sets: ADMUUKSF ADMUUARP\n"),
+                               HasSubstr("  images: 32x32x1 16x16x4\n"), HasSubstr("  segments: 1\n")));
+    EXPECT_THAT(ListDir(dir.path()), ::testing::ElementsAre());
+    // A picture cut short names its problem.
+    const std::string whole = ReadFile(Corpus("showcase"));
+    WriteFile(dir / "cut.gdf", whole.substr(0, whole.size() / 2));
+    EXPECT_THAT(RunGdfconv({"--info", dir / "cut.gdf"}).out, HasSubstr("problems:\n    the picture data ends early"));
+}
+
+TEST(Info, JsonHoldsTheSameAsOneArray) {
+    const auto run = RunGdfconv({"--info", "--json", Corpus("image"), Corpus("text")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, AllOf(::testing::StartsWith("[\n{\"file\": "), HasSubstr("},\n{\"file\": "),
+                               ::testing::EndsWith("}\n]\n"), HasSubstr("\"status_words\": \"success\""),
+                               HasSubstr("{\"width\": 32, \"height\": 32, \"bits_per_pixel\": 1}")));
+    // Read back by an independent JSON reader where there is one.
+    TempDir dir;
+    WriteFile(dir / "info.json", run.out);
+    const auto parsed = RunProgram("python3", {"-c", "import json,sys; d=json.load(open(sys.argv[1])); "
+                                                     "print(len(d), d[0]['orders']['begin image'])",
+                                               dir / "info.json"});
+    if (parsed.exitCode == 0) {
+        EXPECT_EQ(parsed.out, "2 4\n");
+    }
+}
+
+TEST(Profile, WhatCannotBeUsedIsAWarningOrUnderStrictAnError) {
+    TempDir dir;
+    WriteFile(dir / "plot.ini", "[vx_gdf]\n~Mode=Plotter\n[Plotter]\nDriver=plot\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--profile", dir / "missing.ini"}, "the profile " + dir / "missing.ini" + " cannot be read (No such file"},
+        {{"--profile", dir.path()}, "cannot be read (it is a folder"},
+        {{"--mode", "Nope"}, "--mode Nope names no section: no profile was found (looked for "},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-f", "trace", Corpus("text"), "-o", dir / "out.trace"});
+        const auto run = RunGdfconv(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_THAT(run.ErrLines(), Contains(AllOf(HasSubstr("warning"), HasSubstr(c.says))));
+        arguments.insert(arguments.begin(), "--strict");
+        const auto strict = RunGdfconv(arguments);
+        EXPECT_EQ(strict.exitCode, 1);
+        EXPECT_THAT(strict.ErrLines(), Contains(AllOf(HasSubstr(c.says), HasSubstr("--strict"))));
+    }
+    // A mode the profile lacks: the setup is refused, and the warning says why.
+    const auto lacking = RunGdfconv({"--profile", dir / "plot.ini", "--mode", "Nope", "-f", "trace", Corpus("text")});
+    EXPECT_EQ(lacking.exitCode, 1);
+    EXPECT_THAT(lacking.err, HasSubstr("the mode Nope names no section of the profile " + dir / "plot.ini"));
+}
+
+TEST(Profile, VerboseSaysWhatWasUsed) {
+    TempDir dir;
+    WriteFile(dir / "plot.ini",
+              "[VX_GDF]\n~Mode = Plotter\n[plotter]\nDriver=pen plotter\n"
+              "Font[001]=ADMUUARP , \"Swiss:Helvetica\"\nFont[002]=ADMUUKSF , \"Roman:Tms Rmn\"\n");
+    const auto run = RunGdfconv({"--verbose", "--profile", dir / "plot.ini", "-f", "trace", Corpus("showcase")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.ErrLines(),
+                AllOf(Contains("gdfconv: profile: " + dir / "plot.ini"), Contains("gdfconv: mode: Plotter"),
+                      Contains("gdfconv: driver: pen plotter"),
+                      Contains("gdfconv: font substitution: ADMUUARP -> Swiss:Helvetica"),
+                      Contains("gdfconv: font substitution: ADMUUKSF -> Roman:Tms Rmn"),
+                      Contains("gdfconv: look: paper (from the page colour)"),
+                      Contains(HasSubstr("fonts declared: "))));
+    // Without --verbose none of it is said.
+    const auto quiet = RunGdfconv({"--profile", dir / "plot.ini", "-f", "trace", Corpus("showcase")});
+    EXPECT_THAT(quiet.err, Not(HasSubstr("profile")));
+}
+
+}  // namespace
+}  // namespace gdfconv_test

@@ -1,0 +1,110 @@
+// Outputs never destroy what is not theirs: regular files replaced
+// atomically with their permissions, links followed, devices and FIFOs
+// written in place, temporaries gone after a signal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_program.h"
+
+namespace gdfconv_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string Sample() { return std::string(ZARED_SOURCE_DIR) + "/samples/showcase.gdf"; }
+
+mode_t ModeOf(const std::string &path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST(Outputs, DevicesAndStandardStreamsAreWrittenInPlace) {
+    for (const std::string device : {"/dev/null", "/dev/stdout"}) {
+        const mode_t before = ModeOf(device);
+        const auto run = RunGdfconv({"-f", "svg", Sample(), "-o", device});
+        EXPECT_EQ(run.exitCode, 0) << device << ": " << run.err;
+        EXPECT_EQ(ModeOf(device), before) << device;
+        if (device == "/dev/stdout") {
+            EXPECT_THAT(run.out, StartsWith("<?xml"));
+        }
+    }
+}
+
+TEST(Outputs, AFifoIsWrittenAndItsReaderGetsThePicture) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto run = RunProgram("sh", {"-c", "cat \"$1\" > \"$2\" & \"$0\" \"$3\" -o \"$1\"; rc=$?; wait; exit $rc",
+                                       GDFCONV_PATH, fifo, dir / "got.png", Sample()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+    EXPECT_THAT(ReadFile(dir / "got.png"), StartsWith("\x89PNG"));
+}
+
+TEST(Outputs, ALinkIsFollowedAndAnExistingFileKeepsItsPermissions) {
+    TempDir dir;
+    const std::string target = dir / "target.png", link = dir / "link.png";
+    WriteFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("target.png", link.c_str()), 0);
+    const auto run = RunGdfconv({Sample(), link});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    EXPECT_EQ(ModeOf(target) & 07777, 0640u);
+    EXPECT_THAT(ReadFile(target), StartsWith("\x89PNG"));
+    // A link to a file not there yet creates the file, and the link stays.
+    const std::string dangling = dir / "new.svg";
+    ASSERT_EQ(::symlink("made.svg", dangling.c_str()), 0);
+    EXPECT_EQ(RunGdfconv({Sample(), dangling}).exitCode, 0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(dangling)));
+    EXPECT_THAT(ReadFile(dir / "made.svg"), StartsWith("<?xml"));
+    EXPECT_THAT(ListDir(dir.path()), ElementsAre("link.png", "made.svg", "new.svg", "target.png"));
+}
+
+TEST(Outputs, TheInputThroughALinkIsLeftAlone) {
+    TempDir dir;
+    const std::string input = dir / "in.png", link = dir / "out.png";
+    WriteFile(input, ReadFile(Sample()));
+    ASSERT_EQ(::symlink(input.c_str(), link.c_str()), 0);
+    const auto run = RunGdfconv({input, link});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("is the input itself"));
+    EXPECT_EQ(ReadFile(input), ReadFile(Sample()));
+}
+
+TEST(Outputs, ANameOfTheLongestLengthStillWorks) {
+    TempDir dir;
+    const std::string name = std::string(251, 'n') + ".svg"; // 255 characters, the most a name may have
+    const auto run = RunGdfconv({Sample(), dir / name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(ListDir(dir.path()), ElementsAre(name));
+}
+
+TEST(Outputs, ASignalRemovesEverythingTemporary) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "tmp").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
+    for (const std::string signal : {"INT", "TERM", "HUP"}) {
+        // Standard input is being spooled (a writer that never ends) when the signal comes.
+        const auto run = RunProgram(
+            "sh", {"-c",
+                   // A shell starts background jobs with SIGINT ignored; env gives it back.
+                   "(head -c 100000 \"$3\"; sleep 30) > \"$1/feed\" & feeder=$!; "
+                   "TMPDIR=\"$1/tmp\" env --default-signal=INT \"$0\" -o \"$1/out.png\" - < \"$1/feed\" & pid=$!; "
+                   "sleep 0.5; ls \"$1/tmp\" | wc -l; kill -$2 $pid; wait $pid; echo \"status $?\"; kill $feeder",
+                   GDFCONV_PATH, dir.path(), signal, Sample()});
+        EXPECT_THAT(run.out, StartsWith("1\n")) << signal; // the spooled copy, while it ran
+        EXPECT_THAT(run.out, ::testing::ContainsRegex("status (129|130|143)")) << signal; // ended by the signal
+        EXPECT_THAT(ListDir(dir / "tmp"), ElementsAre()) << signal;
+        EXPECT_THAT(ListDir(dir.path()), ElementsAre("feed", "tmp")) << signal;
+        ::unlink((dir / "out.png").c_str());
+    }
+}
+
+}  // namespace
+}  // namespace gdfconv_test

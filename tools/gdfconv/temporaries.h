@@ -1,0 +1,53 @@
+// Everything temporary that gdfconv makes (spooled input, links for long
+// names, outputs being written) is registered here, so that SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE remove it before the program ends.
+#pragma once
+
+#include <string>
+
+namespace gdfconv {
+
+// Installs the handlers (once). Signals ignored when the program started
+// (SIGHUP under nohup) stay ignored.
+void RemoveTemporariesOnSignal();
+
+// A registered temporary file or folder: removed when this goes out of scope
+// unless Keep() was called (the file was renamed to its final name).
+class Temporary {
+public:
+    enum class Kind { File, Folder };
+    Temporary() = default;
+    Temporary(const std::string &path, Kind kind);
+    ~Temporary();
+    Temporary(Temporary &&other) noexcept;
+    Temporary &operator=(Temporary &&other) noexcept;
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    const std::string &path() const { return path_; }
+    // The file now lives on under another name, or is gone: forget it.
+    void Keep();
+
+private:
+    void Release();
+    std::string path_;
+    Kind kind_ = Kind::File;
+    int slot_ = -1;
+};
+
+// The folder for temporary files: $TMPDIR made absolute, else /tmp. Empty,
+// with `error` set, when that folder cannot be used.
+std::string TemporaryFolder(std::string &error);
+
+// A signal asked the program to end; conversions stop at their next order.
+bool StopRequested();
+
+// Makes a private folder inside the temporary folder and points TMPDIR at
+// it, so that what the filter makes there (its attribute files) goes with it
+// too: on a signal, and at the end (RemovePrivateTemporaryFolder). Call it
+// before any thread starts. Without a usable temporary folder nothing
+// changes (each conversion then fails with the reason).
+void UsePrivateTemporaryFolder();
+void RemovePrivateTemporaryFolder();
+
+}  // namespace gdfconv
