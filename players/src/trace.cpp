@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "shortest_real.h"
 #include "zplayers/operations.h"
 
 namespace qzgdi {
@@ -60,9 +61,13 @@ namespace op = detail::op;
 }  // namespace
 
 std::string FormatReal(double value) {
+#ifdef __EMSCRIPTEN__
+    return detail::ShortestReal(value);  // its standard library has no to_chars for reals
+#else
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+#endif
 }
 
 std::string FormatText(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "png_encode.h"
@@ -101,7 +102,8 @@ std::vector<style::Color> Upscaled(int32_t width, int32_t height, const std::vec
 
 class SvgBackend final : public style::Backend {
 public:
-    SvgBackend(double width, double height, style::Color page) : width_(width), height_(height), page_(page) {}
+    SvgBackend(double width, double height, std::optional<style::Color> page)
+        : width_(width), height_(height), page_(page) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, width_, height_);
@@ -232,7 +234,8 @@ public:
                Num(width_) + "\" height=\"" + Num(height_) + "\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) +
                "\">\n";
         if (!defs_.empty()) doc += "<defs>\n" + defs_ + "</defs>\n";
-        doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"/>\n";
+        if (page_)
+            doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(*page_) + "\"/>\n";
         doc += "<g style=\"isolation:isolate\">\n";
         for (auto it = under_.rbegin(); it != under_.rend(); ++it) doc += *it;
         doc += body_;
@@ -317,7 +320,7 @@ private:
     }
 
     double width_, height_;
-    style::Color page_;
+    std::optional<style::Color> page_;  // none: transparent
     style::PageMapping mapping_;
     std::string defs_, body_;
     std::vector<std::string> under_;
@@ -332,9 +335,10 @@ RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) 
     RenderOutput out;
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
-    SvgBackend backend(std::lround(size.width), std::lround(size.height), options.background);
+    SvgBackend backend(std::lround(size.width), std::lround(size.height),
+                       options.transparent ? std::nullopt : std::optional(options.background));
     style::WalkOptions walk;
-    walk.look = LookFor(options.background);
+    walk.look = options.look.value_or(LookFor(options.background));
     style::WalkPicture(picture, backend, walk);
     const std::string doc = backend.Document();
     out.bytes.assign(doc.begin(), doc.end());

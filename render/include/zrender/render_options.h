@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct RenderOptions {
     // neutral colour black, its background colour white), a dark one with
     // the screen look (the palette as sent).
     qzgdi::style::Color background{255, 255, 255};
+    // The look asked for; unset: the one the page colour gives (LookFor).
+    std::optional<qzgdi::style::Look> look;
+    // No page rectangle, so that what lies beneath shows through (SVG only).
+    bool transparent = false;
 };
 
 // Paper look for light backgrounds, screen look for dark ones.

@@ -1,0 +1,213 @@
+// The JavaScript interface of the WebAssembly build: one conversion of GDF
+// bytes held in memory into SVG, EMF or the trace, made as a host of the
+// setup-and-import family makes it (setup, capture on the output, ImportFile
+// with a status callback, the capture's records played).
+//
+// zw_convert returns a result handle; zw_output / zw_output_size give the
+// output's bytes, zw_report a JSON object telling what the run found, and
+// zw_free releases it. While the filter runs, every order's progress goes to
+// Module.zwProgress(percent), whose non-zero answer asks to stop; now and then
+// the run waits for Module.zwYield() so that a page's stop request can come in.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "report.h"
+#include "zared/zared.h"
+#include "zcommon/status_table.h"
+#include "zplatform/win32.h"
+#include "zplayers/capture.h"
+#include "zplayers/emf.h"
+#include "zplayers/trace.h"
+#include "zrender/svg_player.h"
+
+// clang-format off
+EM_JS(int, zw_progress, (int percent), {
+    return Module.zwProgress ? (Module.zwProgress(percent) ? 1 : 0) : 0;
+});
+// A wait is worth its cost only when a page can send a stop request, and at
+// most every 50 ms.
+EM_JS(int, zw_yield_due, (), {
+    if (!Module.zwYield) return 0;
+    const now = Date.now();
+    if (Module.zwLastYield !== undefined && now - Module.zwLastYield < 50) return 0;
+    Module.zwLastYield = now;
+    return 1;
+});
+EM_ASYNC_JS(void, zw_yield, (), {
+    await Module.zwYield();
+});
+// clang-format on
+
+namespace {
+
+enum Format { kSvg = 0, kEmf = 1, kTrace = 2 };
+enum Flags { kTransparent = 1, kLookGiven = 2, kScreenLook = 4 };
+
+struct Run {
+    qzgdi::Capture capture;
+    int32_t progressCalls = 0;
+    bool stopAsked = false;
+};
+
+int32_t ZARED_CALL OnStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1, int32_t value2,
+                            int32_t severity, int32_t * /*messageArguments*/) {
+    auto *run = reinterpret_cast<Run *>(callbackData);
+    run->capture.Status(kind, code, value1, value2, severity);
+    if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP) {
+        ++run->progressCalls;
+        if (zw_yield_due()) zw_yield();
+        if (zw_progress(value1) != 0) run->stopAsked = true;
+        return run->stopAsked ? 1 : 0;
+    }
+    if (kind == ZARED_CALLBACK_CONFIRM_STOP) return run->stopAsked ? 1 : 0;
+    return 0;
+}
+
+// A global memory block holding the bytes, as hosts hand a picture in memory.
+class MemoryInput {
+public:
+    MemoryInput(const uint8_t *bytes, size_t size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size)) {
+        if (handle_ == nullptr) return;
+        if (void *data = GlobalLock(handle_)) {
+            if (size != 0) std::memcpy(data, bytes, size);
+            GlobalUnlock(handle_);
+        }
+    }
+    ~MemoryInput() {
+        if (handle_ != nullptr) GlobalFree(handle_);
+    }
+    MemoryInput(const MemoryInput &) = delete;
+    MemoryInput &operator=(const MemoryInput &) = delete;
+    HGLOBAL Handle() const { return handle_; }
+
+private:
+    HGLOBAL handle_;
+};
+
+std::vector<uint8_t> MetafileBytes(void *metafile) {
+    std::vector<uint8_t> bytes;
+    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    if (size > 0) {
+        bytes.resize(size);
+        if (GetEnhMetaFileBits(metafile, size, bytes.data()) != size) bytes.clear();
+    }
+    return bytes;
+}
+
+struct Options {
+    Format format = kSvg;
+    int width = 0, height = 0;
+    qzgdi::style::Color page{255, 255, 255};
+    bool transparent = false;
+    std::optional<qzgdi::style::Look> look;
+};
+
+std::unique_ptr<zweb::Result> Convert(const uint8_t *bytes, size_t size, const Options &options) {
+    auto result = std::make_unique<zweb::Result>();
+    const qzgdi::style::Look look = options.look.value_or(zrender::LookFor(options.page));
+    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
+    if (setup == nullptr) {
+        result->error = "the filter cannot be set up";
+        return result;
+    }
+    MemoryInput input(bytes, size);
+    Run run;
+    OutputDescriptor output{};
+    output.callback = &OnStatus;
+    output.callbackData = reinterpret_cast<intptr_t>(&run);
+    // The library's own metafile is the EMF of the paper look; any other is played here.
+    const bool libraryMetafile = options.format == kEmf && look == qzgdi::style::Look::Paper;
+    run.capture.Attach(output, libraryMetafile ? 0 : DL_CAPTURE_NO_METAFILE);
+    output.picture.metafile = input.Handle();
+    ImportRequest request{};
+    request.setupHandle = setup;
+    request.output = &output;
+    result->status = ImportFile(0, "", "", "", &request);
+    DestroySetup(setup);
+    void *metafile = output.picture.metafile != input.Handle() ? output.picture.metafile : nullptr;
+    std::vector<uint8_t> libraryBytes;
+    if (metafile != nullptr) {
+        libraryBytes = MetafileBytes(metafile);
+        DeleteEnhMetaFile(metafile);
+    }
+
+    const qzgdi::RecordSpan recording = run.capture.Records();
+    result->info = zweb::Describe(recording, result->status, run.progressCalls, run.stopAsked);
+    if (options.format == kTrace) {
+        std::ostringstream out;
+        qzgdi::WriteTrace(recording, out);
+        out << "Result " << result->status << '\n';
+        const std::string text = std::move(out).str();
+        result->output.assign(text.begin(), text.end());
+    } else if (!result->info.pictureBegun) {
+        result->error = "the input holds no picture";
+    } else if (options.format == kEmf) {
+        if (libraryMetafile) {
+            result->output = std::move(libraryBytes);
+        } else {
+            qzgdi::EmfOptions emf;
+            emf.paperLook = look == qzgdi::style::Look::Paper;
+            emf.pageColor = qzgdi::Rgb{options.page.red, options.page.green, options.page.blue};
+            result->output = qzgdi::PlayEmf(recording, emf);
+        }
+        if (result->output.empty()) result->error = "the picture holds nothing to draw";
+    } else {
+        zrender::RenderOptions render;
+        render.width = options.width;
+        render.height = options.height;
+        render.background = options.page;
+        render.look = look;
+        render.transparent = options.transparent;
+        zrender::RenderOutput svg = zrender::RenderSvg(recording, render);
+        if (!svg.ok()) result->error = svg.error;
+        result->output = std::move(svg.bytes);
+    }
+    result->report = zweb::ReportJson(*result);
+    return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+// format: 0 SVG, 1 EMF, 2 trace. width, height: pixels, 0 for the other's
+// aspect ratio (both 0: 480 across the larger side). page: 0xRRGGBB. flags:
+// 1 transparent page, 2 the look is given, 4 that look is the screen look
+// (else the page colour chooses it). Null only when out of memory.
+EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, int format, int width, int height,
+                                              int page, int flags) {
+    Options options;
+    options.format = format == kEmf ? kEmf : format == kTrace ? kTrace : kSvg;
+    options.width = width > 0 ? width : 0;
+    options.height = height > 0 ? height : 0;
+    options.page = {uint8_t(page >> 16), uint8_t(page >> 8), uint8_t(page)};
+    options.transparent = (flags & kTransparent) != 0;
+    if (flags & kLookGiven)
+        options.look = (flags & kScreenLook) ? qzgdi::style::Look::Screen : qzgdi::style::Look::Paper;
+    try {
+        return Convert(bytes, size > 0 ? size_t(size) : 0, options).release();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t *zw_output(const zweb::Result *result) {
+    return result != nullptr ? result->output.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int zw_output_size(const zweb::Result *result) {
+    return result != nullptr ? int(result->output.size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char *zw_report(const zweb::Result *result) {
+    return result != nullptr ? result->report.c_str() : "{}";
+}
+EMSCRIPTEN_KEEPALIVE void zw_free(zweb::Result *result) { delete result; }
+
+}  // extern "C"
