@@ -30,7 +30,7 @@ std::string RectJson(bool present, const qzgdi::Rect &r) {
 
 }  // namespace
 
-PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progressCalls, bool stopAsked) {
+PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progressCalls, bool stopped) {
     PictureInfo info;
     info.orders = progressCalls;
     for (const auto &record : recording) {
@@ -65,7 +65,7 @@ PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progre
             if (info.problems.empty() || info.problems.back().words != problem.words) info.problems.push_back(problem);
         }
     }
-    info.stopped = stopAsked && status == ZARED_STATUS_STOPPED;
+    info.stopped = stopped;
     return info;
 }
 

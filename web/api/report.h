@@ -22,7 +22,7 @@ struct PictureInfo {
     qzgdi::Rect frame{}, window{};
     int32_t orders = 0;  // one progress call follows every order read
     int32_t lines = 0, markers = 0, arcs = 0, areas = 0, texts = 0, images = 0;
-    bool stopped = false;
+    bool stopped = false;  // stopped at the host's request: the picture is what was drawn until then
     std::vector<Problem> problems;  // in the order reported, repeats told once
 };
 
@@ -34,7 +34,7 @@ struct Result {
     std::string report;  // ReportJson of the rest
 };
 
-PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progressCalls, bool stopAsked);
+PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progressCalls, bool stopped);
 
 // {"status":0,"statusWords":"success","error":"",...,"problems":[{"code":..,"words":".."}]}
 std::string ReportJson(const Result &result);

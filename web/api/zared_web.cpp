@@ -55,6 +55,7 @@ struct Run {
     qzgdi::Capture capture;
     int32_t progressCalls = 0;
     bool stopAsked = false;
+    bool stopConfirmed = false;  // the filter was told to stop
 };
 
 int32_t ZARED_CALL OnStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1, int32_t value2,
@@ -67,7 +68,10 @@ int32_t ZARED_CALL OnStatus(intptr_t callbackData, int32_t kind, int32_t code, i
         if (zw_progress(value1) != 0) run->stopAsked = true;
         return run->stopAsked ? 1 : 0;
     }
-    if (kind == ZARED_CALLBACK_CONFIRM_STOP) return run->stopAsked ? 1 : 0;
+    if (kind == ZARED_CALLBACK_CONFIRM_STOP) {
+        run->stopConfirmed = run->stopAsked;
+        return run->stopAsked ? 1 : 0;
+    }
     return 0;
 }
 
@@ -140,7 +144,7 @@ std::unique_ptr<zweb::Result> Convert(const uint8_t *bytes, size_t size, const O
     }
 
     const qzgdi::RecordSpan recording = run.capture.Records();
-    result->info = zweb::Describe(recording, result->status, run.progressCalls, run.stopAsked);
+    result->info = zweb::Describe(recording, result->status, run.progressCalls, run.stopConfirmed);
     if (options.format == kTrace) {
         std::ostringstream out;
         qzgdi::WriteTrace(recording, out);
