@@ -36,7 +36,14 @@ std::string ShortestReal(double value) {
         std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + power;
     }
-    if (lastDigitExponent >= 0) return out + digits + std::string(size_t(lastDigitExponent), '0');
+    if (lastDigitExponent > 0) {
+        // Whole numbers in fixed notation are written exactly, not as the
+        // shortest digits padded with zeros.
+        char whole[320];  // the largest double has 309 digits
+        std::snprintf(whole, sizeof whole, "%.0f", value);
+        return whole;
+    }
+    if (lastDigitExponent == 0) return out + digits;
     if (exponent >= 0) return out + digits.substr(0, size_t(exponent + 1)) + "." + digits.substr(size_t(exponent + 1));
     return out + "0." + std::string(size_t(-exponent - 1), '0') + digits;
 }

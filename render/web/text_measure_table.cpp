@@ -6,17 +6,13 @@
 #include <string_view>
 
 #include "../src/text_measure.h"
+#include "advance_table.h"
 
 namespace zrender {
 namespace {
 
-struct FaceAdvances {
-    std::string_view family;
-    bool bold, italic;
-    std::array<uint16_t, 256> units;  // 1/2048 em, per code page 1252 byte
-};
-
-#include "advance_table.inc"
+using advance_table::FaceAdvances;
+using advance_table::kFaces;
 
 const FaceAdvances &FaceFor(const qzgdi::style::FontChoice &font) {
     for (const FaceAdvances &face : kFaces)
