@@ -90,9 +90,15 @@ try {
 const Module = await require(join(webDir, 'zared.js'))();
 const report = await makeConverter(Module)(new Uint8Array(bytes), options.convert);
 const name = options.input === '-' ? 'standard input' : options.input;
-if (!options.quiet) for (const p of report.problems) process.stderr.write(`gdfconv: ${name}: warning: ${p.words}\n`);
+let warnings = report.problems.map((p) => p.words);
+let failure = report.status !== 0 ? report.statusWords : '';
+if (!failure && options.format !== 'trace' && report.error) {
+  // No picture: the first problem found is the reason, as gdfconv tells it.
+  failure = warnings.length ? warnings[0] : report.error;
+  warnings = [];
+}
+if (!options.quiet) for (const w of warnings) process.stderr.write(`gdfconv: ${name}: warning: ${w}\n`);
 // A trace is the record of the run: it goes out whatever the run found.
-const failure = report.status !== 0 ? report.statusWords : report.error;
 if (options.format !== 'trace' && failure) fail(`${name}: ${failure}`, 1);
 if (options.output === '-') {
   process.stdout.write(report.output);
