@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the converter and the tests need.
+# Installs every Debian package the build, the converter and the tests need,
+# or only the packages named on the command line.
 set -euo pipefail
-packages=(
+packages=("$@")
+((${#packages[@]})) || packages=(
   build-essential cmake pkg-config
   libgtest-dev googletest
   libcairo2-dev libfontconfig-dev libpng-dev
