@@ -197,7 +197,20 @@ try {
   check(types === 'image/emf image/png image/svg+xml text/plain' && emf && emf[1][0] === 1,
     `downloads as SVG, EMF, PNG and trace (${types})`);
 
-  // 6. Nothing but the page's own folder was asked for, and the page broke none of its own rules.
+  // 6. Zoom and pan from the keyboard.
+  const showcaseCard = await cardFor('showcase.gdf');
+  await (await showcaseCard.$('.viewer')).focus();
+  const level = () => showcaseCard.evaluate((c) => [c.querySelector('.zoom-level').textContent, c.querySelector('.stage').style.transform]);
+  const fitted = await level();
+  await page.keyboard.press('+');
+  const zoomed = await level();
+  await page.keyboard.press('ArrowLeft');
+  const panned = await level();
+  await page.keyboard.press('0');
+  check(parseInt(zoomed[0]) > parseInt(fitted[0]) && panned[1] !== zoomed[1] && (await level())[1] === fitted[1],
+    `+ zooms, arrows pan and 0 fits again (${fitted[0]} -> ${zoomed[0]})`);
+
+  // 7. Nothing but the page's own folder was asked for, and the page broke none of its own rules.
   const violations = await page.evaluate(() => window.violations);
   check(foreign.length === 0, `no request leaves the page's server (${foreign.join(', ') || 'none'})`);
   check(violations.length === 0 && pageErrors.length === 0,
@@ -205,6 +218,20 @@ try {
   const served = [...new Set(server.requests)].sort().join(' ');
   check(server.requests.every((p) => ['/index.html', '/app.js', '/style.css', '/worker.js', '/convert.js', '/zared.js', '/favicon.ico'].includes(p)),
     `the server was asked only for the page's files (${served})`);
+
+  // 8. Opened from the folder itself (file://), the page still converts.
+  const local = await browser.newPage();
+  await local.goto('file://' + webDir + '/index.html');
+  await local.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'showcase.gdf'));
+    document.querySelector('#drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, pictures.find((p) => p.name === 'showcase.gdf').bytes.toString('base64'));
+  const localState = await local.waitForFunction(() => {
+    const card = document.querySelector('.card');
+    return card && card.dataset.state !== 'converting' && card.dataset.state + ' ' + card.querySelectorAll('svg path').length;
+  }, { timeout: 30000 }).then((h) => h.jsonValue(), () => 'still converting');
+  check(/^done [1-9]/.test(localState), `from file:// the page draws the picture (${localState})`);
 } finally {
   await browser.close();
   server.close();

@@ -279,6 +279,7 @@ function fit(picture) {
   const w = viewer.clientWidth || 480, h = viewer.clientHeight || 360;
   const scale = Math.min(w / picture.size.width, h / picture.size.height);
   picture.view = { scale, x: (w - picture.size.width * scale) / 2, y: (h - picture.size.height * scale) / 2 };
+  picture.fitted = true;
   apply(picture);
 }
 
@@ -288,6 +289,7 @@ function zoomAt(picture, factor, cx, cy) {
   v.x = cx - (cx - v.x) * (scale / v.scale);
   v.y = cy - (cy - v.y) * (scale / v.scale);
   v.scale = scale;
+  picture.fitted = false;
   apply(picture);
 }
 
@@ -295,6 +297,8 @@ function setUpViewer(picture) {
   const { card } = picture;
   const viewer = $('.viewer', card);
   const centre = () => [viewer.clientWidth / 2, viewer.clientHeight / 2];
+  // A picture that fits its viewer keeps fitting it when the page is resized.
+  new ResizeObserver(() => { if (picture.fitted) fit(picture); }).observe(viewer);
   viewer.addEventListener('wheel', (event) => {
     event.preventDefault();
     const box = viewer.getBoundingClientRect();
@@ -311,6 +315,7 @@ function setUpViewer(picture) {
     picture.view.x += event.clientX - drag.x;
     picture.view.y += event.clientY - drag.y;
     drag = { x: event.clientX, y: event.clientY };
+    picture.fitted = false;
     apply(picture);
   });
   const end = () => { drag = null; viewer.classList.remove('dragging'); };
@@ -319,6 +324,7 @@ function setUpViewer(picture) {
   viewer.addEventListener('dblclick', () => fit(picture));
   viewer.addEventListener('keydown', (event) => {
     const step = 40, v = picture.view;
+    if (event.key.startsWith('Arrow')) picture.fitted = false;
     const keys = {
       ArrowLeft: () => { v.x += step; apply(picture); }, ArrowRight: () => { v.x -= step; apply(picture); },
       ArrowUp: () => { v.y += step; apply(picture); }, ArrowDown: () => { v.y -= step; apply(picture); },
