@@ -22,7 +22,11 @@ function workerBackend() {
       if (!job) return;
       if (m.type === 'progress') job.onProgress(m.percent);
       else if (m.type === 'done') { pending.delete(m.id); job.resolve(m.report); }
-      else if (m.type === 'error') { pending.delete(m.id); job.reject(new Error(m.message)); }
+      else if (m.type === 'error') {
+        pending.delete(m.id);
+        job.reject(new Error(m.message));
+        if (m.fatal) restart(new Error(m.message), m.id);
+      }
     };
     worker.onerror = (event) => {
       event.preventDefault();

@@ -1,7 +1,7 @@
 // Converts in the background so that a large file never freezes the page.
 // Messages in: {type:'convert', id, bytes, options}, {type:'stop', id}.
 // Messages out: {type:'ready'}, {type:'progress', id, percent},
-// {type:'done', id, report} (report.output: the output's bytes), {type:'error', id, message}.
+// {type:'done', id, report} (report.output: the output's bytes), {type:'error', id, message, fatal}.
 'use strict';
 importScripts('convert.js', 'zared.js');
 
@@ -36,7 +36,9 @@ self.onmessage = async (event) => {
     }));
     postMessage({ type: 'done', id, report }, [report.output.buffer]);
   } catch (error) {
-    postMessage({ type: 'error', id, message: String(error && error.message || error) });
+    // A module that ran out of memory is spent: the page starts another worker.
+    const fatal = error instanceof WebAssembly.RuntimeError;
+    postMessage({ type: 'error', id, fatal, message: fatal ? 'out of memory, or the converter failed' : String(error && error.message || error) });
   } finally {
     stopAsked.delete(id);
   }
