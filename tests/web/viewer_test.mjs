@@ -177,6 +177,7 @@ try {
     percent: card.querySelector('progress').value }), card);
   check(stopped.state === 'stopped' && Date.now() - stopAt < 2500,
     `stop ends a long conversion (${stopped.state} at ${stopped.percent} % after ${Date.now() - stopAt} ms: "${stopped.status}")`);
+  await (await card.$('.remove')).click();
 
   // 5. Downloads are made in the page (EMF and trace by the module, PNG through a canvas).
   const downloads = await page.evaluate(async () => {
@@ -210,7 +211,29 @@ try {
   check(parseInt(zoomed[0]) > parseInt(fitted[0]) && panned[1] !== zoomed[1] && (await level())[1] === fitted[1],
     `+ zooms, arrows pan and 0 fits again (${fitted[0]} -> ${zoomed[0]})`);
 
-  // 7. Nothing but the page's own folder was asked for, and the page broke none of its own rules.
+  // 7. The options redraw every picture: a dark page gives the screen look, and a transparent page has no page.
+  const pageOf = () => page.waitForFunction(() => {
+    const cards = [...document.querySelectorAll('.card')];
+    if (cards.some((c) => c.dataset.state === 'converting')) return false;
+    const card = cards.find((c) => c.querySelector('.file').textContent === 'showcase.gdf');
+    const first = card.querySelector('.stage svg > rect');
+    return [first ? first.getAttribute('fill') : 'none', card.querySelector('.stage svg').getAttribute('width')].join(' ');
+  }, { timeout: 30000 }).then((h) => h.jsonValue());
+  const setOption = (selector, value) => page.evaluate((selector, value) => {
+    const input = document.querySelector(selector);
+    if (input.type === 'checkbox') input.checked = value; else input.value = value;
+    input.dispatchEvent(new Event('change'));
+  }, selector, value);
+  await setOption('#page', '#000000');
+  await setOption('#width', '300');
+  await new Promise((r) => setTimeout(r, 400));
+  const dark = await pageOf();
+  await setOption('#transparent', true);
+  await new Promise((r) => setTimeout(r, 400));
+  const clear = await pageOf();
+  check(dark === '#000000 300' && clear === 'none 300', `page colour, width and transparency redraw the pictures (${dark}; ${clear})`);
+
+  // 8. Nothing but the page's own folder was asked for, and the page broke none of its own rules.
   const violations = await page.evaluate(() => window.violations);
   check(foreign.length === 0, `no request leaves the page's server (${foreign.join(', ') || 'none'})`);
   check(violations.length === 0 && pageErrors.length === 0,
@@ -219,7 +242,7 @@ try {
   check(server.requests.every((p) => ['/index.html', '/app.js', '/style.css', '/worker.js', '/convert.js', '/zared.js', '/favicon.ico'].includes(p)),
     `the server was asked only for the page's files (${served})`);
 
-  // 8. Opened from the folder itself (file://), the page still converts.
+  // 9. Opened from the folder itself (file://), the page still converts.
   const local = await browser.newPage();
   await local.goto('file://' + webDir + '/index.html');
   await local.evaluate((data) => {

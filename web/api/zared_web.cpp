@@ -197,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, in
     if (flags & kLookGiven)
         options.look = (flags & kScreenLook) ? qzgdi::style::Look::Screen : qzgdi::style::Look::Paper;
     try {
-        return Convert(bytes, size > 0 ? size_t(size) : 0, options).release();
+        return Convert(bytes, bytes != nullptr && size > 0 ? size_t(size) : 0, options).release();
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

@@ -142,9 +142,9 @@ function rebuildSvg(text, prefix) {
 
 function currentOptions() {
   const look = $('#look').value;
-  const width = Math.max(0, Math.min(8192, parseInt($('#width').value, 10) || 0));
+  const pixels = (id) => Math.max(0, Math.min(8192, parseInt($(id).value, 10) || 0));
   return { format: 'svg', page: $('#page').value, transparent: $('#transparent').checked,
-    look: look === 'auto' ? undefined : look, width };
+    look: look === 'auto' ? undefined : look, width: pixels('#width'), height: pixels('#height') };
 }
 
 // ---- pictures ----
@@ -177,13 +177,21 @@ function createCard(fileName) {
     view: { scale: 1, x: 0, y: 0 }, size: { width: 0, height: 0 } };
   $('.file', card).textContent = fileName;
   $('.stop', card).addEventListener('click', () => { if (picture.jobId) backend.stop(picture.jobId); });
-  $('.remove', card).addEventListener('click', () => { pictures.delete(picture); card.remove(); });
+  $('.remove', card).addEventListener('click', () => remove(picture));
   for (const button of card.querySelectorAll('.downloads [data-format]'))
     button.addEventListener('click', () => download(picture, button.dataset.format));
   setUpViewer(picture);
   pictures.add(picture);
   $('#pictures').appendChild(card);
   return picture;
+}
+
+// A picture taken off the page; its conversion, if one runs, is stopped.
+function remove(picture) {
+  ++picture.run;
+  if (picture.jobId) backend.stop(picture.jobId);
+  pictures.delete(picture);
+  picture.card.remove();
 }
 
 function fail(picture, words) {
@@ -193,6 +201,7 @@ function fail(picture, words) {
 
 async function show(picture) {
   const run = ++picture.run;
+  if (picture.jobId) backend.stop(picture.jobId);  // a run with older options is not waited for
   const { card } = picture;
   card.dataset.state = 'converting';
   const bar = $('progress', card);
@@ -405,8 +414,8 @@ function optionsChanged() {
 }
 
 $('#files').addEventListener('change', (event) => { addFiles(event.target.files); event.target.value = ''; });
-for (const id of ['#look', '#page', '#transparent', '#width']) $(id).addEventListener('change', optionsChanged);
-$('#clear').addEventListener('click', () => { pictures.clear(); $('#pictures').replaceChildren(); });
+for (const id of ['#look', '#page', '#transparent', '#width', '#height']) $(id).addEventListener('change', optionsChanged);
+$('#clear').addEventListener('click', () => { for (const picture of [...pictures]) remove(picture); });
 const drop = $('#drop');
 drop.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' || event.key === ' ') { event.preventDefault(); $('#files').click(); }
