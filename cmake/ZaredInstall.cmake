@@ -13,6 +13,7 @@ install(TARGETS zared32 zared EXPORT zaredTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h
+  include/zared/zared_host.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
 
 install(EXPORT zaredTargets NAMESPACE zared:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zared)
@@ -30,6 +31,18 @@ file(RELATIVE_PATH ZARED_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig
 string(REGEX REPLACE "/$" "" ZARED_PC_TO_PREFIX "${ZARED_PC_TO_PREFIX}")
 configure_file(cmake/zared.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zared.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(TARGET zaredconvert)
+  # The high-level interface, with the render library it draws with.
+  add_library(convert INTERFACE)
+  target_link_libraries(convert INTERFACE zaredconvert)
+  install(TARGETS zaredconvert convert EXPORT zaredTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES include/zared/zared_convert.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zared)
+  configure_file(cmake/zared-convert.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zared-convert.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zared-convert.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES examples/gdf2svg.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
 
 # The installed tree, checked by a test.
 if(ZARED_BUILD_TESTS)

@@ -20,8 +20,11 @@
 #include "zplayers/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
+#include "gdf/order_codes.h"
 #include "setup/SetupBlock.h"
 #include "zplatform/win32.h"
+
+using namespace zared;
 
 namespace {
 
@@ -68,11 +71,10 @@ int64_t LargestImage(const uint8_t *data, size_t size) {
     while (i < size) {
         const uint8_t code = data[i++];
         size_t length = 0;
-        if (code == 0x00) {
-            length = 0;
-        } else if ((code & 0x80) == 0 && (code & 0x08) != 0) {
+        const zared::order::Frame frame = zared::order::FrameOf(code);
+        if (frame == zared::order::Frame::OneDataByte) {
             length = 1;
-        } else if (i < size) {
+        } else if (frame == zared::order::Frame::LengthByte && i < size) {
             length = data[i++];
         }
         if (code == 0xD1 || code == 0x91) {

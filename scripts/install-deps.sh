@@ -8,7 +8,8 @@ packages=("$@")
   libgtest-dev googletest
   libcairo2-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core fonts-liberation2
-  librsvg2-bin emf2svg poppler-utils
+  librsvg2-bin emf2svg poppler-utils chromium
+  libfreetype-dev
   binutils
 )
 missing=()

@@ -1,5 +1,6 @@
-// Files: plain files on disk (buffered through stdio) and read-only views of a
-// host's memory block or host data. Shorts, doubles and records travel in the
+// Files: plain files on disk (read through a buffer of their own, created
+// ones buffered through stdio) and read-only views of a host's memory block
+// or host data. Shorts, doubles and records travel in the
 // machine's own byte order; a record's layout letters are packed fields
 // ("C" one byte, "S" two, "D" eight), so a record is its bytes.
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -110,12 +112,82 @@ private:
     bool writing_ = false;
 };
 
+// A file opened for reading, through a buffer of its own: the position and
+// the size are known here, so asking for them (the filter does after every
+// order, for the progress) costs no system call. The size is the file's at
+// opening, and grows when reads find the file grown.
+class ReadFile final : public DlFileRecord {
+public:
+    ReadFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ~ReadFile() override { ::close(fd_); }
+    ReadFile(const ReadFile &) = delete;
+    ReadFile &operator=(const ReadFile &) = delete;
+
+    int64_t Read(void *buffer, int64_t bytes) override {
+        auto *out = static_cast<uint8_t *>(buffer);
+        int64_t done = 0;
+        while (done < bytes) {
+            if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferFill_) {
+                const int64_t offset = position_ - bufferStart_;
+                const int64_t count = std::min(bytes - done, bufferFill_ - offset);
+                std::memcpy(out + done, buffer_.get() + offset, size_t(count));
+                done += count;
+                position_ += count;
+                continue;
+            }
+            if (!Fill()) return done > 0 ? done : (failed_ ? -1 : 0);
+        }
+        return done;
+    }
+    int64_t Write(const void *, int64_t) override { return -1; }
+    int64_t Position() override { return position_; }
+    int64_t Size() override { return size_; }
+    bool SeekTo(int64_t position) override {
+        position_ = position;
+        return true;
+    }
+    bool Extensible() const override { return false; }
+
+private:
+    static constexpr int64_t kBufferSize = 64 * 1024;
+
+    // Reads the buffer's worth at the position; false at the end or on an error.
+    bool Fill() {
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, buffer_.get(), size_t(kBufferSize), off_t(position_));
+        } while (got < 0 && errno == EINTR);
+        failed_ = got < 0;
+        if (got <= 0) return false;
+        bufferStart_ = position_;
+        bufferFill_ = got;
+        size_ = std::max(size_, position_ + got);
+        return true;
+    }
+
+    int fd_;
+    int64_t size_;
+    std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(size_t(kBufferSize));
+    int64_t bufferStart_ = 0;
+    int64_t bufferFill_ = 0;
+    int64_t position_ = 0;
+    bool failed_ = false;
+};
+
 std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "rb"));
-    if (!file) return nullptr;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    return std::make_unique<DiskFile>(file.release(), false);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<ReadFile>(fd, int64_t(info.st_size));
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        throw;
+    }
 }
 
 // Created (or emptied) for reading and writing, readable by its owner only;

@@ -10,6 +10,8 @@
 #include "setup/SetupBlock.h"
 #include "zared/zared.h"
 
+namespace zared {
+
 namespace {
 
 // Result codes of the import entry points.
@@ -161,6 +163,10 @@ void DiscardPicture(PictureResult *picture) {
     }
     picture->metafile = nullptr;
 }
+
+}  // namespace zared
+
+using namespace zared;
 
 ZARED_API int16_t ZARED_CALL GetFilterInfo(intptr_t, intptr_t, void **optionBlockOut, intptr_t) {
     if (optionBlockOut == nullptr) return 0;

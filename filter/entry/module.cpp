@@ -5,20 +5,25 @@
 
 #if defined(_WIN32)
 
+namespace zared {
 namespace {
 HINSTANCE gInstance = nullptr;
 }
+}  // namespace zared
 
 // The loader hands over the instance; the string table is a resource there.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
-    if (reason == 1 /* process attach */) gInstance = instance;
+    if (reason == 1 /* process attach */) zared::gInstance = instance;
     return TRUE;
 }
+
+namespace zared {
 
 #else
 
 #include "zplatform/module.h"
 
+namespace zared {
 namespace {
 
 const ZpStringEntry kStringTable[] = {
@@ -54,3 +59,5 @@ const ModuleRegistration gRegistration;
 #endif
 
 HINSTANCE ModuleInstance() { return gInstance; }
+
+}  // namespace zared

@@ -4,6 +4,8 @@
 
 #include "drawlib/drawlib.h"
 
+namespace zared {
+
 // Ids of the module's string table.
 enum : UINT {
     kStringModeKey = 1,           // key in the "vx_gdf" section naming the mode section
@@ -17,3 +19,5 @@ enum : UINT {
 
 // The instance handle the module got when it was loaded.
 HINSTANCE ModuleInstance();
+
+}  // namespace zared

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace zared {
+
 inline constexpr int32_t kFilterVersion = 0x8000001;
 
 inline constexpr uint16_t kVersionLanguage = 0x0409;  // US English
@@ -21,3 +23,5 @@ inline constexpr char kVersionOriginalFilename[] = "VXGDF.FLT";
 inline constexpr char kVersionCompanyName[] = "zared";
 inline constexpr char kVersionProductName[] = "zared GDF import filter";
 inline constexpr char kVersionLegalCopyright[] = "";
+
+}  // namespace zared

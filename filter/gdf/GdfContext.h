@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "drawlib/drawlib.h"
+#include "setup/fields.h"
+
+namespace zared {
 
 struct SetupBlock;
 
@@ -18,7 +21,7 @@ using DecodeValuesFn = int (*)(int count, const uint8_t *data, double *destinati
 
 struct SymbolSetDeclaration {
     int32_t identifier;
-    char name[9];  // 8 characters, translated to ANSI
+    char name[kSymbolSetNameLength + 1];  // translated to ANSI
 };
 
 struct SegmentEntry {
@@ -32,7 +35,7 @@ struct GdfContext {
     SetupBlock *setup;
     // attribute file
     DlFile attrFile;
-    char attrFileName[260];
+    char attrFileName[kTextField];
     // symbol sets
     int32_t symbolSetCount;
     SymbolSetDeclaration symbolSets[kMaxSymbolSets];
@@ -122,3 +125,5 @@ struct GdfContext {
     int16_t mixIsOr;
     uint8_t charCellChanged;
 };
+
+}  // namespace zared

@@ -5,6 +5,8 @@
 #include "gdf/gdf.h"
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.295827908797776;  // 360 / 6.28318
@@ -180,3 +182,5 @@ void ThreePointArc(GdfContext *context, DlPoint p1, DlPoint p2, DlPoint p3) {
     const double vectors[4] = {p1.x - centre.x, p1.y - centre.y, p3.x - centre.x, p3.y - centre.y};
     DlArc(DeviceOf(context), &centre, axisEnds, vectors);
 }
+
+}  // namespace zared

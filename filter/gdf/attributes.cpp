@@ -4,6 +4,8 @@
 #include "run/status.h"
 #include "zcommon/base_palette.h"
 
+namespace zared {
+
 static DrawingDevice Device(GdfContext *context) { return context->setup->device; }
 
 static void SendColor(void(ZARED_CALL *send)(DrawingDevice, const DlColor *), DrawingDevice device, int index) {
@@ -210,3 +212,5 @@ int32_t SendPalette(GdfContext *context, int first, int count, const uint8_t *co
 int32_t SendColorTable(GdfContext *context) {
     return SendPalette(context, 0, zcommon::kBasePaletteSize, &zcommon::kBasePalette.rgb[0][0]);
 }
+
+}  // namespace zared

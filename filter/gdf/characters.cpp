@@ -6,6 +6,8 @@
 #include "gdf/gdf.h"
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 // EBCDIC byte (row: high digit, column: low digit) to Windows code page 1252.
 const uint8_t kEbcdicToAnsi[256] = {
     0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,  // 0_
@@ -132,3 +134,5 @@ void CharacterString(GdfContext *context, uint8_t code, uint8_t *data, int lengt
         DlText(DeviceOf(context), &position, 1, text);
     }
 }
+
+}  // namespace zared

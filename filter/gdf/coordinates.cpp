@@ -5,6 +5,8 @@
 
 #include "gdf/gdf.h"
 
+namespace zared {
+
 double DecodeShortFloat(const uint8_t bytes[4]) {
     const uint32_t fraction = (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
     if (fraction == 0) return 0.0;
@@ -137,3 +139,5 @@ void MatrixProduct(const double a[3][3], const double b[3][3], double destinatio
     }
     std::memcpy(destination, product, sizeof product);
 }
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 #include "gdf/order_codes.h"
 #include "run/status.h"
 
+namespace zared {
+
 using namespace zared::order;
 
 static constexpr int32_t kSegmentTableStep = 100;
@@ -484,3 +486,5 @@ void ReleaseInterpreter(GdfContext *context) {
         context->segmentCount = 0;
     }
 }
+
+}  // namespace zared

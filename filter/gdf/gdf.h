@@ -6,6 +6,8 @@
 #include "gdf/GdfContext.h"
 #include "gdf/order_codes.h"
 
+namespace zared {
+
 // ---- order stream and prologue (stream.cpp) ----
 int32_t ReadPictureHeader(GdfContext *context);  // 1 good, 0 failed (reported)
 int32_t ReadPrologue(GdfContext *context);
@@ -104,3 +106,5 @@ void EndImage(GdfContext *context);
 int32_t ChooseImageFormat(GdfContext *context);
 int32_t BandRowCount(GdfContext *context);
 void ReleaseImage(GdfContext *context);  // frees an image still open
+
+}  // namespace zared

@@ -9,6 +9,8 @@
 #include "run/status.h"
 #include "zcommon/image_rows.h"
 
+namespace zared {
+
 namespace {
 
 constexpr int32_t kLargestRowBlock = 32760;  // bytes of rows in one DlImageRows call
@@ -236,3 +238,5 @@ void ReleaseImage(GdfContext *context) {
     FreeImageBuffer(context);
     context->planeCount = 0;
 }
+
+}  // namespace zared

@@ -2,6 +2,8 @@
 #include "gdf/gdf.h"
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 static DrawingDevice Device(GdfContext *context) { return context->setup->device; }
 
 // Polylines reach the device inside an area, or outside one while the line
@@ -113,3 +115,5 @@ void MarkerAtCurrentPosition(GdfContext *context, const uint8_t *data, int lengt
     DlPolymarker(Device(context), int16_t(n + 1), points);
     context->currentPosition = points[n];
 }
+
+}  // namespace zared

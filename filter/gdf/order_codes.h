@@ -82,4 +82,15 @@ inline constexpr uint8_t kBeginImageAtGiven = 0xD1;
 inline constexpr uint8_t kImageData = 0x92;
 inline constexpr uint8_t kEndImage = 0x93;
 
+// How an order is framed in the stream: 0x00 is its code alone; an
+// attribute code (below 0x80) with bit 3 set is followed by one data byte and
+// no length; every other code by a length byte and that many data bytes.
+enum class Frame { CodeOnly, OneDataByte, LengthByte };
+
+constexpr Frame FrameOf(uint8_t code) {
+    if (code == 0x00) return Frame::CodeOnly;
+    if ((code & 0x80) == 0 && (code & 0x08) != 0) return Frame::OneDataByte;
+    return Frame::LengthByte;
+}
+
 }  // namespace zared::order

@@ -6,6 +6,8 @@
 #include "gdf/gdf.h"
 #include "run/status.h"
 
+namespace zared {
+
 static constexpr uint8_t kHeaderCode = 0x01;
 static constexpr uint8_t kSectionCode = 0x02;
 static constexpr uint8_t kAttributeSection = 0x02;
@@ -139,9 +141,10 @@ bool ReadOrderHeader(GdfContext *context, uint8_t *code, int *length) {
     uint8_t byte = 0;
     if (DlReadBytes(context->input, &byte, 1) != 1) return false;
     *code = byte;
-    if (byte == 0x00) {
+    const order::Frame frame = order::FrameOf(byte);
+    if (frame == order::Frame::CodeOnly) {
         *length = 0;
-    } else if ((byte & 0x80) == 0 && (byte & 0x08) != 0) {
+    } else if (frame == order::Frame::OneDataByte) {
         *length = 1;
     } else {
         uint8_t lengthByte = 0;
@@ -164,3 +167,5 @@ int32_t SkipFillByte(GdfContext *context) {
     }
     return 0;
 }
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 #include "run/status.h"
 #include "zcommon/ascii.h"
 
+namespace zared {
+
 namespace {
 
 struct DefaultFont {
@@ -45,7 +47,6 @@ const char kFallbackFont[] = "Swiss:Helvetica";
 constexpr uint8_t kSectionCode = 0x02;
 constexpr uint8_t kSymbolSetSection = 0x01;
 constexpr uint8_t kEndEntryType = 0x7F;
-constexpr int kNameField = 65;
 
 bool BeginsWithAdmu(const char *text) {
     const char prefix[] = "ADMU";
@@ -108,13 +109,13 @@ int32_t UseDefaultFonts(GdfContext *context) {
 int32_t MapSymbolSetFonts(GdfContext *context) {
     SetupBlock *setup = context->setup;
     // Scratch rows: 32 symbol-set names, then 32 font names.
-    auto *scratch = static_cast<char *>(LocalAlloc(LPTR, 2 * kMaxFontSubstitutions * kNameField));
+    auto *scratch = static_cast<char *>(LocalAlloc(LPTR, 2 * kMaxFontSubstitutions * kFontNameField));
     if (scratch == nullptr) {
         ReportStatus(setup, kStatusNoMemory);
         return kStatusNoMemory;
     }
     char *names = scratch;
-    char *fonts = scratch + kMaxFontSubstitutions * kNameField;
+    char *fonts = scratch + kMaxFontSubstitutions * kFontNameField;
 
     const int n = context->symbolSetCount < kMaxFontSubstitutions ? context->symbolSetCount : kMaxFontSubstitutions;
     const int rows = SubstitutionCount(setup);
@@ -130,14 +131,14 @@ int32_t MapSymbolSetFonts(GdfContext *context) {
             }
         }
         if (font == nullptr) font = DefaultFontOf(declared);
-        CopyText(names + i * kNameField, kNameField, name);
-        CopyText(fonts + i * kNameField, kNameField, font);
+        CopyText(names + i * kFontNameField, kFontNameField, name);
+        CopyText(fonts + i * kFontNameField, kFontNameField, font);
     }
 
     setup->fontSubstitutionCount = n;
     for (int i = 0; i < n; ++i) {
-        CopyText(setup->symbolSetNames[i], names + i * kNameField);
-        CopyText(setup->fontNames[i], fonts + i * kNameField);
+        CopyText(setup->symbolSetNames[i], names + i * kFontNameField);
+        CopyText(setup->fontNames[i], fonts + i * kFontNameField);
     }
     const int32_t status = DeclareFonts(context);
     LocalFree(scratch);
@@ -168,8 +169,8 @@ int32_t CollectSymbolSets(GdfContext *context) {
             if (context->symbolSetCount < kMaxSymbolSets) {
                 SymbolSetDeclaration &entry = context->symbolSets[context->symbolSetCount++];
                 entry.identifier = data[4];
-                std::memcpy(entry.name, data + 5, 8);
-                entry.name[8] = 0;
+                std::memcpy(entry.name, data + 5, kSymbolSetNameLength);
+                entry.name[kSymbolSetNameLength] = 0;
                 TranslateEbcdic(entry.name);
             }
             if (SkipFillByte(context) != 0) return 1;
@@ -178,3 +179,5 @@ int32_t CollectSymbolSets(GdfContext *context) {
     if (context->symbolSetCount == 0) return UseDefaultFonts(context);
     return MapSymbolSetFonts(context);
 }
+
+}  // namespace zared

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "gdf/gdf.h"
+#include "qzgdi/errors.h"
 #include "run/status.h"
+
+namespace zared {
 
 namespace {
 
-constexpr int32_t kOpenOutputOperation = 0;
-constexpr int32_t kCloseOutputOperation = 2;
 constexpr int kOptionBufferSize = 264;
 constexpr int kOptionTextOffset = 8;
 
@@ -132,7 +133,7 @@ int32_t OpenOutput(SetupBlock *setup) {
     const int16_t code = DlOpenOutput(setup->device, setup->outputName, setup->outputText, 0, setup->optionBlock,
                                       output);
     if (code != 0) {
-        result = MapLibraryError(code, kOpenOutputOperation);
+        result = MapLibraryError(code, DL_OP_OPEN_OUTPUT);
     } else {
         result = FetchLibraryError(setup);
         if (result == 0) {
@@ -152,7 +153,7 @@ int32_t CloseOutput(SetupBlock *setup) {
     if (result != 0 && result != kStatusStopped) ReportStatus(setup, result);
     const int16_t code = DlCloseOutput(setup->device);
     if (code != 0) {
-        result = MapLibraryError(code, kCloseOutputOperation);
+        result = MapLibraryError(code, DL_OP_CLOSE_OUTPUT);
         ReportStatus(setup, result);
     }
     return result;
@@ -231,3 +232,5 @@ void CloseAttributeFile(GdfContext *context) {
     context->attrFile = nullptr;
     DlOpenFile(context->attrFileName, nullptr, DL_OPEN_DELETE);
 }
+
+}  // namespace zared

@@ -6,6 +6,8 @@
 #include "gdf/GdfContext.h"
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 int32_t RunConversion(SetupBlock *setup);
 int32_t OpenOutput(SetupBlock *setup);
 int32_t CloseOutput(SetupBlock *setup);
@@ -16,3 +18,5 @@ int32_t MeasureInputSize(DlFile file);
 UINT MakeTempFileName(const char *prefix, UINT unique, char *name);
 int32_t OpenAttributeFile(GdfContext *context);
 void CloseAttributeFile(GdfContext *context);
+
+}  // namespace zared

@@ -3,6 +3,12 @@
 #include "run/status.h"
 #include "zared/zared.h"
 
+namespace zared {
+
+}  // namespace zared
+
+using namespace zared;
+
 extern "C" ZARED_API int32_t ZARED_CALL ImportFile(int32_t /*reserved*/, const char *outputText,
                                                    const char *outputName, const char *inputName,
                                                    ImportRequest *request) {

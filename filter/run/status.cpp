@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "qzgdi/errors.h"
 #include "zcommon/status_table.h"
+
+namespace zared {
 
 namespace {
 
 constexpr int32_t kMessageArgumentWords = ZARED_MESSAGE_ARGUMENT_WORDS;
-
-// Operation number of the font declaration in the drawing library's errors.
-constexpr int32_t kDeclareFontsOperation = 269;
 
 OutputDescriptor *OutputOf(const SetupBlock *setup) { return setup != nullptr ? setup->output : nullptr; }
 
@@ -99,12 +99,12 @@ int32_t MapLibraryError(int32_t code, int32_t operation) {
         return ZARED_STATUS_DEVICE_FAILED;
     case 168:
         return ZARED_STATUS_OUTPUT_REFUSED;
-    case 300:
+    case DL_ERROR_NO_MEMORY:
         return kStatusNoMemory;
     case 301:
         return ZARED_STATUS_NO_ROOM;
     case 302:
-        return operation == kDeclareFontsOperation ? kStatusFontDeclaration : kStatusShortData;
+        return operation == DL_OP_DECLARE_FONTS ? kStatusFontDeclaration : kStatusShortData;
     case 303:
         return ZARED_STATUS_CANNOT_RECORD;
     case 304:
@@ -116,3 +116,5 @@ int32_t MapLibraryError(int32_t code, int32_t operation) {
         return ZARED_STATUS_LIBRARY_FAILED;
     }
 }
+
+}  // namespace zared

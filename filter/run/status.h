@@ -6,6 +6,8 @@
 #include "setup/SetupBlock.h"
 #include "zared/zared_status.h"
 
+namespace zared {
+
 // The filter's names for the statuses of the host protocol it returns most.
 inline constexpr int32_t kStatusOk = ZARED_STATUS_OK;
 inline constexpr int32_t kStatusCannotOpen = ZARED_STATUS_CANNOT_OPEN;
@@ -23,3 +25,5 @@ void UpdateProgress(DlFile input, SetupBlock *setup);
 int32_t CheckStop(SetupBlock *setup);
 int32_t FetchLibraryError(SetupBlock *setup);
 int32_t MapLibraryError(int32_t code, int32_t operation);
+
+}  // namespace zared

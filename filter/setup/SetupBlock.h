@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "drawlib/drawlib.h"
+#include "setup/fields.h"
 #include "zared/zared_records.h"
 
+namespace zared {
+
 inline constexpr uint32_t kSetupMagic = 0xFFEEDDCCu;
-inline constexpr int kTextField = 260;
 inline constexpr int kMaxColors = 256;
 inline constexpr int kMaxFontSubstitutions = 32;
 
@@ -27,14 +29,14 @@ static_assert(sizeof(FilterOptionRecord) == 24, "the option record is 24 bytes")
 struct SetupBlock {
     uint32_t magic;
     char inputName[kTextField];
-    char driverName[265];
+    char driverName[kDriverNameField];
     int32_t colorCount;
     int32_t colorsUsed;
     uint8_t colors[kMaxColors][3];
-    char colorNames[kMaxColors][17];
+    char colorNames[kMaxColors][kColorNameField];
     int32_t fontSubstitutionCount;
-    char symbolSetNames[kMaxFontSubstitutions][65];
-    char fontNames[kMaxFontSubstitutions][65];
+    char symbolSetNames[kMaxFontSubstitutions][kFontNameField];
+    char fontNames[kMaxFontSubstitutions][kFontNameField];
     char outputText[kTextField];
     char outputName[kTextField];
     char deviceTexts[3][kTextField];
@@ -59,3 +61,5 @@ template <int N>
 inline void CopyText(char (&field)[N], const char *source) {
     CopyText(field, N, source);
 }
+
+}  // namespace zared

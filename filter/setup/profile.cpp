@@ -5,6 +5,8 @@
 #include "entry/module.h"
 #include "setup/setup.h"
 
+namespace zared {
+
 namespace {
 
 // Separator of directories on this platform. The Windows directory gets one
@@ -152,7 +154,7 @@ void ReadColorTable(SetupBlock *block) {
     for (; i < kMaxColors; ++i) {
         char key[kNumberedKeySize];
         NumberedKey(kStringColorPrefix, i, key);
-        char value[50];
+        char value[kColorEntryText];
         if (ReadModeKey(block, key, value, sizeof value) == 0) break;
 
         uint8_t *rgb = block->colors[i];
@@ -179,7 +181,7 @@ void ReadFontSubstitutions(SetupBlock *block) {
     for (; i < kMaxFontSubstitutions; ++i) {
         char key[kNumberedKeySize];
         NumberedKey(kStringFontPrefix, i + 1, key);
-        char value[150];
+        char value[kFontEntryText];
         if (ReadModeKey(block, key, value, sizeof value) == 0) break;
 
         block->symbolSetNames[i][0] = 0;
@@ -198,3 +200,5 @@ void ReadFontSubstitutions(SetupBlock *block) {
     }
     block->fontSubstitutionCount = i;
 }
+
+}  // namespace zared

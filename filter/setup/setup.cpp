@@ -6,6 +6,8 @@
 #include "setup/setup.h"
 #include "zared/zared.h"
 
+namespace zared {
+
 namespace {
 
 enum : int32_t {
@@ -28,6 +30,10 @@ bool IsSetupBlock(HGLOBAL handle, const void *memory) {
 }
 
 }  // namespace
+
+}  // namespace zared
+
+using namespace zared;
 
 ZARED_API void *ZARED_CALL CreateSetup(void *, const char *profileName, const char *modeName, int32_t) {
     if (ModuleNameEndsWith(".LZW")) return nullptr;

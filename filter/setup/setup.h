@@ -6,6 +6,8 @@
 
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 // The profile's fixed section, which names the mode section.
 inline constexpr const char kProfileSection[] = "vx_gdf";
 
@@ -38,3 +40,5 @@ char *NextToken(TokenCursor *cursor, const char *delimiters);
 // then digits up to the first other character (none gives 0). Kept modulo
 // 2^32, so the low bits are those of the written value whatever its size.
 uint32_t DecimalValue(const char *text);
+
+}  // namespace zared

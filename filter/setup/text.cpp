@@ -2,6 +2,8 @@
 
 #include "setup/SetupBlock.h"
 
+namespace zared {
+
 void CopyText(char *field, int fieldSize, const char *source) {
     if (fieldSize <= 0) return;
     if (source == nullptr) {
@@ -12,3 +14,5 @@ void CopyText(char *field, int fieldSize, const char *source) {
     memmove(field, source, length);
     field[length] = 0;
 }
+
+}  // namespace zared

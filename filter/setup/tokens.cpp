@@ -5,6 +5,8 @@
 #include "setup/setup.h"
 #include "zcommon/ascii.h"
 
+namespace zared {
+
 void LoadModuleString(UINT id, char *buffer, int bufferSize) {
     if (bufferSize <= 0) return;
     buffer[0] = 0;
@@ -39,3 +41,5 @@ uint32_t DecimalValue(const char *text) {
     for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + uint32_t(*text - '0');
     return negative ? 0u - value : value;
 }
+
+}  // namespace zared

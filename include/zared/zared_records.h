@@ -71,12 +71,15 @@ typedef struct DlHostData {
     int32_t size;
 } DlHostData;
 
+/* Bytes of a file name field, terminator included. */
+#define ZARED_FILE_NAME_FIELD 260
+
 /* The host's description of the picture to import. */
 typedef struct HostFileRecord {
     int32_t reserved1;
     int32_t reserved2;
     void *dataHandle; /* global memory block with GDF data, used when fileName is empty */
-    char fileName[260];
+    char fileName[ZARED_FILE_NAME_FIELD];
 } HostFileRecord;
 
 #ifdef __cplusplus

@@ -1,16 +1,56 @@
 #include "memory_limits.h"
 
+#include <atomic>
 #include <cstdlib>
 
-namespace zp {
+#include "zplatform/memory.h"
 
-void FreeDeleter::operator()(void *memory) const { std::free(memory); }
+namespace zp {
+namespace {
+
+std::atomic<uint64_t> memoryLimit{ZP_DEFAULT_MEMORY_LIMIT};
+std::atomic<uint64_t> memoryInUse{0};
+
+}  // namespace
+
+void FreeDeleter::operator()(void *memory) const {
+    std::free(memory);
+    ZpReleaseMemory(charged);
+}
 
 Bytes allocateBytes(size_t size, bool zeroed) {
     if (size > kLargestAllocation) return nullptr;
     const size_t real = size == 0 ? 1 : size;
+    if (ZpChargeMemory(real) == 0) return nullptr;
     void *memory = zeroed ? std::calloc(1, real) : std::malloc(real);
-    return Bytes(static_cast<unsigned char *>(memory));
+    if (memory == nullptr) {
+        ZpReleaseMemory(real);
+        return nullptr;
+    }
+    return Bytes(static_cast<unsigned char *>(memory), FreeDeleter{real});
 }
 
 }  // namespace zp
+
+extern "C" {
+
+void ZpSetMemoryLimit(uint64_t bytes) { zp::memoryLimit = bytes == 0 ? ZP_DEFAULT_MEMORY_LIMIT : bytes; }
+
+uint64_t ZpMemoryLimit(void) { return zp::memoryLimit; }
+
+uint64_t ZpMemoryInUse(void) { return zp::memoryInUse; }
+
+int ZpChargeMemory(uint64_t bytes) {
+    const uint64_t limit = zp::memoryLimit;
+    uint64_t used = zp::memoryInUse.load(std::memory_order_relaxed);
+    do {
+        if (bytes > limit || used > limit - bytes) return 0;
+    } while (!zp::memoryInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return 1;
+}
+
+void ZpReleaseMemory(uint64_t bytes) {
+    if (bytes != 0) zp::memoryInUse.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+}  // extern "C"

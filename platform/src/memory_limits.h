@@ -10,13 +10,15 @@ namespace zp {
 // them, and refusing keeps absurd sizes away from the allocator.
 constexpr size_t kLargestAllocation = 0x7FFFFFFF;
 
+// Frees a block and gives back what it counted against the memory limit.
 struct FreeDeleter {
+    size_t charged = 0;
     void operator()(void *memory) const;
 };
 using Bytes = std::unique_ptr<unsigned char[], FreeDeleter>;
 
 // At least one byte is always allocated, so a zero-sized block still has an
-// address. Null when refused or out of memory.
+// address. Null when refused, past the memory limit or out of memory.
 Bytes allocateBytes(size_t size, bool zeroed);
 
 // One-shot fault injection: counts successful calls down to the one that fails.

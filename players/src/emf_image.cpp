@@ -1,5 +1,7 @@
 // Images: STRETCHDIBITS of a bottom-up DIB, with a palette when the image
-// has 256 colours or fewer, sampled down to the dots it covers.
+// has 256 colours or fewer, sampled down to the dots it covers. A small
+// image is embedded at a whole multiple of its size instead: readers that
+// smooth images when they scale them up would blur its pixels.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -15,6 +17,7 @@ constexpr uint32_t kSrcPaint = 0x00EE0086;  // OR
 constexpr uint32_t kSrcInvert = 0x00660046; // XOR
 constexpr uint32_t kFixed = 80;
 constexpr size_t kMaxPixels = size_t(1) << 26;
+constexpr int32_t kLargestUpscaledSide = 1024;
 
 uint32_t Key(style::Color c) { return ColorRef(c); }
 
@@ -32,7 +35,12 @@ void Player::Image(const style::ImageItem &item) {
     // More pixels than the destination has dots are never seen: the bitmap
     // is sampled down to the destination's size.
     const auto limit = [](int32_t pixels, int32_t dots) { return std::clamp(dots, 1, pixels); };
-    const int32_t outW = limit(w, dest.right - dest.left), outH = limit(h, dest.bottom - dest.top);
+    const int32_t dotsW = dest.right - dest.left, dotsH = dest.bottom - dest.top;
+    int32_t outW = limit(w, dotsW), outH = limit(h, dotsH);
+    if (outW == w && outH == h) {
+        const int32_t factor = std::min({dotsW / w, dotsH / h, kLargestUpscaledSide / std::max(w, h)});
+        if (factor >= 2) outW = w * factor, outH = h * factor;
+    }
     if (size_t(outW) * size_t(outH) > kMaxPixels) return;
 
     // Source pixel for column `column` of DIB row `dibRow` (DIB rows run bottom-up).
@@ -68,8 +76,8 @@ void Player::Image(const style::ImageItem &item) {
         }
     }
     if (!paletted) palette.clear();
-    const uint32_t bitCount = paletted ? 8 : 24;
-    const uint32_t stride = (uint32_t(outW) * bitCount / 8 + 3) / 4 * 4;
+    const uint32_t bitCount = !paletted ? 24 : palette.size() <= 2 ? 1 : palette.size() <= 16 ? 4 : 8;
+    const uint32_t stride = (uint32_t(outW) * bitCount + 31) / 32 * 4;
     const uint32_t bmiSize = 40 + uint32_t(palette.size()) * 4;
     std::vector<uint8_t> bits(size_t(stride) * size_t(outH), 0);
     for (int32_t r = 0; r < outH; ++r) {
@@ -85,11 +93,13 @@ void Player::Image(const style::ImageItem &item) {
                     lastKey = Key(c);
                     lastIndex = index[lastKey];
                 }
-                *out++ = lastIndex;
+                // Indices packed from the high bits of each byte.
+                const auto bit = size_t(column) * bitCount;
+                out[bit / 8] |= uint8_t(lastIndex << (8 - bitCount - bit % 8));
             } else {
-                *out++ = c.blue;
-                *out++ = c.green;
-                *out++ = c.red;
+                out[3 * column] = c.blue;
+                out[3 * column + 1] = c.green;
+                out[3 * column + 2] = c.red;
             }
         }
     }

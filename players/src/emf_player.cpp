@@ -7,16 +7,24 @@
 namespace qzgdi::emf {
 namespace {
 
-// The reference device is a 1200 dpi letter-size page, as a printer's would
-// be; logical units are its pixels (the default mapping), so every reader
-// scales coordinates, pen widths and font sizes alike.
+// The reference device is a 1200 dpi page, as a printer's would be; logical
+// units are its pixels (the default mapping), so every reader scales
+// coordinates, pen widths and font sizes alike. The device is 10 inches
+// square: 254 mm is a whole number of millimetres and of pixels, so readers
+// that map through the header's pixel and millimetre sizes (GDI does) get
+// 1200 dpi exactly.
 constexpr double kDotsPerInch = 1200;
 constexpr double kPageLongSide = 5 * kDotsPerInch;
-constexpr PointL kDevicePixels{10200, 13200};
-constexpr PointL kDeviceMillimeters{216, 279};
+constexpr PointL kDevicePixels{12000, 12000};
+constexpr PointL kDeviceMillimeters{254, 254};
 constexpr double kLogicalLimit = 1 << 28; // far beyond any page, well inside 32 bits
 constexpr uint32_t kAlternate = 1;
 constexpr uint32_t kTransparent = 1;
+// Images drawn smaller than they are keep whole pixels, as in the other
+// outputs (the default mode would AND them together). The mitre limit is
+// left at its default, 10, the SVG and Cairo default too.
+constexpr uint32_t kColorOnColor = 3;
+
 
 // Hundredths of a millimetre.
 int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots * 2540.0 / kDotsPerInch))); }
@@ -71,12 +79,12 @@ void Player::Begin(const style::PictureFrame &frame) {
 
     writer_.Add(kSetPolyFillMode, Fields().U32(kAlternate));
     writer_.Add(kSetBkMode, Fields().U32(kTransparent));
+    writer_.Add(kSetStretchBltMode, Fields().U32(kColorOnColor));
+    clip_ = frame.window;
 
     // The page itself, in the look's page colour.
-    style::Fill paper;
-    paper.color = pageColor_.value_or(frame.background);
     SelectPen(std::nullopt);
-    SelectBrush(paper);
+    SelectBrush(pageColor_.value_or(frame.background));
     const std::vector<PointL> corners{{0, 0}, {page_.x, 0}, {page_.x, page_.y}, {0, page_.y}};
     Fields polygon;
     polygon.Rect(LogicalBounds(corners)).U32(4);
@@ -97,6 +105,7 @@ void Player::Clip(const Rect &clip) {
     dc_ = DcState{};
     dc_.pen = dc_.brush = "stock";
     dc_.bkMode = kTransparent;
+    clip_ = clip;
     const PointL a = ToLogical({clip.x0, clip.y0});
     const PointL b = ToLogical({clip.x1, clip.y1});
     writer_.Add(kIntersectClipRect, Fields().Rect({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),

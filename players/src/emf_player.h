@@ -46,9 +46,13 @@ private:
     void SetBkMode(bool opaque, style::Color background);
     void SetTextColor(style::Color color);
     void SetTextAlign(uint32_t align);
+    // Solid pens and brushes only: dashes, hatches and shadings are drawn
+    // as geometry (readers scale neither styled pens nor brush patterns
+    // with the picture).
     void SelectPen(const std::optional<style::Stroke> &stroke);
-    void SelectBrush(const std::optional<style::Fill> &fill);
-    void SelectFont(const style::TextItem &item);
+    void SelectBrush(const std::optional<style::Color> &color);
+    // `width`: the font's logical width (lfWidth), 0 for the face's own.
+    void SelectFont(const style::TextItem &item, int32_t width);
     // Selects stock objects and deletes every object of ours.
     void ReleaseObjects();
     // Selects `stock`, or a new object whose record `create` writes with the
@@ -56,12 +60,15 @@ private:
     void Replace(uint32_t &handle, uint32_t stock, const std::function<void(uint32_t)> &create);
 
     void Polyline(const std::vector<PointL> &points);
-    void PathFigures(const std::vector<std::vector<PointL>> &figures);
+    // Many figures in one record (or a few): open lines, or filled polygons.
+    void PolyPoly(const std::vector<std::vector<PointL>> &figures, bool polygons);
+    void FillGeometry(const style::Fill &fill, const std::vector<style::Figure> &figures);
 
     Writer writer_;
     DcState dc_;
     style::PageMapping mapping_;
     style::PictureFrame frame_;
+    Rect clip_;  // device units
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
     std::vector<uint8_t> bytes_;

@@ -263,6 +263,13 @@ Record RecordSpan::operator[](size_t index) const {
 
 // ---- Recording ----
 
+namespace {
+MemoryAccount memoryAccount;
+}  // namespace
+
+void SetMemoryAccount(MemoryAccount account) { memoryAccount = account; }
+MemoryAccount detail::CurrentMemoryAccount() { return memoryAccount; }
+
 uint8_t *Recording::Bytes::Grow(size_t bytes) {
     const size_t total = used + bytes;
     words.resize((total + 7) / 8);  // geometric growth

@@ -9,6 +9,8 @@
 
 #include "zcommon/ascii.h"
 #include "zcommon/base_palette.h"
+#include "font_advances.h"
+
 namespace qzgdi::style {
 
 namespace {
@@ -289,6 +291,141 @@ std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const R
     return segments;
 }
 
+namespace {
+
+// Where the line {p : n.p = offset} crosses the closed figures, as positions
+// d.p along it, sorted. A side counts from its lower end up to but not
+// including its upper end (in n), so a line through a corner counts it once
+// or twice as the even-odd rule wants.
+std::vector<double> Crossings(const std::vector<std::vector<DlPoint>> &figures, DlPoint d, DlPoint n, double offset) {
+    std::vector<double> at;
+    for (const auto &figure : figures) {
+        for (size_t i = 0; i < figure.size(); ++i) {
+            const DlPoint a = figure[i], b = figure[(i + 1) % figure.size()];
+            const double na = a.x * n.x + a.y * n.y - offset, nb = b.x * n.x + b.y * n.y - offset;
+            if ((na >= 0) == (nb >= 0)) continue;
+            const double t = na / (na - nb);
+            const DlPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            const double along = p.x * d.x + p.y * d.y;
+            if (std::isfinite(along)) at.push_back(along);
+        }
+    }
+    std::sort(at.begin(), at.end());
+    return at;
+}
+
+}  // namespace
+
+std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures,
+                                                        const Rect &bounds, size_t maxLines) {
+    std::vector<std::array<DlPoint, 2>> inside;
+    for (const auto &line : HatchSegments(hatch, bounds, maxLines)) {
+        const DlPoint v{line[1].x - line[0].x, line[1].y - line[0].y};
+        const double length = std::hypot(v.x, v.y);
+        if (!(length > 0)) continue;
+        const DlPoint d{v.x / length, v.y / length}, n{-d.y, d.x};
+        const double offset = line[0].x * n.x + line[0].y * n.y;
+        const double from = line[0].x * d.x + line[0].y * d.y, to = from + length;
+        const std::vector<double> at = Crossings(figures, d, n, offset);
+        for (size_t i = 0; i + 1 < at.size(); i += 2) {
+            const double t0 = std::max(at[i], from), t1 = std::min(at[i + 1], to);
+            if (!(t1 > t0)) continue;
+            const DlPoint base{n.x * offset, n.y * offset};
+            inside.push_back({DlPoint{base.x + d.x * t0, base.y + d.y * t0}, DlPoint{base.x + d.x * t1, base.y + d.y * t1}});
+        }
+    }
+    return inside;
+}
+
+std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures,
+                               const Rect &bounds, size_t maxRects) {
+    std::vector<Rect> rects;
+    const Rect b = Normalized(bounds);
+    const double dot = cell.cellSize / 8;
+    if (!std::isfinite(dot) || !(dot > 0)) return rects;
+    // Dot columns and rows crossing the bounds; row 0 of a cell is its top,
+    // so rows count downwards from the device origin.
+    const double firstColumn = std::floor(b.x0 / dot), lastColumn = std::ceil(b.x1 / dot);
+    const double firstRow = std::floor(-b.y1 / dot), lastRow = std::ceil(-b.y0 / dot);
+    if (!std::isfinite(firstColumn) || !std::isfinite(lastColumn) || !std::isfinite(firstRow) ||
+        !std::isfinite(lastRow) || (lastColumn - firstColumn) * (lastRow - firstRow) > 4.0 * double(maxRects))
+        return rects;
+    for (double row = firstRow; row < lastRow; row += 1) {
+        const double top = -row * dot, bottom = top - dot;
+        const auto cellRow = int(int64_t(row) & 7);
+        const std::vector<double> at = Crossings(figures, {1, 0}, {0, 1}, (top + bottom) / 2);
+        for (size_t i = 0; i + 1 < at.size(); i += 2) {
+            const double x0 = std::max(at[i], b.x0), x1 = std::min(at[i + 1], b.x1);
+            if (!(x1 > x0)) continue;
+            // Runs of set dots across [x0, x1).
+            for (double column = std::floor(x0 / dot); column * dot < x1; column += 1) {
+                if (!cell.IsSet(int(int64_t(column) & 7), cellRow)) continue;
+                double end = column + 1;
+                while (end * dot < x1 && cell.IsSet(int(int64_t(end) & 7), cellRow)) end += 1;
+                const double left = std::max(column * dot, x0), right = std::min(end * dot, x1);
+                if (right > left) {
+                    if (rects.size() == maxRects) return {};
+                    rects.push_back({left, bottom, right, top});
+                }
+                column = end;
+            }
+        }
+    }
+    return rects;
+}
+
+std::vector<std::vector<DlPoint>> DashedPieces(const std::vector<DlPoint> &figure, bool closed,
+                                               const std::vector<double> &dashes, size_t maxPieces) {
+    std::vector<std::vector<DlPoint>> pieces;
+    double period = 0;
+    for (double d : dashes) period += std::isfinite(d) && d > 0 ? d : 0;
+    std::vector<DlPoint> points = figure;
+    if (closed && points.size() > 1) points.push_back(points.front());
+    if (points.size() < 2 || !(period > 0) || dashes.empty()) {
+        if (points.size() >= 2) pieces.push_back(points);
+        return pieces;
+    }
+    // An odd list repeats, on and off swapping, as SVG and Cairo read it.
+    std::vector<double> pattern = dashes;
+    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), dashes.begin(), dashes.end());
+    size_t index = 0;
+    double left = std::max(pattern[0], 0.0);  // of the current dash or gap
+    bool on = true;
+    std::vector<DlPoint> piece{points[0]};
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const DlPoint a = points[i], b = points[i + 1];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (!std::isfinite(length)) return {};
+        double done = 0;
+        while (length - done > left) {
+            done += left;
+            const double t = done / length;
+            const DlPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            if (on) {
+                piece.push_back(p);
+                pieces.push_back(std::move(piece));
+                piece.clear();
+                if (pieces.size() + 1 >= maxPieces) {
+                    // Too fine to draw dash by dash: the rest is one line.
+                    std::vector<DlPoint> rest{p};
+                    rest.insert(rest.end(), points.begin() + ptrdiff_t(i) + 1, points.end());
+                    pieces.push_back(std::move(rest));
+                    return pieces;
+                }
+            } else {
+                piece = {p};
+            }
+            on = !on;
+            index = (index + 1) % pattern.size();
+            left = std::max(pattern[index], 0.0);
+        }
+        left -= length - done;
+        if (on) piece.push_back(b);
+    }
+    if (on && piece.size() >= 2) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
 // ---- fonts and text ----
 
 FontChoice MapFont(std::string_view declared) {
@@ -299,10 +436,11 @@ FontChoice MapFont(std::string_view declared) {
     const auto has = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
 
     // Metrics of the installed families, as fractions of the em.
-    const FontChoice sans{"Liberation Sans", "sans-serif", false, false, false, 1, 0.688, 0.905, 0.212};
-    const FontChoice serif{"Liberation Serif", "serif", false, false, false, 1, 0.655, 0.891, 0.216};
-    const FontChoice mono{"DejaVu Sans Mono", "monospace", false, false, false, 1, 0.729, 0.928, 0.236};
-    const FontChoice script{"DejaVu Serif", "cursive", false, true, false, 1, 0.729, 0.928, 0.236};
+    const FontChoice sans{"Liberation Sans", "Arial", "sans-serif", false, false, false, 1, 0.688, 0.905, 0.212};
+    const FontChoice serif{"Liberation Serif", "Times New Roman", "serif", false, false, false, 1, 0.655, 0.891, 0.216};
+    const FontChoice mono{"Liberation Mono", "Courier New", "monospace", false, false, false, 1, 0.659, 0.833, 0.300};
+    FontChoice script = serif;
+    script.italic = true;
 
     FontChoice choice = sans;
     if (family == "roman") choice = serif;
@@ -317,8 +455,38 @@ FontChoice MapFont(std::string_view declared) {
     choice.bold = has("bold");
     choice.italic = choice.italic || has("italic") || has("oblique");
     choice.narrow = has("narrow");
+    // Narrow faces are the regular face squeezed, in the metafile too (by
+    // the font's logical width), so no narrow face need be installed.
     if (choice.narrow) choice.widthScale = 0.82;
     return choice;
+}
+
+namespace {
+
+const FaceAdvances &AdvancesOf(const FontChoice &font) {
+    int family = 0;  // sans
+    if (font.family == "Liberation Serif") family = 1;
+    else if (font.family == "Liberation Mono") family = 2;
+    return kFaceAdvances[family * 4 + (font.bold ? 1 : 0) + (font.italic ? 2 : 0)];
+}
+
+}  // namespace
+
+double CharAdvanceEm(const FontChoice &font, uint8_t byte) {
+    const FaceAdvances &face = AdvancesOf(font);
+    return double(face.advances[byte]) / double(face.unitsPerEm);
+}
+
+double TextAdvanceEm(const FontChoice &font, std::string_view text) {
+    const FaceAdvances &face = AdvancesOf(font);
+    int64_t units = 0;
+    for (char c : text) units += face.advances[static_cast<uint8_t>(c)];
+    return double(units) / double(face.unitsPerEm);
+}
+
+double AverageCharWidthEm(const FontChoice &font) {
+    const FaceAdvances &face = AdvancesOf(font);
+    return double(face.averageWidth) / double(face.unitsPerEm);
 }
 
 double DefaultCharHeight(const Rect &window) {

@@ -9,14 +9,52 @@
 namespace qzgdi {
 namespace {
 
-// Builds one line: the name, then each argument after a single blank.
+constexpr char kHex[] = "0123456789abcdef";
+
+// A quoted text token: printable bytes as they are, '"' and '\\' escaped,
+// every other byte as \xHH.
+void AppendText(std::string &out, std::string_view bytes) {
+    out += '"';
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte >= 0x20 && byte <= 0x7E) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    out += '"';
+}
+
+// Appends one line to `out`: the name, then each argument after a single blank.
 class Line {
 public:
-    explicit Line(std::string_view name) : text_(name) {}
+    Line(std::string &out, std::string_view name) : out_(out) { out_ += name; }
 
-    Line &Int(int64_t value) { return Token(std::to_string(value)); }
-    Line &Real(double value) { return Token(FormatReal(value)); }
-    Line &Text(std::string_view bytes) { return Token(FormatText(bytes)); }
+    Line &Int(int64_t value) {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
+    }
+    Line &Real(double value) {
+#ifdef __EMSCRIPTEN__
+        return Token(detail::ShortestReal(value));  // its standard library has no to_chars for reals
+#else
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
+#endif
+    }
+    Line &Text(std::string_view bytes) {
+        out_ += ' ';
+        AppendText(out_, bytes);
+        return *this;
+    }
     Line &Point(const DlPoint &point) { return Real(point.x).Real(point.y); }
     Line &Box(const Rect &rect) { return Real(rect.x0).Real(rect.y0).Real(rect.x1).Real(rect.y1); }
     Line &Points(std::span<const DlPoint> points) {
@@ -27,25 +65,24 @@ public:
     // Image rows; an empty block adds no token (no blank at the end of the line).
     Line &Bytes(std::span<const uint8_t> bytes) {
         if (bytes.empty()) return *this;
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string hex;
-        hex.reserve(bytes.size() * 2);
+        out_ += ' ';
+        const size_t start = out_.size();
+        out_.resize(start + bytes.size() * 2);
+        char *hex = out_.data() + start;
         for (uint8_t byte : bytes) {
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 15];
+            *hex++ = kHex[byte >> 4];
+            *hex++ = kHex[byte & 15];
         }
-        return Token(hex);
+        return *this;
     }
-
-    std::string Take() { return std::move(text_); }
 
 private:
     Line &Token(std::string_view token) {
-        text_ += ' ';
-        text_ += token;
+        out_ += ' ';
+        out_ += token;
         return *this;
     }
-    std::string text_;
+    std::string &out_;
 };
 
 template <class... Handlers>
@@ -71,96 +108,97 @@ std::string FormatReal(double value) {
 }
 
 std::string FormatText(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            text += '\\';
-            text += c;
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            text += c;
-        } else {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 15];
-        }
-    }
-    text += '"';
+    std::string text;
+    AppendText(text, bytes);
     return text;
 }
 
-std::string TraceLine(const Record &record) {
-    return std::visit(
+namespace {
+
+void AppendLine(std::string &out, const Record &record) {
+    std::visit(
         Overloaded{
-            [](const rec::SetDeviceNames &r) {
-                return Line(op::SetDeviceNames.name).Text(r.text1).Text(r.text2).Text(r.text3).Take();
+            [&out](const rec::SetDeviceNames &r) {
+                Line(out, op::SetDeviceNames.name).Text(r.text1).Text(r.text2).Text(r.text3);
             },
-            [](const rec::OpenOutput &r) { return Line(op::OpenOutput.name).Text(r.name).Text(r.text).Take(); },
-            [](const rec::StartOutput &r) { return Line(op::StartOutput.name).Text(r.name).Take(); },
-            [](const rec::Bare &r) { return Line(OperationOf(r.which).name).Take(); },
-            [](const rec::SetInt &r) { return Line(OperationOf(r.attr).name).Int(r.value).Take(); },
-            [](const rec::SetReal &r) { return Line(OperationOf(r.attr).name).Real(r.value).Take(); },
-            [](const rec::BeginPicture &r) { return Line(op::BeginPicture.name).Text(r.description).Take(); },
-            [](const rec::SetPictureFrame &r) { return Line(op::SetPictureFrame.name).Box(r.frame).Take(); },
-            [](const rec::SetScale &r) { return Line(op::SetScale.name).Int(r.mode).Real(r.scale).Take(); },
-            [](const rec::SetWindow &r) { return Line(op::SetWindow.name).Box(r.window).Take(); },
-            [](const rec::SetPalette &r) {
-                Line line(op::SetPalette.name);
+            [&out](const rec::OpenOutput &r) { Line(out, op::OpenOutput.name).Text(r.name).Text(r.text); },
+            [&out](const rec::StartOutput &r) { Line(out, op::StartOutput.name).Text(r.name); },
+            [&out](const rec::Bare &r) { Line(out, OperationOf(r.which).name); },
+            [&out](const rec::SetInt &r) { Line(out, OperationOf(r.attr).name).Int(r.value); },
+            [&out](const rec::SetReal &r) { Line(out, OperationOf(r.attr).name).Real(r.value); },
+            [&out](const rec::BeginPicture &r) { Line(out, op::BeginPicture.name).Text(r.description); },
+            [&out](const rec::SetPictureFrame &r) { Line(out, op::SetPictureFrame.name).Box(r.frame); },
+            [&out](const rec::SetScale &r) { Line(out, op::SetScale.name).Int(r.mode).Real(r.scale); },
+            [&out](const rec::SetWindow &r) { Line(out, op::SetWindow.name).Box(r.window); },
+            [&out](const rec::SetPalette &r) {
+                Line line(out, op::SetPalette.name);
                 line.Int(r.first).Int(int64_t(r.colors.size()));
                 for (const Rgb &c : r.colors) line.Int(c.red).Int(c.green).Int(c.blue);
-                return line.Take();
             },
-            [](const rec::DeclareFonts &r) {
-                Line line(op::DeclareFonts.name);
+            [&out](const rec::DeclareFonts &r) {
+                Line line(out, op::DeclareFonts.name);
                 line.Int(int64_t(r.names.size()));
                 for (std::string_view name : r.names) line.Text(name);
-                return line.Take();
             },
-            [](const rec::SetViewingWindow &r) { return Line(op::SetViewingWindow.name).Box(r.window).Take(); },
-            [](const rec::SetCharAngle &r) {
-                return Line(op::SetCharAngle.name).Real(r.upX).Real(r.upY).Real(r.baseX).Real(r.baseY).Take();
+            [&out](const rec::SetViewingWindow &r) { Line(out, op::SetViewingWindow.name).Box(r.window); },
+            [&out](const rec::SetCharAngle &r) {
+                Line(out, op::SetCharAngle.name).Real(r.upX).Real(r.upY).Real(r.baseX).Real(r.baseY);
             },
-            [](const rec::SetTextAlignment &r) {
-                return Line(op::SetTextAlignment.name).Int(r.horizontal).Int(r.vertical).Take();
+            [&out](const rec::SetTextAlignment &r) {
+                Line(out, op::SetTextAlignment.name).Int(r.horizontal).Int(r.vertical);
             },
-            [](const rec::Polyline &r) { return Line(op::Polyline.name).Points(r.points).Take(); },
-            [](const rec::Polymarker &r) { return Line(op::Polymarker.name).Points(r.points).Take(); },
-            [](const rec::FullArc &r) {
-                return Line(op::FullArc.name)
-                    .Point(r.centre).Int(r.box[0]).Int(r.box[1]).Int(r.box[2]).Int(r.box[3])
-                    .Take();
+            [&out](const rec::Polyline &r) { Line(out, op::Polyline.name).Points(r.points); },
+            [&out](const rec::Polymarker &r) { Line(out, op::Polymarker.name).Points(r.points); },
+            [&out](const rec::FullArc &r) {
+                Line(out, op::FullArc.name)
+                    .Point(r.centre).Int(r.box[0]).Int(r.box[1]).Int(r.box[2]).Int(r.box[3]);
             },
-            [](const rec::Arc &r) {
-                return Line(op::Arc.name)
-                    .Point(r.centre).Point(r.axisEnd1).Point(r.axisEnd2).Point(r.start).Point(r.end)
-                    .Take();
+            [&out](const rec::Arc &r) {
+                Line(out, op::Arc.name)
+                    .Point(r.centre).Point(r.axisEnd1).Point(r.axisEnd2).Point(r.start).Point(r.end);
             },
-            [](const rec::Text &r) { return Line(op::Text.name).Point(r.position).Int(r.final).Text(r.text).Take(); },
-            [](const rec::TextFitted &r) {
-                return Line(op::TextFitted.name)
-                    .Real(r.width).Real(r.height).Point(r.position).Int(r.final).Text(r.text)
-                    .Take();
+            [&out](const rec::Text &r) { Line(out, op::Text.name).Point(r.position).Int(r.final).Text(r.text); },
+            [&out](const rec::TextFitted &r) {
+                Line(out, op::TextFitted.name)
+                    .Real(r.width).Real(r.height).Point(r.position).Int(r.final).Text(r.text);
             },
-            [](const rec::BeginImage &r) {
-                return Line(op::BeginImage.name)
-                    .Box(r.rect).Int(r.width).Int(r.height).Int(r.depth).Int(r.a).Int(r.b).Int(r.c).Int(r.d)
-                    .Take();
+            [&out](const rec::BeginImage &r) {
+                Line(out, op::BeginImage.name)
+                    .Box(r.rect).Int(r.width).Int(r.height).Int(r.depth).Int(r.a).Int(r.b).Int(r.c).Int(r.d);
             },
-            [](const rec::ImageRows &r) {
-                return Line(op::ImageRows.name)
-                    .Box(r.rect).Int(r.width).Int(r.rows).Int(r.depth).Int(r.flag).Bytes(r.bytes)
-                    .Take();
+            [&out](const rec::ImageRows &r) {
+                Line(out, op::ImageRows.name)
+                    .Box(r.rect).Int(r.width).Int(r.rows).Int(r.depth).Int(r.flag).Bytes(r.bytes);
             },
-            [](const rec::Status &r) {
-                return Line("Status").Int(r.kind).Int(r.code).Int(r.value1).Int(r.value2).Int(r.severity).Take();
+            [&out](const rec::Status &r) {
+                Line(out, "Status").Int(r.kind).Int(r.code).Int(r.value1).Int(r.value2).Int(r.severity);
             },
         },
         record);
 }
 
+}  // namespace
+
+std::string TraceLine(const Record &record) {
+    std::string line;
+    AppendLine(line, record);
+    return line;
+}
+
+// Lines go out through one buffer, written whenever it holds 64 KiB.
 void WriteTrace(RecordSpan recording, std::ostream &out) {
-    for (const Record &record : recording) out << TraceLine(record) << '\n';
+    constexpr size_t kChunk = 64 * 1024;
+    std::string buffer;
+    buffer.reserve(kChunk * 2);
+    for (const Record &record : recording) {
+        AppendLine(buffer, record);
+        buffer += '\n';
+        if (buffer.size() >= kChunk) {
+            out.write(buffer.data(), std::streamsize(buffer.size()));
+            buffer.clear();
+        }
+    }
+    out.write(buffer.data(), std::streamsize(buffer.size()));
 }
 
 }  // namespace qzgdi

@@ -29,7 +29,6 @@ namespace {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using ContextPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-using PatternPtr = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
 cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
     auto *out = static_cast<std::vector<uint8_t> *>(closure);
@@ -211,44 +210,34 @@ private:
         }
     }
 
-    // The 8 x 8 cell as a surface of 8 x 8 units: pixels on image surfaces,
-    // rectangles on vector ones (readers smooth tiny images when they scale
-    // them, which would blur the dots).
-    SurfacePtr PatternCell(const style::Fill &fill) const {
-        const bool vector = cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE;
-        cairo_rectangle_t extents{0, 0, 8, 8};
-        SurfacePtr cell(vector ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents)
-                               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8),
-                        cairo_surface_destroy);
-        if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return cell;
-        ContextPtr cr(cairo_create(cell.get()), cairo_destroy);
-        cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-        SetColor(cr.get(), fill.color);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                if (fill.pattern.IsSet(x, y)) cairo_rectangle(cr.get(), x, y, 1, 1);
-        cairo_fill(cr.get());
-        return cell;
-    }
-
+    // The dots as rectangles of their true size, cut to the area: the same
+    // dots at the same places as every other output draws (the metafile
+    // cannot know the pixels it will be played on, so no output rounds the
+    // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
-        SurfacePtr cell = PatternCell(fill);
-        if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return;
-        PatternPtr pattern(cairo_pattern_create_for_surface(cell.get()), cairo_pattern_destroy);
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-        // Device units -> cell dots; row 0 of the cell is its top. A dot is
-        // a whole number of page pixels on the page's pixel grid, so that
-        // the shading stays even (no beats between dots and pixels).
-        const double dot = std::max(1.0, std::round(fill.pattern.cellSize / 8 * mapping_.scale));
-        const double k = mapping_.scale / dot;
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, k, 0, 0, -k, (mapping_.originX - std::round(mapping_.originX)) / dot,
-                          (mapping_.originY - std::round(mapping_.originY)) / dot);
-        if (!Invertible(m)) return;
-        cairo_pattern_set_matrix(pattern.get(), &m);
-        cairo_set_source(cr_, pattern.get());
-        cairo_fill_preserve(cr_);
+        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
+        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+        cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+        const qzgdi::Rect box{std::max(x0, cx0), std::max(y0, cy0), std::min(x1, cx1), std::min(y1, cy1)};
+        if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
+        // Rows are kept where their centre line is inside: a dot more all
+        // round keeps the rows the edges cut, which the clip then cuts exactly.
+        const double m = fill.pattern.cellSize / 8;
+        const std::vector<DlPoint> whole{
+            {box.x0 - m, box.y0 - m}, {box.x1 + m, box.y0 - m}, {box.x1 + m, box.y1 + m}, {box.x0 - m, box.y1 + m}};
+        cairo_path_t *outline = cairo_copy_path(cr_);
+        cairo_save(cr_);
+        cairo_clip(cr_);
+        cairo_new_path(cr_);
+        for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
+            cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        SetColor(cr_, fill.color);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+        cairo_new_path(cr_);
+        cairo_append_path(cr_, outline);
+        cairo_path_destroy(outline);
     }
 
     void FillHatch(const style::Fill &fill) {

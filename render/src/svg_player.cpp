@@ -128,23 +128,53 @@ public:
             if (item.closed) d += " Z";
         }
         if (d.empty()) return;
+        const bool hatched = item.fill && item.fill->kind == style::FillKind::Hatch;
         std::string attrs;
-        if (item.fill) {
+        if (item.fill && !hatched) {
             attrs += " fill=\"" + FillPaint(*item.fill) + "\" fill-rule=\"evenodd\"";
+        } else if (hatched && item.fill->opaque) {
+            attrs += " fill=\"" + Hex(item.fill->background) + "\" fill-rule=\"evenodd\"";
         } else {
             attrs += " fill=\"none\"";
         }
+        std::string stroke;
         if (item.stroke) {
             const style::Stroke &s = *item.stroke;
             const double w = s.width > 0 ? std::max(s.width * mapping_.scale, 0.5) : 1.0;
-            attrs += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
+            // Flat ends and mitred corners (the SVG defaults), as every output draws lines.
+            stroke += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
             if (!s.dashes.empty()) {
-                attrs += " stroke-dasharray=\"";
-                for (size_t i = 0; i < s.dashes.size(); ++i) attrs.append(i ? "," : "").append(Num(s.dashes[i] * mapping_.scale));
-                attrs += "\"";
+                stroke += " stroke-dasharray=\"";
+                for (size_t i = 0; i < s.dashes.size(); ++i) stroke.append(i ? "," : "").append(Num(s.dashes[i] * mapping_.scale));
+                stroke += "\"";
             }
         }
-        Emit("<path d=\"" + d + "\"" + attrs + BlendStyle(item.mix), "/>", item.mix);
+        if (!hatched) {
+            Emit("<path d=\"" + d + "\"" + attrs + stroke + BlendStyle(item.mix), "/>", item.mix);
+            return;
+        }
+        // Hatches are the lines themselves, cut to the area by a clip: the
+        // lines Cairo draws, at the same places (a pattern tile would be
+        // drawn at a reader's own resolution and phase).
+        const std::string clip = "area" + std::to_string(++patternCount_);
+        defs_ += "<clipPath id=\"" + clip + "\"><path d=\"" + d + "\" clip-rule=\"evenodd\"/></clipPath>\n";
+        std::string lines;
+        qzgdi::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const style::Figure &f : item.figures)
+            for (const DlPoint &p : f)
+                box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+        for (const auto &seg : style::HatchSegments(item.fill->hatch, box)) {
+            const DlPoint a = mapping_.ToPage(seg[0]), b = mapping_.ToPage(seg[1]);
+            lines += "M" + Num(a.x) + " " + Num(a.y) + "L" + Num(b.x) + " " + Num(b.y);
+        }
+        const double width = std::max(item.fill->hatch.width * mapping_.scale, 1.0);
+        std::string group = "<g" + BlendStyle(item.mix) + ">";
+        if (item.fill->opaque) group += "<path d=\"" + d + "\"" + attrs + "/>";
+        if (!lines.empty())
+            group += "<path clip-path=\"url(#" + clip + ")\" d=\"" + lines + "\" fill=\"none\" stroke=\"" +
+                     Hex(item.fill->color) + "\" stroke-width=\"" + Num(width) + "\"/>";
+        if (item.stroke) group += "<path d=\"" + d + "\" fill=\"none\"" + stroke + "/>";
+        Emit(group, "</g>", item.mix);
     }
 
     void Text(const style::TextItem &t) override {
@@ -164,17 +194,33 @@ public:
                               std::fabs(std::hypot(a.x, a.y) - 1) < 1e-9;
         const double degrees = std::atan2(a.y, a.x) * 180 / std::numbers::pi;
         const double natural = advance * fontSize;
-        const char *anchor = t.align == style::HAlign::Centre ? "middle" : t.align == style::HAlign::Right ? "end" : "";
+        // Fitted text is placed from its start: readers apply textLength after
+        // anchoring at the natural width, which moves centred or right-aligned
+        // text off its place.
+        const bool fitted = t.fittedWidth > 0;
+        const char *anchor = fitted ? ""
+                             : t.align == style::HAlign::Centre ? "middle"
+                             : t.align == style::HAlign::Right  ? "end"
+                                                                : "";
+        const double start = t.align == style::HAlign::Centre ? -natural / 2
+                             : t.align == style::HAlign::Right ? -natural
+                                                                : 0;
         std::string text = "<text";
-        if (rotation) {
+        if (rotation && fitted) {
+            // Only a plain rotation at scale 1: the start lies along the baseline.
+            text += " x=\"" + Num(origin.x + start) + "\" y=\"" + Num(origin.y) + "\"";
+            if (std::fabs(degrees) > 1e-9)
+                text += " transform=\"rotate(" + Num(degrees) + " " + Num(origin.x) + " " + Num(origin.y) + ")\"";
+        } else if (rotation) {
             text += " x=\"" + Num(origin.x) + "\" y=\"" + Num(origin.y) + "\"";
             if (std::fabs(degrees) > 1e-9)
                 text += " transform=\"rotate(" + Num(degrees) + " " + Num(origin.x) + " " + Num(origin.y) + ")\"";
         } else {
             text += " transform=\"matrix(" + Num(a.x) + " " + Num(a.y) + " " + Num(b.x) + " " + Num(b.y) + " " +
                     Num(origin.x) + " " + Num(origin.y) + ")\"";
+            if (fitted && start != 0) text += " x=\"" + Num(start) + "\"";
         }
-        text += " xml:space=\"preserve\" font-family=\"'" + t.font.family + "', " + t.font.generic +
+        text += " xml:space=\"preserve\" font-family=\"'" + t.font.family + "', '" + t.font.windowsFace + "', " + t.font.generic +
                 "\" font-size=\"" + Num(fontSize) + "\"";
         if (t.font.bold) text += " font-weight=\"bold\"";
         if (t.font.italic) text += " font-style=\"italic\"";
@@ -186,9 +232,6 @@ public:
             return;
         }
         // The text cell, and blends, need the text and its cell as one group.
-        const double start = t.align == style::HAlign::Centre ? -natural / 2
-                             : t.align == style::HAlign::Right ? -natural
-                                                                : 0;
         std::string cell;
         if (t.opaque) {
             const std::string place = rotation ? "translate(" + Num(origin.x) + " " + Num(origin.y) + ") rotate(" +
@@ -269,12 +312,11 @@ private:
         const double s = mapping_.scale;
         std::string tile;
         if (fill.kind == style::FillKind::Pattern) {
-            // Whole-pixel dots on the pixel grid, as the Cairo player draws them.
-            const double dot = std::max(1.0, std::round(fill.pattern.cellSize / 8 * s)), cell = 8 * dot;
-            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" +
-                     Num(std::round(mapping_.originX)) + "\" y=\"" + Num(std::round(mapping_.originY)) +
-                     "\" width=\"" + Num(cell) + "\" height=\"" +
-                     Num(cell) + "\" shape-rendering=\"crispEdges\">";
+            // Dots of their true size, cells laid from the device origin, as
+            // every output draws them.
+            const double dot = fill.pattern.cellSize / 8 * s, cell = 8 * dot;
+            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
+                     "\" y=\"" + Num(mapping_.originY) + "\" width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\">";
             if (fill.opaque)
                 defs_ += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
                          Hex(fill.background) + "\"/>";

@@ -14,6 +14,7 @@
 
 #include "qzgdi/dl.h"
 #include "qzgdi/testing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,16 +24,12 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qzgdi::testing::Reset();
-        dir_ = fs::temp_directory_path() / ("qzgdi-files-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         qzgdi::testing::Reset();
-        fs::remove_all(dir_);
     }
 
-    std::string Path(const char *name) const { return (dir_ / name).string(); }
+    std::string Path(const char *name) const { return dir_.PathOf(name); }
 
     std::string WriteFile(const char *name, const std::string &bytes) const {
         const std::string path = Path(name);
@@ -40,7 +37,7 @@ protected:
         return path;
     }
 
-    fs::path dir_;
+    zt::TempDir dir_{"qzgdi-files"};
 };
 
 // The three input forms read the same ten bytes the same way.
@@ -124,6 +121,41 @@ TEST_F(FilesTest, EveryInputFormReadsSeeksAndStopsAtTheEnd) {
     }
 }
 
+// A plain file larger than the library's read buffer: reads that straddle
+// its pieces, seeks back into an earlier piece and forward past the next one
+// all give the file's own bytes, and the position follows every read.
+TEST_F(FilesTest, PlainFileReadsAcrossItsBufferAndSeeksAnywhere) {
+    std::string bytes(300 * 1024 + 7, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    DlFile file = DlOpenFile(WriteFile("large.gdf", bytes).c_str(), nullptr, DL_OPEN_READ);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), int32_t(bytes.size()));
+    std::vector<char> buffer(100 * 1024);
+    struct Step { int32_t at; int32_t count; int32_t expected; };
+    const Step steps[] = {
+        {65530, 20, 20},            // across the first piece's end
+        {10, 5, 5},                 // back into the first piece
+        {0, 100 * 1024, 100 * 1024},  // more than a piece in one read
+        {200 * 1024, 3, 3},         // forward past the next piece
+        {int32_t(bytes.size()) - 4, 16, 4},  // short at the end
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.at);
+        ASSERT_EQ(DlSeekFile(file, step.at, 0), step.at);
+        ASSERT_EQ(DlReadBytes(file, buffer.data(), step.count), step.expected);
+        EXPECT_EQ(std::string(buffer.data(), size_t(step.expected)), bytes.substr(size_t(step.at), size_t(step.expected)));
+        EXPECT_EQ(DlSeekFile(file, 0, 1), step.at + step.expected);
+    }
+    for (int32_t i = 0; i < 70000; ++i) {  // byte by byte, then one back, as the order loop does
+        char byte = 0;
+        ASSERT_EQ(DlSeekFile(file, i, 0), i);
+        ASSERT_EQ(DlReadBytes(file, &byte, 1), 1);
+        ASSERT_EQ(byte, bytes[size_t(i)]);
+        ASSERT_EQ(DlSeekFile(file, -1, 1), i);
+    }
+    DlCloseFile(file);
+}
+
 TEST_F(FilesTest, MemoryInputReadsNoMoreThanItsSize) {
     const std::vector<uint8_t> block = {1, 2, 3, 4, 5, 6, 7, 8};
     const void *pointer = block.data();
@@ -168,7 +200,7 @@ TEST_F(FilesTest, BadInputDescriptorsAndNamesAreRefused) {
     EXPECT_EQ(DlOpenFile("", nullptr, DL_OPEN_READ), nullptr);
     EXPECT_EQ(DlOpenFile(nullptr, nullptr, DL_OPEN_READ), nullptr);
     EXPECT_EQ(DlOpenFile(Path("missing.gdf").c_str(), nullptr, DL_OPEN_READ), nullptr);
-    EXPECT_EQ(DlOpenFile(dir_.c_str(), nullptr, DL_OPEN_READ), nullptr) << "a directory is no input";
+    EXPECT_EQ(DlOpenFile(dir_.Path().c_str(), nullptr, DL_OPEN_READ), nullptr) << "a directory is no input";
     EXPECT_EQ(DlOpenFile(WriteFile("x", "x").c_str(), nullptr, 1), nullptr) << "unknown mode";
 }
 

@@ -18,6 +18,8 @@
 #include "zared/zared.h"
 #include "zplatform/testing.h"
 
+using namespace zared;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -69,7 +69,8 @@ TEST(LibraryExportsTest, ThePlatformLibraryExportsItsDeclaredServicesOnly) {
     const std::set<std::string> exported = Exported(ZPLATFORM_LIBRARY_PATH);
     ASSERT_FALSE(exported.empty());
     ExpectSame(exported, Declared({"platform/include/zplatform/win32.h", "platform/include/zplatform/optutil.h",
-                                  "platform/include/zplatform/module.h", "platform/include/zplatform/testing.h"},
+                                  "platform/include/zplatform/module.h", "platform/include/zplatform/testing.h",
+                                  "platform/include/zplatform/memory.h"},
                                  "ZP_API"));
 }
 

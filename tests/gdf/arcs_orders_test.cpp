@@ -17,6 +17,8 @@
 #include "support/gdf_writer.h"
 #include "support/trace_lines.h"
 
+using namespace zared;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResendCase{"pattern", {}, {0x09, 0x01}, {"DlSetFillStyle 1"}},
         ResendCase{"pattern colour", {0x28, 0x41}, {0x09, 0x02}, {"DlSetFillStyle 1", "DlSetFillColor 17"}, true},
         ResendCase{"hatch", {0x28, 0x0C}, {0x09, 0x00}, {"DlSetFillStyle 3", "DlSetFillHatch -13"}},
-        ResendCase{"held value 23", {}, {0x23, 0x00}, {}},
+        ResendCase{"held word 23", {}, {0x23, 0x00}, {}},
         ResendCase{"colour", {}, {0x4A, 0x03}, ColorLines(7)},
         ResendCase{"mix", {}, {0x4C, 0x01}, {}},
         ResendCase{"background mix", {0x0D, 0x03}, {0x4D, 0x01}, {"DlSetMixMode 12"}},
@@ -149,10 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResendCase{"model transform", {}, {0x64, 0x04, 0x00, 0x00, 0x00, 0x00}, {}},
         ResendCase{"extended colour", {0x26, 0x02, 0x00, 0x0C}, {0x66, 0x02, 0x00, 0x03}, ColorLines(12)},
         ResendCase{"marker", {0x29, 0x06}, {0x69, 0x01}, {"DlSetMarkerSymbol -14"}},
-        ResendCase{"held pair 75", {}, {0x75, 0x00}, {}},
+        ResendCase{"character pair 75", {}, {0x75, 0x00}, {}},
         ResendCase{"marker cell", {}, {0x77, 0x00}, {"DlSetMarkerSize 3"}},
-        ResendCase{"held byte 79", {}, {0x79, 0x01, 0x00}, {}},
-        ResendCase{"held byte 7A", {}, {0x7A, 0x01, 0x00}, {}}),
+        ResendCase{"character precision 79", {}, {0x79, 0x01, 0x00}, {}},
+        ResendCase{"character direction 7A", {}, {0x7A, 0x01, 0x00}, {}}),
     zt::CaseName());
 
 // The character attributes' pops re-send through the character orders' calls.

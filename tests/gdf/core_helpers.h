@@ -14,6 +14,9 @@
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
 
+// The tests reach the filter's insides by their plain names.
+using namespace zared;
+
 namespace core_test {
 
 using Lines = std::vector<std::string>;

@@ -17,6 +17,8 @@
 #include "support/trace_lines.h"
 #include "zplatform/testing.h"
 
+using namespace zared;
+
 namespace {
 
 using Lines = std::vector<std::string>;

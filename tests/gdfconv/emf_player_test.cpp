@@ -58,8 +58,9 @@ std::vector<const EmfRecord *> OfType(const std::vector<EmfRecord> &records, uin
 
 enum : uint32_t {
     kIntersectClip = 30,
-    kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kFillPath = 62, kStrokeAndFillPath = 63,
-    kStretchDiBits = 81, kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPatternBrush = 94, kCreatePen = 95,
+    kSetStretchBltMode = 21, kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kStretchDiBits = 81,
+    kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kPatternBrush = 94,
+    kCreatePen = 95,
 };
 
 // Plays a picture made of the header (window 0..1000 x 0..750) and `orders`.
@@ -83,7 +84,9 @@ TEST(EmfPlayer, PageIsFiveInchesAcrossWithYRunningUp) {
     EXPECT_EQ(records[0].I32(36), 9524);
     EXPECT_EQ(records[0].I32(16), 5999);
     EXPECT_EQ(records[0].I32(20), 4499);
-    EXPECT_NEAR(records[0].I32(72) * 25.4 / records[0].I32(80), 1200, 2) << "device pixels and millimetres";
+    // Device pixels and millimetres give 1200 dpi exactly, as readers map through them.
+    EXPECT_EQ(int64_t(records[0].I32(72)) * 254, int64_t(records[0].I32(80)) * 12000);
+    EXPECT_EQ(int64_t(records[0].I32(76)) * 254, int64_t(records[0].I32(84)) * 12000);
     // Device (100, 100) is near the bottom-left of the page, (900, 650) near the top-right.
     const auto lines = OfType(records, kPolyline16);
     ASSERT_EQ(lines.size(), 1u);
@@ -111,24 +114,34 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
         };
     };
     const std::vector<Case> cases = {
-        {"a dashed line has a user-styled pen",
+        // Dashes, hatches and dots are drawn as geometry with solid pens and
+        // brushes: readers keep styled pens and brush patterns at device size.
+        {"lines have flat ends and mitred corners",
+         [](zt::GdfWriter &gdf) { gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 750}, {1000, 0}})); }, kCreatePen,
+         [](const EmfRecord &r) { return r.U32(28) == 0x12200 && r.U32(48) == 0; }},
+        {"a dashed line is its dashes",
          [](zt::GdfWriter &gdf) {
              gdf.Order(0x18, {2});
              gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 750}}));
          },
-         kCreatePen, [](const EmfRecord &r) { return (r.U32(28) & 0xF) == 7 && r.U32(48) >= 2; }},
-        {"a solid area fills a path", areaWith(16), kStrokeAndFillPath, nullptr},
-        {"vertical hatching is a hatched brush", areaWith(9), kCreateBrush,
-         [](const EmfRecord &r) { return r.U32(12) == 2 && r.U32(20) == 1; }},
-        {"dot shading is a pattern brush of an 8 x 8 bitmap", areaWith(4), kPatternBrush,
-         [](const EmfRecord &r) { return r.I32(36) == 8 && r.I32(40) == 8; }},
-        {"an area without boundary is only filled",
+         kPolyPolyline16, [](const EmfRecord &r) { return r.U32(24) >= 10; }},
+        {"a solid area is a polygon", areaWith(16), kPolyPolygon16, [](const EmfRecord &r) { return r.U32(24) == 1; }},
+        {"vertical hatching is vertical lines",
+         areaWith(9), kPolyPolyline16,
+         [](const EmfRecord &r) {
+             const size_t points = 32 + 4 * r.U32(24);
+             return r.U32(24) >= 10 && r.U32(32) == 2 && r.I16(points) == r.I16(points + 4);
+         }},
+        {"an area without boundary is a polygon too",
          [](zt::GdfWriter &gdf) {
              gdf.Order(0x68, {0x80});
              gdf.Order(0xC1, gdf.Points({{100, 100}, {500, 100}, {300, 400}}));
              gdf.Order(0x60);
          },
-         kFillPath, nullptr},
+         kPolyPolygon16, [](const EmfRecord &r) { return r.U32(24) == 1 && r.U32(28) == 3; }},
+        {"dot shading is its dots", areaWith(4), kPolyPolygon16, [](const EmfRecord &r) { return r.U32(24) >= 50; }},
+        {"images keep whole pixels when drawn smaller", [](zt::GdfWriter &) {}, kSetStretchBltMode,
+         [](const EmfRecord &r) { return r.U32(8) == 3; }},
         {"text is a font and the UTF-16 string",
          [](zt::GdfWriter &gdf) { gdf.Order(0xC3, zt::Join({gdf.Point(100, 100), {0xC8, 0x89}})); }, kTextOut,
          [](const EmfRecord &r) { return r.U32(44) == 2 && r.I16(r.U32(48)) == 'H' && r.I16(r.U32(48) + 2) == 'i'; }},
@@ -138,7 +151,7 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0xC3, zt::Join({gdf.Point(100, 100), {0xC8}}));
          },
          kCreateFont, [](const EmfRecord &r) { return r.I32(20) == 900 && r.I32(24) == 900; }},
-        {"an image is a device-independent bitmap",
+        {"a small image is a device-independent bitmap, scaled up whole",
          [](zt::GdfWriter &gdf) {
              gdf.Order(0xD1, zt::Join({gdf.Point(100, 700), {0, 0}, zt::GdfWriter::Int16(8),
                                        zt::GdfWriter::Int16(2), gdf.Point(300, 500)}));
@@ -146,7 +159,11 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
              gdf.Order(0x92, {0x0F});
              gdf.Order(0x93);
          },
-         kStretchDiBits, [](const EmfRecord &r) { return r.I32(40) == 8 && r.I32(44) == 2; }},
+         // 8 x 2 pixels over 1200 x 1200 dots: a whole multiple of its size
+         // (smoothing readers would blur it), one bit a pixel for two colours.
+         kStretchDiBits, [](const EmfRecord &r) {
+             return r.I32(40) >= 16 && r.I32(40) % 8 == 0 && r.I32(40) == 4 * r.I32(44) && r.I16(94) == 1;
+         }},
         {"a wide image is sampled down to the dots it covers",
          [](zt::GdfWriter &gdf) {
              // 2000 pixels across 10 device units: 60 dots of the reference device.
@@ -168,6 +185,10 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
         const auto records = Records(emf);
         const auto found = OfType(records, c.record);
         ASSERT_FALSE(found.empty()) << "none: " << c.what;
+        EXPECT_TRUE(OfType(records, kPatternBrush).empty()) << c.what;
+        EXPECT_FALSE(std::any_of(records.begin(), records.end(),
+                                 [](const EmfRecord &r) { return r.type == kCreateBrush && r.U32(12) != 0; }))
+            << "a brush that is not solid: " << c.what;
         if (c.holds) {
             EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const EmfRecord *r) { return c.holds(*r); }))
                 << "not so: " << c.what;

@@ -102,17 +102,6 @@ ProgramResult RunGdfconv(const std::vector<std::string> &arguments, const std::s
 
 TempDir::TempDir() : zt::TempDir("gdfconv-test", ZARED_BINARY_DIR) {}
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 bool Exists(const std::string &path) {
     struct stat info {};

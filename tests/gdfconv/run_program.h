@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace gdfconv_test {
@@ -27,8 +28,8 @@ public:
     std::string operator/(const std::string &name) const { return PathOf(name); }
 };
 
-std::string ReadFile(const std::string &path);
-void WriteFile(const std::string &path, const std::string &bytes);
+using zt::ReadFile;
+using zt::WriteFile;
 bool Exists(const std::string &path);
 std::vector<std::string> ListDir(const std::string &dir);
 std::vector<std::string> Lines(const std::string &text);

@@ -1,8 +1,11 @@
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 #include "zplatform/testing.h"
 #include "zplatform/win32.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +25,10 @@ namespace fs = std::filesystem;
 struct FilesTest : ::testing::Test {
     void SetUp() override {
         previous = fs::current_path();
-        fs::create_directories(work.path() / "cwd");
-        fs::current_path(work.path() / "cwd");
-        fs::create_directories(work.path() / "windows");
-        ZpSetWindowsDirectory(work.file("windows").c_str());
+        fs::create_directories(fs::path(work.Path()) / "cwd");
+        fs::current_path(fs::path(work.Path()) / "cwd");
+        fs::create_directories(fs::path(work.Path()) / "windows");
+        ZpSetWindowsDirectory(work.PathOf("windows").c_str());
         if (const char *tmp = std::getenv("TMPDIR")) savedTmpdir = tmp;
     }
     void TearDown() override {
@@ -38,27 +41,27 @@ struct FilesTest : ::testing::Test {
     }
     std::string canonical(const std::string &path) { return fs::canonical(path).string(); }
 
-    TempFolder work;
+    zt::TempDir work{"zplatform-test"};
     fs::path previous;
     std::optional<std::string> savedTmpdir;
 };
 
 TEST_F(FilesTest, OpenFileFindsFilesInTheCurrentThenTheWindowsFolder) {
-    work.write("windows/both.ini", "w");
-    work.write("cwd/both.ini", "c");
-    work.write("windows/onlywin.ini", "w");
-    work.write("cwd/sub/rel.ini", "r");
-    work.write("windows/sub/winsub.ini", "w");
-    fs::create_directories(work.path() / "cwd" / "adir");
+    work.Write("windows/both.ini", "w");
+    work.Write("cwd/both.ini", "c");
+    work.Write("windows/onlywin.ini", "w");
+    work.Write("cwd/sub/rel.ini", "r");
+    work.Write("windows/sub/winsub.ini", "w");
+    fs::create_directories(fs::path(work.Path()) / "cwd" / "adir");
     struct Case {
         const char *name;
         std::string expected;  // empty: not found
     };
     const Case cases[] = {
-        {"both.ini", canonical(work.file("cwd/both.ini"))},
-        {"onlywin.ini", canonical(work.file("windows/onlywin.ini"))},
-        {"sub/rel.ini", canonical(work.file("cwd/sub/rel.ini"))},
-        {"./sub/../both.ini", canonical(work.file("cwd/both.ini"))},
+        {"both.ini", canonical(work.PathOf("cwd/both.ini"))},
+        {"onlywin.ini", canonical(work.PathOf("windows/onlywin.ini"))},
+        {"sub/rel.ini", canonical(work.PathOf("cwd/sub/rel.ini"))},
+        {"./sub/../both.ini", canonical(work.PathOf("cwd/both.ini"))},
         {"sub/winsub.ini", ""},  // a name with a folder is not searched for
         {"missing.ini", ""},
         {"adir", ""},  // only regular files count
@@ -77,7 +80,7 @@ TEST_F(FilesTest, OpenFileFindsFilesInTheCurrentThenTheWindowsFolder) {
             EXPECT_EQ(record.szPathName, c.expected);
         }
     }
-    const std::string absolute = work.file("windows/onlywin.ini");
+    const std::string absolute = work.PathOf("windows/onlywin.ini");
     OFSTRUCT record;
     EXPECT_NE(OpenFile(absolute.c_str(), &record, OF_EXIST), HFILE_ERROR);
     EXPECT_EQ(record.szPathName, absolute);
@@ -86,7 +89,7 @@ TEST_F(FilesTest, OpenFileFindsFilesInTheCurrentThenTheWindowsFolder) {
 TEST_F(FilesTest, OpenFileCutsLongPathsToItsRecord) {
     std::string deep = "cwd";
     while (deep.size() < 200) deep += "/a-rather-long-folder-name";
-    const std::string file = work.write(deep + "/p.ini", "x");
+    const std::string file = work.Write(deep + "/p.ini", "x");
     OFSTRUCT record;
     std::memset(&record, 0x7F, sizeof record);
     ASSERT_NE(OpenFile(file.c_str(), &record, OF_EXIST), HFILE_ERROR);
@@ -130,7 +133,7 @@ TEST_F(FilesTest, TempPathComesFromAnAbsoluteTmpdirWithATrailingSlash) {
 }
 
 TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
-    const std::string folder = work.file("tmp");
+    const std::string folder = work.PathOf("tmp");
     fs::create_directories(folder);
     const std::regex shape(folder + "/TMP[0-9A-F]{4}\\.TMP");
     std::set<std::string> names;
@@ -154,9 +157,9 @@ TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
 }
 
 TEST_F(FilesTest, TempFileNameSkipsTakenNamesAndNeverFollowsLinks) {
-    const std::string folder = work.file("full");
+    const std::string folder = work.PathOf("full");
     fs::create_directories(folder);
-    const std::string target = work.file("target");
+    const std::string target = work.PathOf("target");
     // Every number but 0x1234 is taken, half of them by dangling links.
     for (unsigned n = 1; n <= 0xFFFF; ++n) {
         if (n == 0x1234) continue;

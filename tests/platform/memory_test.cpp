@@ -1,3 +1,4 @@
+#include "zplatform/memory.h"
 #include "zplatform/testing.h"
 #include "zplatform/win32.h"
 
@@ -241,6 +242,47 @@ TEST_F(MemoryTest, ConcurrentUseKeepsTheTableConsistent) {
     }
     for (std::thread &thread : threads) thread.join();
     EXPECT_EQ(ZpLiveGlobalBlocks(), before);
+}
+
+// The memory limit: every service's blocks count against it, a request past
+// it fails as when memory runs out, and what is freed may be had again.
+TEST_F(MemoryTest, MemoryLimitRefusesBlocksPastItAndTakesBackWhatIsFreed) {
+    EXPECT_EQ(ZpMemoryLimit(), ZP_DEFAULT_MEMORY_LIMIT);
+    const uint64_t base = ZpMemoryInUse();
+    ZpSetMemoryLimit(base + 1000);
+    struct Service {
+        const char *name;
+        void *(*allocate)(size_t);
+        void (*free)(void *);
+    };
+    const Service services[] = {
+        {"global", [](size_t n) -> void * { return GlobalAlloc(GHND, n); }, [](void *b) { GlobalFree(b); }},
+        {"local", [](size_t n) -> void * { return LocalAlloc(LPTR, n); }, [](void *b) { LocalFree(b); }},
+        {"heap", [](size_t n) { return HeapAlloc(GetProcessHeap(), 0, n); },
+         [](void *b) { HeapFree(GetProcessHeap(), 0, b); }},
+    };
+    for (const Service &service : services) {
+        SCOPED_TRACE(service.name);
+        void *first = service.allocate(600);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(ZpMemoryInUse(), base + 600);
+        EXPECT_EQ(service.allocate(401), nullptr) << "past the limit";
+        void *second = service.allocate(400);
+        EXPECT_NE(second, nullptr) << "up to the limit";
+        service.free(first);
+        service.free(second);
+        EXPECT_EQ(ZpMemoryInUse(), base);
+    }
+    // Growing a block counts the new size while the old one is still held.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 400);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalReAlloc(block, 700, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GlobalSize(block), 400u) << "a refused growth keeps the block";
+    EXPECT_EQ(GlobalReAlloc(block, 600, GMEM_MOVEABLE), block);
+    GlobalFree(block);
+    EXPECT_EQ(ZpMemoryInUse(), base);
+    ZpSetMemoryLimit(0);
+    EXPECT_EQ(ZpMemoryLimit(), ZP_DEFAULT_MEMORY_LIMIT);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 #include "zplatform/module.h"
 #include "zplatform/win32.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <dlfcn.h>
 
@@ -73,11 +76,11 @@ TEST(Module, RegisteredModulesKnowTheirFileAndStrings) {
 // Two copies of the same module file, loaded under their own names, are two
 // modules with their own file names.
 TEST(Module, CopiesOfOneModuleFileKeepTheirOwnNames) {
-    TempFolder folder;
-    fs::create_directories(folder.path() / "a");
-    fs::create_directories(folder.path() / "b");
-    const std::string first = fs::canonical(folder.path()).string() + "/a/first.oro";
-    const std::string second = fs::canonical(folder.path()).string() + "/b/second.LZW";
+    zt::TempDir folder("zplatform-test");
+    fs::create_directories(fs::path(folder.Path()) / "a");
+    fs::create_directories(fs::path(folder.Path()) / "b");
+    const std::string first = fs::canonical(fs::path(folder.Path())).string() + "/a/first.oro";
+    const std::string second = fs::canonical(fs::path(folder.Path())).string() + "/b/second.LZW";
     fs::copy_file(ZARED_MODULE_PATH, first);
     fs::copy_file(ZARED_MODULE_PATH, second);
     void *one = dlopen(first.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,7 +1,10 @@
-#include "temp_folder.h"
+#include "support/temp_dir.h"
 #include "zplatform/win32.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -40,8 +43,8 @@ struct Lookup {
 };
 
 TEST(Profile, ReadsValuesAsWindowsDoes) {
-    TempFolder folder;
-    const std::string path = folder.write("test.ini", kProfile);
+    zt::TempDir folder("zplatform-test");
+    const std::string path = folder.Write("test.ini", kProfile);
     const Lookup cases[] = {
         {"vx_gdf", "~Mode", "", 260, "Standard"},
         {"VX_GDF", "~mode", "", 260, "Standard"},
@@ -82,9 +85,9 @@ TEST(Profile, ReadsValuesAsWindowsDoes) {
 }
 
 TEST(Profile, MissingOrUnusableFilesReadAsEmpty) {
-    TempFolder folder;
-    const std::string missing = folder.file("none.ini");
-    const std::string directory = folder.path().string();
+    zt::TempDir folder("zplatform-test");
+    const std::string missing = folder.PathOf("none.ini");
+    const std::string directory = folder.Path();
     for (const char *file : {missing.c_str(), directory.c_str(), "", static_cast<const char *>(nullptr)}) {
         char buffer[32] = "junk";
         EXPECT_EQ(GetPrivateProfileStringA("vx_gdf", "~Mode", "default", buffer, sizeof buffer, file), 7u);
@@ -93,12 +96,12 @@ TEST(Profile, MissingOrUnusableFilesReadAsEmpty) {
 }
 
 TEST(Profile, SurvivesLongLinesAndBinaryJunk) {
-    TempFolder folder;
+    zt::TempDir folder("zplatform-test");
     std::string junk = "[s]\nkey=" + std::string(100000, 'v') + "\n";
     for (int i = 0; i < 4096; ++i) junk.push_back(char(i * 37 % 256));
     junk.append("\n[t]\nafter=ok\nnul=be\0fore\n", 26);
     junk.append("\n[u]\nx=y", 8);  // no line end at the end of the file
-    const std::string path = folder.write("junk.ini", junk);
+    const std::string path = folder.Write("junk.ini", junk);
 
     char buffer[260];
     EXPECT_EQ(GetPrivateProfileStringA("s", "key", "", buffer, sizeof buffer, path.c_str()), 259u);
@@ -112,8 +115,8 @@ TEST(Profile, SurvivesLongLinesAndBinaryJunk) {
 }
 
 TEST(Profile, ListsSectionsAndKeysWhenNoneIsNamed) {
-    TempFolder folder;
-    const std::string path = folder.write("list.ini", "[One]\na=1\nB=2\n[two]\nc=3\n[ONE]\nd=4\n");
+    zt::TempDir folder("zplatform-test");
+    const std::string path = folder.Write("list.ini", "[One]\na=1\nB=2\n[two]\nc=3\n[ONE]\nd=4\n");
     char buffer[64];
     DWORD got = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, sizeof buffer, path.c_str());
     EXPECT_EQ(std::string(buffer, got + 1), std::string("One\0two\0\0", 9));

@@ -50,7 +50,7 @@ TEST(SvgPlayer, TextStaysTextWithFontSizeAnchorAndRotation) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text[^>]*>([^<]*)</text>"))) << svg;
     const std::string element = m[0];
-    EXPECT_NE(element.find("font-family=\"'Liberation Serif', serif\""), std::string::npos) << element;
+    EXPECT_NE(element.find("font-family=\"'Liberation Serif', 'Times New Roman', serif\""), std::string::npos) << element;
     EXPECT_NE(element.find("font-weight=\"bold\""), std::string::npos) << element;
     EXPECT_NE(element.find("text-anchor=\"middle\""), std::string::npos) << element;
     EXPECT_NE(element.find("rotate(-90 "), std::string::npos) << element;  // climbing: -90 degrees on a y-down page
@@ -61,17 +61,45 @@ TEST(SvgPlayer, TextStaysTextWithFontSizeAnchorAndRotation) {
     EXPECT_EQ(std::string(m[1]), "Tom &amp; &quot;Jerry&quot; &lt;3 \u20AC ");
 }
 
-TEST(SvgPlayer, ShadingsArePatternsAndAreasEvenOdd) {
+TEST(SvgPlayer, FittedCentredTextIsPlacedFromItsStart) {
+    // Readers anchor at the natural width and then apply textLength: fitted
+    // text carries its own start and no anchor.
+    Picture p;
+    p.Align(2, 0).Fitted(600, 50, {500, 500}, "Title");
+    const std::string svg = Svg(p);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text[^>]*>"))) << svg;
+    const std::string element = m[0];
+    EXPECT_EQ(element.find("text-anchor"), std::string::npos) << element;
+    std::smatch x, length;
+    ASSERT_TRUE(std::regex_search(element, x, std::regex(" x=\"(-?[0-9.]+)\""))) << element;
+    ASSERT_TRUE(std::regex_search(element, length, std::regex("textLength=\"([0-9.]+)\""))) << element;
+    EXPECT_NEAR(std::stod(x[1]), -std::stod(length[1]) / 2, 0.01) << element;
+}
+
+TEST(SvgPlayer, ShadingsArePatternsHatchesClippedLinesAreasEvenOdd) {
     Picture p;
     p.Set(IntAttr::FillStyle, 2).Set(IntAttr::FillPattern, 4).Set(IntAttr::FillColor, 2).Box(0, 0, 400, 400);
     p.Set(IntAttr::FillStyle, 3).Set(IntAttr::FillHatch, 3).Set(IntAttr::BackgroundMode, 0).Box(500, 500, 900, 900);
     const std::string svg = Svg(p);
     const std::regex pattern("<pattern ");
-    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), pattern), std::sregex_iterator()), 2);
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), pattern), std::sregex_iterator()), 1);
     EXPECT_NE(svg.find("fill=\"url(#fill1)\" fill-rule=\"evenodd\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find("fill=\"url(#fill2)\" fill-rule=\"evenodd\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find("rotate(-45)"), std::string::npos) << "rising hatch";
-    EXPECT_NE(svg.find("fill=\"#ffffff\"/><rect"), std::string::npos) << "opaque gaps take the background";
+    // The hatch: the area as an even-odd clip, its gaps in the background
+    // colour first, then rising lines in the fill colour.
+    std::smatch clip;
+    ASSERT_TRUE(std::regex_search(svg, clip, std::regex("<clipPath id=\"(area[0-9]+)\"><path d=\"[^\"]+\" clip-rule=\"evenodd\"/>")))
+        << svg;
+    const size_t gaps = svg.find("fill=\"#ffffff\" fill-rule=\"evenodd\"/>");
+    const size_t lines = svg.find("<path clip-path=\"url(#" + std::string(clip[1]) + ")\"");
+    ASSERT_NE(gaps, std::string::npos) << "opaque gaps take the background";
+    ASSERT_NE(lines, std::string::npos) << svg;
+    EXPECT_LT(gaps, lines);
+    std::smatch seg;
+    const std::string rest = svg.substr(lines);
+    ASSERT_TRUE(std::regex_search(rest, seg, std::regex("d=\"M(-?[0-9.]+) (-?[0-9.]+)L(-?[0-9.]+) (-?[0-9.]+)")));
+    EXPECT_NEAR(std::stod(seg[3]) - std::stod(seg[1]), std::stod(seg[2]) - std::stod(seg[4]), 0.01) << "rising at 45 degrees";
+    EXPECT_NE(rest.find("stroke=\"#ff0000\""), std::string::npos);
 }
 
 TEST(SvgPlayer, ViewingWindowIsAClipPath) {
@@ -138,7 +166,7 @@ TEST(CairoFormats, PdfKeepsTextAsText) {
     const std::string base = OutputDir() + "/pdf-text";
     WriteFile(base + ".pdf", pdf.bytes);
     ASSERT_EQ(std::system(("pdftotext '" + base + ".pdf' '" + base + ".txt'").c_str()), 0);
-    const std::vector<uint8_t> text = ReadFile(base + ".txt");
+    const std::vector<uint8_t> text = ReadBytes(base + ".txt");
     EXPECT_NE(std::string(text.begin(), text.end()).find("Quarterly \u00C4nderung"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // and reports success, whatever the records say.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <limits>
 #include <random>
 
@@ -34,8 +35,9 @@ private:
     int32_t Int() { return Pick(3) == 0 ? int32_t(rng_()) : int32_t(Pick(20)) - 15; }
     size_t Pick(size_t n) { return size_t(rng_() % n); }
     DlPoint Point() { return {Real(), Real()}; }
-    std::vector<DlPoint> Points() {
-        std::vector<DlPoint> p(Pick(6));
+    // Records view their arrays: the arrays live as long as the maker.
+    const std::vector<DlPoint> &Points() {
+        std::vector<DlPoint> &p = points_.emplace_back(Pick(6));
         for (auto &q : p) q = Point();
         return p;
     }
@@ -56,13 +58,13 @@ private:
         case 10: return r.push_back(rec::SetViewingWindow{{Real(), Real(), Real(), Real()}});
         case 11: return r.push_back(rec::SetTextAlignment{Int(), Int()});
         case 12: {
-            std::vector<Rgb> colors(Pick(20));
+            std::vector<Rgb> &colors = palettes_.emplace_back(Pick(20));
             for (auto &c : colors) c = {Int(), Int(), Int()};
             return r.push_back(rec::SetPalette{Int(), colors});
         }
         default: {
             const int32_t w = Int(), rows = Int(), depth = Pick(2) ? -1 : -4;
-            std::vector<uint8_t> bytes(Pick(64));
+            std::vector<uint8_t> &bytes = rows_.emplace_back(Pick(64));
             for (auto &b : bytes) b = uint8_t(rng_());
             return r.push_back(rec::ImageRows{{Real(), Real(), Real(), Real()}, w, rows, depth, 1, bytes});
         }
@@ -70,6 +72,9 @@ private:
     }
 
     std::mt19937 rng_;
+    std::deque<std::vector<DlPoint>> points_;
+    std::deque<std::vector<Rgb>> palettes_;
+    std::deque<std::vector<uint8_t>> rows_;
 };
 
 TEST(RandomRecords, EveryPlayerFinishes) {

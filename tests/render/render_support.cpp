@@ -114,17 +114,8 @@ std::string OutputDir() {
     return dir;
 }
 
-std::vector<uint8_t> ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-zrender::Raster ReadPngFile(const std::string &path) { return zrender::DecodePng(ReadFile(path)); }
+zrender::Raster ReadPngFile(const std::string &path) { return zrender::DecodePng(ReadBytes(path)); }
 
 void WritePng(const zrender::Raster &r, const std::string &path) { WriteFile(path, zrender::EncodePng(r)); }
 

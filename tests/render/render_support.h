@@ -9,6 +9,7 @@
 
 #include "zplayers/backend.h"
 #include "zplayers/recording.h"
+#include "support/files.h"
 #include "zrender/cairo_player.h"
 
 namespace rendertest {
@@ -75,8 +76,8 @@ void WritePng(const zrender::Raster &r, const std::string &path);
 void WriteFailure(const zrender::Raster &actual, const zrender::Raster &expected, const std::string &name);
 
 zrender::Raster ReadPngFile(const std::string &path);
-std::vector<uint8_t> ReadFile(const std::string &path);
-void WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
+using zt::ReadBytes;
+using zt::WriteFile;
 
 // Rasterises with the independent readers; empty raster when the tool fails.
 zrender::Raster RasterisePdf(const std::vector<uint8_t> &pdf, int width, int height, const std::string &name);

@@ -172,28 +172,45 @@ TEST(StyleArcs, ArcRunsFromStartToEndWithIncreasingParameter) {
 
 TEST(StyleFonts, FamiliesAndFaceWords) {
     struct Case {
-        const char *declared, *family;
+        const char *declared, *family, *windowsFace;
         bool bold, italic, narrow;
     } cases[] = {
-        {"Swiss:Helvetica", "Liberation Sans", false, false, false},
-        {"Swiss:Helvetica Bold", "Liberation Sans", true, false, false},
-        {"Swiss:Helvetica-Narrow", "Liberation Sans", false, false, true},
-        {"Roman:Tms Rmn", "Liberation Serif", false, false, false},
-        {"Roman:Tms Rmn Bold Italic", "Liberation Serif", true, true, false},
-        {"Modern:Modern", "DejaVu Sans Mono", false, false, false},
-        {"Script:Script", "DejaVu Serif", false, true, false},
-        {"swiss:HELVETICA BOLD", "Liberation Sans", true, false, false},
-        {"Decorative:Courier", "DejaVu Sans Mono", false, false, false},
-        {"", "Liberation Sans", false, false, false},
+        {"Swiss:Helvetica", "Liberation Sans", "Arial", false, false, false},
+        {"Swiss:Helvetica Bold", "Liberation Sans", "Arial", true, false, false},
+        {"Swiss:Helvetica-Narrow", "Liberation Sans", "Arial", false, false, true},
+        {"Roman:Tms Rmn", "Liberation Serif", "Times New Roman", false, false, false},
+        {"Roman:Tms Rmn Bold Italic", "Liberation Serif", "Times New Roman", true, true, false},
+        {"Modern:Modern", "Liberation Mono", "Courier New", false, false, false},
+        {"Script:Script", "Liberation Serif", "Times New Roman", false, true, false},
+        {"swiss:HELVETICA BOLD", "Liberation Sans", "Arial", true, false, false},
+        {"Decorative:Courier", "Liberation Mono", "Courier New", false, false, false},
+        {"", "Liberation Sans", "Arial", false, false, false},
     };
     for (const Case &c : cases) {
         const FontChoice f = MapFont(c.declared);
         EXPECT_EQ(f.family, c.family) << c.declared;
+        EXPECT_EQ(f.windowsFace, c.windowsFace) << c.declared;
         EXPECT_EQ(f.bold, c.bold) << c.declared;
         EXPECT_EQ(f.italic, c.italic) << c.declared;
         EXPECT_EQ(f.narrow, c.narrow) << c.declared;
         EXPECT_EQ(f.widthScale < 1, c.narrow) << c.declared;
     }
+}
+
+TEST(StyleFonts, AdvancesAreThoseOfTheWindowsFaces) {
+    // Arial's advances in its 2048 units: S 1366, w 1479, i 455, s 1024.
+    const FontChoice sans = MapFont("Swiss:Helvetica");
+    EXPECT_NEAR(TextAdvanceEm(sans, "Swiss"), (1366 + 1479 + 455 + 1024 + 1024) / 2048.0, 1e-9);
+    EXPECT_NEAR(CharAdvanceEm(sans, 'W') / CharAdvanceEm(sans, 'i'), 1933 / 455.0, 1e-9);
+    // Courier New: 0.6 em (1229 units) for every character, the euro sign too.
+    const FontChoice mono = MapFont("Modern:Modern");
+    for (uint8_t c : {uint8_t('i'), uint8_t('W'), uint8_t(0x80)}) EXPECT_NEAR(CharAdvanceEm(mono, c), 1229 / 2048.0, 1e-9);
+    // The average widths GDI measures a font's logical width against: Arial
+    // 904, Times New Roman 822, Courier New 1229 (of 2048).
+    EXPECT_NEAR(AverageCharWidthEm(sans), 904 / 2048.0, 1e-9);
+    EXPECT_NEAR(AverageCharWidthEm(MapFont("Roman:Tms Rmn")), 822 / 2048.0, 1e-9);
+    EXPECT_NEAR(AverageCharWidthEm(mono), 1229 / 2048.0, 1e-9);
+    EXPECT_GT(TextAdvanceEm(MapFont("Swiss:Helvetica Bold"), "Swiss"), TextAdvanceEm(sans, "Swiss"));
 }
 
 TEST(StyleText, CodePage1252) {
@@ -243,6 +260,58 @@ TEST(StyleFills, HatchLinesLieOnMultiplesOfTheSpacingFromTheOrigin) {
         EXPECT_LT(dots, 64);
         previous = dots;
     }
+}
+
+TEST(StyleFills, HatchesAndDotsAsGeometryStayInsideTheArea) {
+    // A 40 x 40 square with a 20 x 20 hole (even-odd).
+    const std::vector<std::vector<DlPoint>> ring{{{1, 1}, {41, 1}, {41, 41}, {1, 41}}, {{11, 11}, {31, 11}, {31, 31}, {11, 31}}};
+    const HatchSet h{{0}, 5, 1};
+    const auto segs = HatchSegmentsInside(h, ring, {0, 0, 42, 42});
+    // y = 5, 10, 35, 40 cross the square whole; y = 15 to 30 pass the hole in two parts.
+    double length = 0;
+    for (const auto &s : segs) {
+        EXPECT_NEAR(std::fmod(s[0].y, 5), 0, 1e-9);
+        const bool inHole = s[0].y > 11 && s[0].y < 31 && std::max(s[0].x, s[1].x) > 11 && std::min(s[0].x, s[1].x) < 31;
+        EXPECT_FALSE(inHole) << s[0].x << " " << s[0].y << " " << s[1].x;
+        length += std::fabs(s[1].x - s[0].x);
+    }
+    EXPECT_NEAR(length, 4 * 40 + 4 * 20, 1e-9);
+    // Every dot set: the dots cover the area less the hole.
+    PatternCell full;
+    full.rows.fill(0xFF);
+    full.cellSize = 8;  // dots of 1
+    double covered = 0;
+    for (const qzgdi::Rect &r : PatternRects(full, ring, {0, 0, 42, 42})) {
+        covered += (r.x1 - r.x0) * (r.y1 - r.y0);
+        EXPECT_FALSE(r.x0 >= 11 && r.x1 <= 31 && r.y0 >= 11 && r.y1 <= 31);
+    }
+    EXPECT_NEAR(covered, 40 * 40 - 20 * 20, 1e-9);
+    // One dot a cell: one rectangle per cell, at the same place in each.
+    PatternCell one;
+    one.rows[0] = 0x80;
+    one.cellSize = 8;
+    const auto dots = PatternRects(one, {{{0, -16}, {16, -16}, {16, 0}, {0, 0}}}, {0, -16, 16, 0});
+    ASSERT_EQ(dots.size(), 4u);
+    for (const auto &r : dots) EXPECT_NEAR(std::fmod(r.x0, 8) + std::fmod(-r.y1, 8), 0, 1e-9);
+    EXPECT_TRUE(PatternRects(full, ring, {-1e9, -1e9, 1e9, 1e9}).empty());  // too many to draw
+}
+
+TEST(StyleLines, DashesAsPiecesRestartOnEachFigureAndFollowCorners) {
+    const auto pieces = DashedPieces({{0, 0}, {10, 0}}, false, {2, 1});
+    ASSERT_EQ(pieces.size(), 4u);  // 0-2, 3-5, 6-8, 9-10
+    EXPECT_NEAR(pieces[1][0].x, 3, 1e-9);
+    EXPECT_NEAR(pieces[3][1].x, 10, 1e-9);
+    // A dash across a corner keeps the corner; a closed figure dashes its closing side.
+    const auto corner = DashedPieces({{0, 0}, {4, 0}, {4, 4}}, false, {6, 1});
+    ASSERT_GE(corner.size(), 1u);
+    ASSERT_EQ(corner[0].size(), 3u);
+    EXPECT_NEAR(corner[0][2].y, 2, 1e-9);
+    const auto closed = DashedPieces({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true, {1, 1});
+    EXPECT_EQ(closed.size(), 8u);  // 16 around, a dash every 2
+    // An odd list repeats with on and off swapped; too fine a pattern ends in one solid piece.
+    EXPECT_EQ(DashedPieces({{0, 0}, {9, 0}}, false, {2}).size(), 3u);
+    EXPECT_EQ(DashedPieces({{0, 0}, {1e9, 0}}, false, {1, 1}, 100).size(), 100u);
+    EXPECT_EQ(DashedPieces({{0, 0}, {5, 0}}, false, {}).size(), 1u);
 }
 
 TEST(StyleWalker, AreaFiguresAreClosedFilledAndEdgedWithBorderAttributes) {
@@ -296,7 +365,7 @@ TEST(StyleWalker, DefaultsFollowTheWindow) {
     ASSERT_EQ(c.texts.size(), 4u);
     EXPECT_NEAR(c.texts[0].emSize * c.texts[0].font.capHeight, 10, 1e-9);  // 330 / 33
     EXPECT_EQ(c.texts[1].font.family, "Liberation Sans");  // nothing declared yet
-    EXPECT_EQ(c.texts[2].font.family, "DejaVu Sans Mono");
+    EXPECT_EQ(c.texts[2].font.family, "Liberation Mono");
     EXPECT_EQ(c.texts[3].font.family, "Liberation Serif");  // no font 3: font 1
     ASSERT_FALSE(c.paths.empty());
     double reach = 0;

@@ -1,5 +1,5 @@
-// The parts the WebAssembly build uses instead of Cairo and the standard
-// library's to_chars: they must give what the Linux build gives.
+// The shortest real of the WebAssembly build, whose standard library has no
+// to_chars for reals: traces must read alike in both builds.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,48 +10,8 @@
 #include <string>
 
 #include "../../players/src/shortest_real.h"
-#include "../../render/src/text_measure.h"
-#include "../../render/web/advance_table.h"
-#include "render_support.h"
-#include "zplayers/style.h"
 
 namespace {
-
-namespace style = qzgdi::style;
-using zrender::advance_table::kFaces;
-
-style::FontChoice FontOf(const zrender::advance_table::FaceAdvances &face) {
-    style::FontChoice font;
-    font.family = std::string(face.family);
-    font.bold = face.bold;
-    font.italic = face.italic;
-    return font;
-}
-
-TEST(WebAdvanceTable, EveryCharacterOfEveryFaceIsWhatCairoMeasures) {
-    for (const auto &face : kFaces) {
-        const style::FontChoice font = FontOf(face);
-        for (int byte = 1; byte < 256; ++byte) {
-            const double cairo = zrender::MeasureAdvanceEm(font, style::Cp1252ToUtf8(std::string(1, char(byte))));
-            EXPECT_DOUBLE_EQ(face.units[size_t(byte)] / 2048.0, cairo)
-                << face.family << (face.bold ? " bold" : "") << (face.italic ? " italic" : "") << " byte " << byte;
-        }
-    }
-}
-
-// The table is summed per character: Cairo must not kern or join the texts either.
-TEST(WebAdvanceTable, TextsMeasureAsTheSumOfTheirCharacters) {
-    const char *const texts[] = {"AVAWAY To. Ty", "fi fl ffi", "WAVE \x80\x93\xe9\xfc", "Yo, LT 11"};
-    for (const auto &face : kFaces) {
-        const style::FontChoice font = FontOf(face);
-        for (const char *text : texts) {
-            uint32_t units = 0;
-            for (const char c : std::string(text)) units += face.units[uint8_t(c)];
-            EXPECT_DOUBLE_EQ(units / 2048.0, zrender::MeasureAdvanceEm(font, style::Cp1252ToUtf8(text)))
-                << face.family << ": " << text;
-        }
-    }
-}
 
 std::string ToChars(double value) {
     char buffer[64];

@@ -11,6 +11,7 @@
 
 #include "robustness/robustness.h"
 #include "robustness/sample_pictures.h"
+#include "support/files.h"
 
 namespace robust {
 namespace {
@@ -19,11 +20,6 @@ struct Named {
     std::string name;
     ByteString bytes;
 };
-
-ByteString ReadFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return ByteString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The sample pictures and the committed GDF corpus.
 std::vector<Named> ValidPictures() {
@@ -35,7 +31,7 @@ std::vector<Named> ValidPictures() {
         if (entry.path().extension() == ".gdf") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    for (const auto &file : files) pictures.push_back({"corpus/" + file.filename().string(), ReadFile(file)});
+    for (const auto &file : files) pictures.push_back({"corpus/" + file.filename().string(), zt::ReadBytes(file)});
     return pictures;
 }
 

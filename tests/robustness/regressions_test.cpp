@@ -4,41 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
+#include <algorithm>
 
 #include "robustness/robustness.h"
+#include "support/files.h"
 
 namespace robust {
 namespace {
 
 const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / "tests" / "robustness" / "regressions";
 
-// Inputs whose fault is not mended yet; replayed by the disabled test below
-// until it is, then taken off this list.
-// Inputs whose fault is still open, replayed only by the disabled test below.
-const std::set<std::string> kAwaitingFix = {};
-
-std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
+// Every recorded input, in name order.
+std::vector<std::filesystem::path> Inputs() {
     std::vector<std::filesystem::path> inputs;
     for (const auto &entry : std::filesystem::directory_iterator(kFolder)) {
-        if (entry.path().extension() != ".gdf") continue;
-        if (kAwaitingFix.count(entry.path().filename().string()) == (awaitingFix ? 1u : 0u)) {
-            inputs.push_back(entry.path());
-        }
+        if (entry.path().extension() == ".gdf") inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
     return inputs;
 }
 
-ByteString ReadFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return ByteString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void Replay(const std::vector<std::filesystem::path> &inputs) {
     for (const auto &path : inputs) {
-        const ByteString gdf = ReadFile(path);
+        const ByteString gdf = zt::ReadBytes(path);
         ASSERT_FALSE(gdf.empty()) << path;
         for (bool fromMemoryBlock : {true, false}) {
             const Outcome outcome = ConvertHostile(gdf, fromMemoryBlock);
@@ -49,11 +37,7 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
     }
 }
 
-TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
-
-// Disabled while the faults named in kAwaitingFix are open: each of these
-// inputs takes far longer than the budget today.
-TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
+TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs()); }
 
 }  // namespace
 }  // namespace robust

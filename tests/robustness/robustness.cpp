@@ -14,6 +14,8 @@
 #include "zared/zared.h"
 #include "zplatform/win32.h"
 
+using namespace zared;
+
 namespace robust {
 namespace {
 

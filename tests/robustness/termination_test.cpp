@@ -5,6 +5,7 @@
 // order read) shows that no order is read more than a few times.
 #include <gtest/gtest.h>
 
+#include "gdf/order_codes.h"
 #include "robustness/robustness.h"
 
 namespace robust {
@@ -27,12 +28,11 @@ int64_t OrdersAfterHeader(const ByteString &bytes, const ByteString &header) {
     size_t i = header.size();
     while (i < bytes.size()) {
         const uint8_t code = bytes[i++];
-        if (code != 0x00) {
-            if ((code & 0x80) == 0 && (code & 0x08) != 0) {
-                i += 1;
-            } else if (i < bytes.size()) {
-                i += 1 + bytes[i];
-            }
+        const zared::order::Frame frame = zared::order::FrameOf(code);
+        if (frame == zared::order::Frame::OneDataByte) {
+            i += 1;
+        } else if (frame == zared::order::Frame::LengthByte && i < bytes.size()) {
+            i += 1 + bytes[i];
         }
         ++orders;
         if (i < bytes.size() && bytes[i] == 0x00) ++i;
@@ -132,11 +132,9 @@ TEST(TerminationTest, MillionTinyOrders) {
 }
 
 // The largest raster the orders can declare, with hardly any rows: the cost
-// is that of the buffer and of the picture's bands, once. Disabled until
-// playing an image into the metafile stops costing time per declared pixel
-// (the picture walker expands every pixel into a colour): today this takes
-// many minutes.
-TEST(TerminationTest, DISABLED_LargestImageWithFewRows) {
+// is that of the buffer and of the picture's bands, once, not a cost per
+// declared pixel when the picture is played.
+TEST(TerminationTest, LargestImageWithFewRows) {
     GdfWriter gdf = Picture();
     gdf.Order(0xD1, Join({gdf.Point(0, 800), {0, 0}, GdfWriter::Int16(32767), GdfWriter::Int16(32767)}));
     gdf.Order(0x92, ByteString(255, 0xAA));

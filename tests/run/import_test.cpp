@@ -16,6 +16,8 @@
 #include "zared/zared.h"
 #include "zplatform/testing.h"
 
+using namespace zared;
+
 namespace {
 
 using Lines = std::vector<std::string>;

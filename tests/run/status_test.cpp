@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "run/status.h"
+#include "zcommon/status_table.h"
+
+using namespace zared;
 
 namespace {
 
@@ -39,6 +42,20 @@ TEST(SeverityOf, GivesTheClassOfEachStatus) {
         {784, 2}, {0, 0},   {7, 0},   {14, 0},   {27, 0}, {61, 0}, {-23, 0}, {58, 0},
     };
     for (const auto &[status, severity] : cases) EXPECT_EQ(SeverityOf(status), severity) << "status " << status;
+}
+
+// Hosts tell every status the filter can give in words: the statuses of its
+// own, and every status a library error turns into.
+TEST(StatusTable, EveryStatusTheFilterGivesHasWords) {
+    std::vector<int32_t> statuses = {kStatusOk,        kStatusCannotOpen, kStatusFontDeclaration, kStatusShortData,
+                                     kStatusNoMemory,  kStatusStopped,    kStatusNotGdf};
+    for (int32_t code = -2; code <= 1000; ++code) {
+        for (int32_t operation : {0, 2, 269}) statuses.push_back(MapLibraryError(code, operation));
+    }
+    for (int32_t status : statuses) {
+        EXPECT_NE(zcommon::StatusWords(status, false), nullptr) << "status " << status;
+        EXPECT_NE(zcommon::StatusWords(status, true), nullptr) << "status " << status;
+    }
 }
 
 // A host callback that records its calls and answers from a script.

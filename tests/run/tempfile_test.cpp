@@ -15,6 +15,8 @@
 #include "support/gdf_writer.h"
 #include "zplatform/optutil.h"
 
+using namespace zared;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 
 #include "entry/module.h"
 
+using namespace zared;
+
 namespace setup_test {
 
 namespace fs = std::filesystem;

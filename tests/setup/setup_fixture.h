@@ -10,6 +10,9 @@
 #include "support/temp_dir.h"
 #include "zared/zared.h"
 
+// The tests reach the filter's insides by their plain names.
+using namespace zared;
+
 namespace setup_test {
 
 // A fresh folder that is removed with everything in it.

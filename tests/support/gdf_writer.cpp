@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "gdf/order_codes.h"
+
 namespace zt {
 
 namespace {
@@ -71,9 +73,10 @@ GdfWriter &GdfWriter::Entry(uint8_t code, const ByteString &data) {
 }
 
 GdfWriter &GdfWriter::Order(uint8_t code, const ByteString &data) {
-    if (code == 0x00) {
+    const zared::order::Frame frame = zared::order::FrameOf(code);
+    if (frame == zared::order::Frame::CodeOnly) {
         bytes_.push_back(code);
-    } else if ((code & 0x80) == 0 && (code & 0x08) != 0) {
+    } else if (frame == zared::order::Frame::OneDataByte) {
         bytes_.push_back(code);
         bytes_.push_back(data.empty() ? 0 : data.front());
     } else {

@@ -7,6 +7,7 @@
 #include "zared/zared_status.h"
 #include "zcommon/status_table.h"
 #include "zplayers/style.h"
+#include "zrender/import.h"
 
 namespace zweb {
 namespace {
@@ -57,13 +58,13 @@ PictureInfo Describe(qzgdi::RecordSpan recording, int32_t status, int32_t progre
         } else if (const auto *bare = std::get_if<qzgdi::rec::Bare>(&record);
                    bare && bare->which == qzgdi::Marker::BeginArea) {
             ++info.areas;
-        } else if (const auto *report = std::get_if<qzgdi::rec::Status>(&record);
-                   report && report->kind == ZARED_CALLBACK_REPORT) {
-            // What ImportFile returned is told as the failure itself.
-            if (status != 0 && report->code == status) continue;
-            Problem problem{report->code, info.pictureBegun, Words(report->code, info.pictureBegun)};
-            if (info.problems.empty() || info.problems.back().words != problem.words) info.problems.push_back(problem);
         }
+    }
+    for (const zrender::ReportedStatus &report : zrender::ReportsOf(recording)) {
+        // What ImportFile returned is told as the failure itself.
+        if (status != 0 && report.status == status) continue;
+        Problem problem{report.status, report.inPicture, Words(report.status, report.inPicture)};
+        if (info.problems.empty() || info.problems.back().words != problem.words) info.problems.push_back(problem);
     }
     info.stopped = stopped;
     return info;

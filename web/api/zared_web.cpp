@@ -11,21 +11,18 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "report.h"
-#include "zared/zared.h"
-#include "zcommon/status_table.h"
-#include "zplatform/win32.h"
-#include "zplayers/capture.h"
+#include "zared/zared_status.h"
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
+#include "zrender/import.h"
 #include "zrender/svg_player.h"
 
 // clang-format off
@@ -51,61 +48,6 @@ namespace {
 enum Format { kSvg = 0, kEmf = 1, kTrace = 2 };
 enum Flags { kTransparent = 1, kLookGiven = 2, kScreenLook = 4 };
 
-struct Run {
-    qzgdi::Capture capture;
-    int32_t progressCalls = 0;
-    bool stopAsked = false;
-    bool stopConfirmed = false;  // the filter was told to stop
-};
-
-int32_t ZARED_CALL OnStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1, int32_t value2,
-                            int32_t severity, int32_t * /*messageArguments*/) {
-    auto *run = reinterpret_cast<Run *>(callbackData);
-    run->capture.Status(kind, code, value1, value2, severity);
-    if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP) {
-        ++run->progressCalls;
-        if (zw_yield_due()) zw_yield();
-        if (zw_progress(value1) != 0) run->stopAsked = true;
-        return run->stopAsked ? 1 : 0;
-    }
-    if (kind == ZARED_CALLBACK_CONFIRM_STOP) {
-        run->stopConfirmed = run->stopAsked;
-        return run->stopAsked ? 1 : 0;
-    }
-    return 0;
-}
-
-// A global memory block holding the bytes, as hosts hand a picture in memory.
-class MemoryInput {
-public:
-    MemoryInput(const uint8_t *bytes, size_t size) : handle_(GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size)) {
-        if (handle_ == nullptr) return;
-        if (void *data = GlobalLock(handle_)) {
-            if (size != 0) std::memcpy(data, bytes, size);
-            GlobalUnlock(handle_);
-        }
-    }
-    ~MemoryInput() {
-        if (handle_ != nullptr) GlobalFree(handle_);
-    }
-    MemoryInput(const MemoryInput &) = delete;
-    MemoryInput &operator=(const MemoryInput &) = delete;
-    HGLOBAL Handle() const { return handle_; }
-
-private:
-    HGLOBAL handle_;
-};
-
-std::vector<uint8_t> MetafileBytes(void *metafile) {
-    std::vector<uint8_t> bytes;
-    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
-    if (size > 0) {
-        bytes.resize(size);
-        if (GetEnhMetaFileBits(metafile, size, bytes.data()) != size) bytes.clear();
-    }
-    return bytes;
-}
-
 struct Options {
     Format format = kSvg;
     int width = 0, height = 0;
@@ -114,48 +56,54 @@ struct Options {
     std::optional<qzgdi::style::Look> look;
 };
 
-std::unique_ptr<zweb::Result> Convert(const uint8_t *bytes, size_t size, const Options &options) {
+// What the status callback saw: the orders read and whether the page asked to stop.
+struct Progress {
+    int32_t steps = 0;  // one progress step follows every order read
+    bool stopAsked = false;
+    bool stopConfirmed = false;  // the filter was told to stop
+};
+
+std::unique_ptr<zweb::Result> Convert(std::span<const uint8_t> gdf, const Options &options) {
     auto result = std::make_unique<zweb::Result>();
     const qzgdi::style::Look look = options.look.value_or(zrender::LookFor(options.page));
-    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
-    if (setup == nullptr) {
-        result->error = "the filter cannot be set up";
-        return result;
-    }
-    MemoryInput input(bytes, size);
-    Run run;
-    OutputDescriptor output{};
-    output.callback = &OnStatus;
-    output.callbackData = reinterpret_cast<intptr_t>(&run);
+    Progress progress;
+    zrender::ImportSettings settings;
     // The library's own metafile is the EMF of the paper look; any other is played here.
     const bool libraryMetafile = options.format == kEmf && look == qzgdi::style::Look::Paper;
-    run.capture.Attach(output, libraryMetafile ? 0 : DL_CAPTURE_NO_METAFILE);
-    output.picture.metafile = input.Handle();
-    ImportRequest request{};
-    request.setupHandle = setup;
-    request.output = &output;
-    result->status = ImportFile(0, "", "", "", &request);
-    DestroySetup(setup);
-    void *metafile = output.picture.metafile != input.Handle() ? output.picture.metafile : nullptr;
-    std::vector<uint8_t> libraryBytes;
-    if (metafile != nullptr) {
-        libraryBytes = MetafileBytes(metafile);
-        DeleteEnhMetaFile(metafile);
+    settings.wantMetafile = libraryMetafile;
+    settings.progress = [&progress](int32_t percent) {
+        ++progress.steps;
+        if (zw_yield_due()) zw_yield();
+        if (zw_progress(percent) != 0) progress.stopAsked = true;
+    };
+    settings.answer = [&progress](int32_t kind, int32_t code) -> int32_t {
+        if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP) return progress.stopAsked ? 1 : 0;
+        if (kind == ZARED_CALLBACK_CONFIRM_STOP) {
+            progress.stopConfirmed = progress.stopAsked;
+            return progress.stopAsked ? 1 : 0;
+        }
+        return 0;
+    };
+    zrender::ImportedPicture picture = zrender::ImportGdfBytes(gdf, settings);
+    if (!picture.setupCreated) {
+        result->error = "the filter cannot be set up";
+        result->report = zweb::ReportJson(*result);
+        return result;
     }
-
-    const qzgdi::RecordSpan recording = run.capture.Records();
-    result->info = zweb::Describe(recording, result->status, run.progressCalls, run.stopConfirmed);
+    result->status = picture.result;
+    const qzgdi::RecordSpan recording = picture.records;
+    result->info = zweb::Describe(recording, result->status, progress.steps, progress.stopConfirmed);
     if (options.format == kTrace) {
         std::ostringstream out;
         qzgdi::WriteTrace(recording, out);
         out << "Result " << result->status << '\n';
         const std::string text = std::move(out).str();
         result->output.assign(text.begin(), text.end());
-    } else if (!result->info.pictureBegun) {
+    } else if (!picture.pictureBegun) {
         result->error = "the input holds no picture";
     } else if (options.format == kEmf) {
         if (libraryMetafile) {
-            result->output = std::move(libraryBytes);
+            result->output = std::move(picture.metafile);
         } else {
             qzgdi::EmfOptions emf;
             emf.paperLook = look == qzgdi::style::Look::Paper;
@@ -197,7 +145,8 @@ EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, in
     if (flags & kLookGiven)
         options.look = (flags & kScreenLook) ? qzgdi::style::Look::Screen : qzgdi::style::Look::Paper;
     try {
-        return Convert(bytes, bytes != nullptr && size > 0 ? size_t(size) : 0, options).release();
+        const size_t length = bytes != nullptr && size > 0 ? size_t(size) : 0;
+        return Convert(std::span<const uint8_t>(bytes, length), options).release();
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

@@ -183,6 +183,16 @@ DL_API char *ZARED_CALL DlGetDirectory(char *destination, size_t capacity, const
  * appends `name`. 0 on success, -1 (nothing written) when it does not fit. */
 DL_API int32_t ZARED_CALL DlAppendPath(char *end, size_t room, const char *name);
 
+/* ---- memory ----
+ * The limit of what conversions hold: the recordings of this library and
+ * the platform's memory blocks (GlobalAlloc, LocalAlloc, HeapAlloc) count
+ * against it, for all the conversions of the process together. Past it an
+ * allocation fails as when memory runs out: the filter reports no memory
+ * (status 27) for what it could not begin, and the picture so far is kept.
+ * 0 restores the default, 1 GiB. */
+DL_API void ZARED_CALL DlSetMemoryLimit(uint64_t bytes);
+DL_API uint64_t ZARED_CALL DlMemoryLimit(void);
+
 /* ---- captures ----
  * A host that wants the recorded calls of its conversions (to draw them in
  * another form, or to trace them) makes a capture and attaches it to the

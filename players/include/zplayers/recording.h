@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -210,6 +212,51 @@ private:
 
 // A growing recording. Appending copies the record's values into the block;
 // a record's views may point anywhere until the call returns.
+// What the recordings' blocks count against: a host's memory limit. The
+// library that records sets it once, before it makes any recording; unset,
+// nothing is counted. charge answers false to refuse the bytes.
+struct MemoryAccount {
+    bool (*charge)(size_t bytes) = nullptr;
+    void (*release)(size_t bytes) = nullptr;
+};
+void SetMemoryAccount(MemoryAccount account);
+
+namespace detail {
+
+MemoryAccount CurrentMemoryAccount();
+
+// Allocates through the memory account: a refused charge is std::bad_alloc.
+template <class T>
+struct CountedAllocator {
+    using value_type = T;
+    CountedAllocator() = default;
+    template <class U>
+    CountedAllocator(const CountedAllocator<U> &) {}
+
+    T *allocate(size_t count) {
+        const MemoryAccount account = CurrentMemoryAccount();
+        const size_t bytes = count * sizeof(T);
+        if (account.charge != nullptr && !account.charge(bytes)) throw std::bad_alloc();
+        try {
+            return std::allocator<T>().allocate(count);
+        } catch (...) {
+            if (account.release != nullptr) account.release(bytes);
+            throw;
+        }
+    }
+    void deallocate(T *memory, size_t count) {
+        std::allocator<T>().deallocate(memory, count);
+        const MemoryAccount account = CurrentMemoryAccount();
+        if (account.release != nullptr) account.release(count * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const CountedAllocator<U> &) const {
+        return true;
+    }
+};
+
+}  // namespace detail
+
 class Recording {
 public:
     Recording() = default;
@@ -241,7 +288,7 @@ public:
 private:
     // 8-byte words keep every double of the block aligned.
     struct Bytes {
-        std::vector<uint64_t> words;
+        std::vector<uint64_t, detail::CountedAllocator<uint64_t>> words;
         size_t used = 0;
         uint8_t *data() { return reinterpret_cast<uint8_t *>(words.data()); }
         const uint8_t *data() const { return reinterpret_cast<const uint8_t *>(words.data()); }

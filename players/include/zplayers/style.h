@@ -158,24 +158,61 @@ HatchSet HatchLines(int32_t index, const Rect &window);
 std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds,
                                                          size_t maxLines = 4096);
 
+// The parts of the hatch lines within `bounds` that lie inside the area of
+// the closed `figures` (even-odd rule): the hatch drawn as plain lines, for
+// outputs whose own hatch brushes do not scale with the picture.
+std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures,
+                                                        const Rect &bounds, size_t maxLines = 4096);
+
+// The dots of a shading inside the area of the closed `figures` (even-odd
+// rule) and within `bounds`, as rectangles: runs of neighbouring dots of a
+// row joined, each run cut to where the row's centre line lies inside the
+// area. Cells laid from the device origin, as PatternCell says. At most
+// `maxRects` rectangles; none when there would be more.
+std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures,
+                               const Rect &bounds, size_t maxRects = 200000);
+
+// ---- dashes as geometry ----
+
+// The pieces of `figure` that `dashes` (on/off lengths) draw, the pattern
+// starting afresh at the figure's first point, as every output strokes
+// dashes; a closed figure's closing side is dashed too. At most `maxPieces`
+// pieces: past that the rest of the figure is one piece (drawn solid).
+std::vector<std::vector<DlPoint>> DashedPieces(const std::vector<DlPoint> &figure, bool closed,
+                                               const std::vector<double> &dashes, size_t maxPieces = 100000);
+
 // ---- fonts and text ----
 
 // An installed family chosen for a declared "Family:Face" name, plus the
-// metrics the players place text with (fractions of the em).
+// metrics the players place text with (fractions of the em). Each installed
+// family is the metric twin of a common Windows face, which the metafile
+// names, so that text takes the same room in every output.
 struct FontChoice {
-    std::string family;   // e.g. "Liberation Sans"
-    std::string generic;  // CSS generic family: "sans-serif", "serif", "monospace", "cursive"
+    std::string family;       // e.g. "Liberation Sans"
+    std::string windowsFace;  // e.g. "Arial": the face of the same metrics on Windows hosts
+    std::string generic;      // CSS generic family: "sans-serif", "serif", "monospace"
     bool bold = false, italic = false, narrow = false;
     double widthScale = 1;    // horizontal scale of the glyphs (narrow faces: 0.82)
     double capHeight = 0.73;  // height of capital letters
     double ascent = 0.9;      // top line above the baseline
     double descent = 0.21;    // bottom line below the baseline
 };
-// Swiss (and unknown families) -> Liberation Sans; Roman -> Liberation Serif;
-// Modern -> DejaVu Sans Mono; Script -> DejaVu Serif italic. The face's words
-// Bold, Italic (or Oblique) and Narrow, any case, set weight, slant and width
-// (no narrow family is installed: narrow faces are drawn horizontally scaled).
+// Swiss (and unknown families) -> Liberation Sans (Arial); Roman -> Liberation
+// Serif (Times New Roman); Modern -> Liberation Mono (Courier New); Script ->
+// Liberation Serif italic (no script face is common to every host, and the
+// text must keep its length). The face's words Bold, Italic (or Oblique) and
+// Narrow, any case, set weight, slant and width (no narrow family is
+// installed: narrow faces are drawn horizontally scaled).
 FontChoice MapFont(std::string_view declared);
+
+// The advance of one code page 1252 character, in ems, before the font's
+// width scale, from the face's own metrics (no kerning: no player kerns).
+double CharAdvanceEm(const FontChoice &font, uint8_t byte);
+// The sum of the characters' advances of `text` (code page 1252), in ems.
+double TextAdvanceEm(const FontChoice &font, std::string_view text);
+// The face's average character width in ems, as Windows faces state it: the
+// width a font's logical width (lfWidth) is measured against.
+double AverageCharWidthEm(const FontChoice &font);
 
 // 1/33 of the window's height.
 double DefaultCharHeight(const Rect &window);

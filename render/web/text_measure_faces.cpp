@@ -1,37 +1,25 @@
-// Text advance from a built-in table of the faces the players choose, for
-// builds without Cairo and fontconfig (WebAssembly). The table holds what the
-// Cairo player measures, so both place text alike; a test compares them.
+// Text advance from the players' table of the faces' advances, for builds
+// without Cairo and fontconfig (WebAssembly). The table is read from the same
+// font files Cairo measures, so both builds place text alike.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "../src/text_measure.h"
-#include "advance_table.h"
 
 namespace zrender {
 namespace {
 
-using advance_table::FaceAdvances;
-using advance_table::kFaces;
-
-const FaceAdvances &FaceFor(const qzgdi::style::FontChoice &font) {
-    for (const FaceAdvances &face : kFaces)
-        if (face.family == font.family && face.bold == font.bold && face.italic == font.italic) return face;
-    for (const FaceAdvances &face : kFaces)
-        if (face.family == font.family) return face;
-    return kFaces[0];
-}
-
-// The code page 1252 byte of a character, or -1 when the page has none.
-int Cp1252ByteOf(char32_t c) {
+// The code page 1252 byte of a character; '?' when the page has none.
+char Cp1252ByteOf(char32_t c) {
     static const std::array<char32_t, 256> kUnicode = [] {
         std::array<char32_t, 256> table{};
         for (int byte = 0; byte < 256; ++byte) table[size_t(byte)] = qzgdi::style::Cp1252ToUnicode(uint8_t(byte));
         return table;
     }();
     for (int byte = 0; byte < 256; ++byte)
-        if (kUnicode[size_t(byte)] == c) return byte;
-    return -1;
+        if (kUnicode[size_t(byte)] == c) return char(byte);
+    return '?';
 }
 
 // The next character of `utf8` from `at`, moving `at` past it; a broken
@@ -54,15 +42,13 @@ char32_t NextCharacter(std::string_view utf8, size_t &at) {
 }  // namespace
 
 double MeasureAdvanceEm(const qzgdi::style::FontChoice &font, const std::string &utf8) {
-    const FaceAdvances &face = FaceFor(font);
-    uint32_t units = 0;
+    std::string bytes;
     for (size_t at = 0; at < utf8.size();) {
         const char32_t c = NextCharacter(utf8, at);
         if (c == 0) break;  // text is measured as a C string, as Cairo is handed it
-        const int byte = Cp1252ByteOf(c);
-        units += face.units[size_t(byte >= 0 ? byte : '?')];
+        bytes += Cp1252ByteOf(c);
     }
-    return units / 2048.0;
+    return qzgdi::style::TextAdvanceEm(font, bytes);
 }
 
 }  // namespace zrender

@@ -1,0 +1,265 @@
+// The benchmark's helper: writes realistic GDF pictures of a given size, and
+// measures the lower bound (framing alone through the drawing library's file
+// layer) and interpretation (ImportFile into a capture) in this process, and
+// any other command's time and peak memory in a child.
+//
+//   gdfbench generate MB OUT.gdf [float]   a picture of about MB megabytes
+//   gdfbench small COUNT DIR               COUNT small pictures in DIR
+//   gdfbench frame FILE                    framing only
+//   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
+//   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
+//   gdfbench measure CMD [ARG...]          runs CMD; prints "seconds peak-KiB"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qzgdi/dl.h"
+#include "support/gdf_writer.h"
+#include "zared/zared.h"
+#include "zplayers/backend.h"
+#include "zplayers/capture.h"
+#include "zplayers/null_backend.h"
+
+namespace {
+
+using zt::ByteString;
+using zt::GdfWriter;
+using zt::Join;
+
+ByteString Ebcdic(const std::string &text) {
+    ByteString bytes;
+    for (char c : text) bytes.push_back(GdfWriter::ToEbcdic(c));
+    return bytes;
+}
+
+// A small deterministic generator, so every run draws the same pictures.
+struct Random {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Range(int low, int high) { return low + int(Next() % uint32_t(high - low + 1)); }
+};
+
+// One chart page: axes and polylines, relative lines, filled and shaded
+// areas, markers, arcs, labels, pushed and popped attributes, calls of the
+// symbol segment.
+void ChartPage(GdfWriter &gdf, Random &random, const ByteString &symbol) {
+    const double scale = gdf.FloatFormat() ? 0.1 : 1;
+    auto P = [&](int x, int y) { return std::pair<double, double>{x * scale, y * scale}; };
+    gdf.Order(0x0A, {7});
+    gdf.Order(0xC1, gdf.Points({P(50, 700), P(50, 50), P(950, 50)}));
+    for (int series = 0; series < 4; ++series) {
+        gdf.Order(0x0A, {uint8_t(1 + series)});
+        gdf.Order(0x18, {uint8_t(series % 4)});
+        ByteString points;
+        for (int i = 0; i < 24; ++i) {
+            const ByteString p = gdf.Point(P(60 + i * 37, random.Range(60, 690)).first,
+                                           P(0, random.Range(60, 690)).second);
+            points.insert(points.end(), p.begin(), p.end());
+        }
+        gdf.Order(0xC1, points);
+        gdf.Order(0x29, {uint8_t(series + 1)});
+        gdf.Order(0xC2, ByteString(points.begin(), points.begin() + 8 * gdf.CoordSize()));
+    }
+    gdf.Order(0x18, {0});
+    // Relative lines: a staircase from a given point, and on from there.
+    ByteString steps;
+    for (int i = 0; i < 20; ++i) {
+        steps.push_back(uint8_t(random.Range(1, 20)));
+        steps.push_back(uint8_t(int8_t(random.Range(-10, 10))));
+    }
+    gdf.Order(0xE1, Join({gdf.Point(P(100, 300).first, P(0, 300).second), steps}));
+    gdf.Order(0xA1, steps);
+    // Bars: shaded areas with their boundary.
+    for (int bar = 0; bar < 8; ++bar) {
+        const int x = 80 + bar * 110, h = random.Range(40, 600);
+        gdf.Order(0x0A, {uint8_t(1 + bar % 7)});
+        gdf.Order(0x28, {uint8_t(bar * 2 % 17)});
+        gdf.Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({P(x, 60), P(x + 80, 60), P(x + 80, 60 + h), P(x, 60 + h)}));
+        gdf.Order(0x60);
+    }
+    // Arcs: a pie slice and a full circle.
+    gdf.Order(0x0A, {4});
+    gdf.Order(0x68, {0xC0});
+    gdf.Order(0xC1, gdf.Points({P(800, 500), P(900, 500)}));
+    gdf.Order(0x86, gdf.Points({P(870, 570), P(800, 600)}));
+    gdf.Order(0x81, gdf.Point(P(800, 500).first, P(0, 500).second));
+    gdf.Order(0x60);
+    if (!gdf.FloatFormat()) gdf.Order(0xC7, Join({gdf.Point(300, 550), {0x28, 0x00}}));
+    // Labels under pushed attributes.
+    gdf.Order(0x4A, {2});
+    gdf.Order(0x33, gdf.Point(P(14, 22).first, P(0, 22).second));
+    for (int label = 0; label < 6; ++label)
+        gdf.Order(0xC3, Join({gdf.Point(P(80 + label * 140, 30).first, P(0, 30).second),
+                              Ebcdic("Label " + std::to_string(random.Range(0, 999)))}));
+    gdf.Order(0x3F, {0});
+    // The symbol, called twice.
+    if (!symbol.empty()) {
+        gdf.Order(0x07, symbol);
+        gdf.Order(0x07, symbol);
+    }
+}
+
+// A banded one-bit image: rows of a wide raster, one order each.
+void BandedImage(GdfWriter &gdf, int width, int height) {
+    const double scale = gdf.FloatFormat() ? 0.1 : 1;
+    gdf.Order(0xD1, Join({gdf.Point(100 * scale, 700 * scale), {0, 0}, GdfWriter::Int16(width),
+                          GdfWriter::Int16(height), gdf.Point(900 * scale, 100 * scale)}));
+    const int rowBytes = (width + 7) / 8;
+    for (int row = 0; row < height; ++row) {
+        ByteString bits(static_cast<size_t>(rowBytes));
+        for (int i = 0; i < rowBytes; ++i) bits[size_t(i)] = uint8_t((row / 8 + i) % 2 ? 0xAA : 0x55);
+        gdf.Order(0x92, bits);
+    }
+    gdf.Order(0x93);
+}
+
+GdfWriter Picture(double megabytes, bool floatFormat, uint32_t seed) {
+    GdfWriter gdf(floatFormat);
+    const double scale = floatFormat ? 0.1 : 1;
+    gdf.Header(0, 0, 1000 * scale, 750 * scale);
+    gdf.BeginSymbolSets();
+    gdf.SymbolSet(1, "ADMUUARP");
+    gdf.SymbolSet(2, "ADMUUKSF");
+    gdf.EndSection();
+    // The symbol segment: a small framed cross.
+    const ByteString symbol{'S', 'Y', 'M', '1'};
+    gdf.Order(0x70, symbol);
+    gdf.Order(0xC1, gdf.Points({{10 * scale, 10 * scale}, {40 * scale, 10 * scale}, {40 * scale, 40 * scale},
+                                {10 * scale, 40 * scale}, {10 * scale, 10 * scale}}));
+    gdf.Order(0xC1, gdf.Points({{10 * scale, 10 * scale}, {40 * scale, 40 * scale}}));
+    gdf.Order(0x71);
+    const size_t target = size_t(megabytes * 1024 * 1024);
+    // About a tenth of the bytes are one large image, in the middle of the picture.
+    const int imageHeight = int(std::min<size_t>(target / 10 / 250, 4000));
+    Random random{seed};
+    bool imageDone = imageHeight < 8;
+    while (gdf.Bytes().size() < target) {
+        ChartPage(gdf, random, symbol);
+        if (!imageDone && gdf.Bytes().size() >= target / 2) {
+            BandedImage(gdf, 2000, imageHeight);
+            imageDone = true;
+        }
+    }
+    return gdf;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Frames every order as the filter does (header, one-byte orders, length
+// byte and data, the filler), reading through DlOpenFile/DlReadBytes.
+int Frame(const char *name) {
+    const auto start = std::chrono::steady_clock::now();
+    DlFile file = DlOpenFile(name, nullptr, DL_OPEN_READ);
+    if (file == nullptr) return 1;
+    uint8_t data[256];
+    long orders = 0;
+    uint8_t code = 0;
+    while (DlReadBytes(file, &code, 1) == 1) {
+        int length = 0;
+        if (code == 0x00) {
+            continue;
+        } else if ((code & 0x80) == 0 && (code & 0x08) != 0) {
+            length = 1;
+        } else {
+            uint8_t byte = 0;
+            if (DlReadBytes(file, &byte, 1) != 1) break;
+            length = byte;
+        }
+        if (DlReadBytes(file, data, length) != length) break;
+        ++orders;
+    }
+    DlCloseFile(file);
+    std::printf("%.4f %ld %ld\n", Seconds(start), PeakKiB(), orders);
+    return 0;
+}
+
+int32_t ZARED_CALL OnlyAnswer(intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return 0; }
+
+int Import(const char *name, bool walk) {
+    const auto start = std::chrono::steady_clock::now();
+    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
+    if (setup == nullptr) return 1;
+    qzgdi::Capture capture;
+    OutputDescriptor output{};
+    output.callback = &OnlyAnswer;
+    capture.Attach(output, DL_CAPTURE_NO_METAFILE);
+    ImportRequest request{};
+    request.setupHandle = setup;
+    request.output = &output;
+    const int32_t result = ImportFile(0, "", "", name, &request);
+    DestroySetup(setup);
+    size_t items = 0;
+    if (walk) {
+        qzgdi::style::NullBackend backend;
+        qzgdi::style::WalkPicture(capture.Records(), backend);
+        items = backend.items();
+    }
+    std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(result), items);
+    return 0;
+}
+
+int Measure(char **argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) < 0) return 1;
+    std::printf("%.4f %ld\n", Seconds(start), usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | frame FILE | import FILE |"
+                         " walk FILE | measure CMD [ARG...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    if (command == "generate" && argc >= 4) {
+        const bool floatFormat = argc >= 5 && std::strcmp(argv[4], "float") == 0;
+        return Picture(std::atof(argv[2]), floatFormat, 1).Save(argv[3]) ? 0 : 1;
+    }
+    if (command == "small" && argc == 4) {
+        const int count = std::atoi(argv[2]);
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/small-%04d.gdf", i);
+            if (!Picture(0.004, i % 2 == 1, uint32_t(i + 1)).Save(argv[3] + std::string(name))) return 1;
+        }
+        return 0;
+    }
+    if (command == "frame") return Frame(argv[2]);
+    if (command == "import") return Import(argv[2], false);
+    if (command == "walk") return Import(argv[2], true);
+    if (command == "measure") return Measure(argv + 2);
+    return Usage();
+}

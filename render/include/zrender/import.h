@@ -1,0 +1,52 @@
+// One conversion through the filter, as a host of the setup-and-import family
+// makes it: a setup, a capture attached to the output, ImportFile with a
+// status callback that records every call, and the setup destroyed. The
+// recorded calls come back in the capture, ready for any player.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "zplayers/capture.h"
+#include "zplayers/recording.h"
+
+namespace zrender {
+
+struct ImportSettings {
+    std::optional<std::string> profile;  // profileName of CreateSetup
+    std::optional<std::string> mode;     // modeName of CreateSetup
+    bool wantMetafile = false;           // the picture record's metafile is kept
+    // Asked after each status callback call is recorded; its answer goes back
+    // to the filter (non-zero to a progress call asks to stop). Null answers 0.
+    std::function<int32_t(int32_t kind, int32_t code)> answer;
+    // Told the percentage of each progress step, before `answer` is asked.
+    std::function<void(int32_t percent)> progress;
+};
+
+struct ImportedPicture {
+    bool setupCreated = false;
+    int32_t result = 0;                       // what ImportFile returned
+    std::unique_ptr<qzgdi::Capture> capture;  // holds `records`
+    qzgdi::RecordSpan records;                // drawing calls and status callback calls, in order
+    std::vector<uint8_t> metafile;            // the metafile handed back, when it was wanted
+    bool pictureBegun = false;                // the records hold a begun picture
+};
+
+// `inputName` is handed to ImportFile as it stands (at most 259 characters).
+ImportedPicture ImportGdfFile(const std::string &inputName, const ImportSettings &settings);
+// The bytes go to the filter in a global memory block, as a host hands them over.
+ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSettings &settings);
+
+// A status reported while the picture was read, and where.
+struct ReportedStatus {
+    int32_t status;
+    bool inPicture;  // reported after the picture was begun
+};
+std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records);
+
+}  // namespace zrender

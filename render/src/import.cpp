@@ -1,0 +1,103 @@
+#include "zrender/import.h"
+
+#include <cstring>
+#include <variant>
+
+#include "zared/zared.h"
+#include "zared/zared_status.h"
+#include "zplatform/win32.h"
+
+namespace zrender {
+namespace {
+
+struct CallbackData {
+    qzgdi::Capture *capture;
+    const ImportSettings *settings;
+};
+
+int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t code, int32_t value1, int32_t value2,
+                                int32_t severity, int32_t * /*messageArguments*/) {
+    const auto *data = reinterpret_cast<const CallbackData *>(callbackData);
+    data->capture->Status(kind, code, value1, value2, severity);
+    if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP && data->settings->progress)
+        data->settings->progress(value1);
+    return data->settings->answer ? data->settings->answer(kind, code) : 0;
+}
+
+std::vector<uint8_t> TakeMetafileBytes(void *metafile) {
+    std::vector<uint8_t> bytes;
+    if (metafile == nullptr) return bytes;
+    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    if (size > 0) {
+        bytes.resize(size);
+        if (GetEnhMetaFileBits(metafile, size, bytes.data()) != size) bytes.clear();
+    }
+    DeleteEnhMetaFile(metafile);  // the host owns the metafile it was handed
+    return bytes;
+}
+
+const char *OrNull(const std::optional<std::string> &text) { return text ? text->c_str() : nullptr; }
+
+// `inputBlock`: the memory block holding the input, or null for a file.
+ImportedPicture Import(const std::string &inputName, HGLOBAL inputBlock, const ImportSettings &settings) {
+    ImportedPicture picture;
+    void *setup = CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
+    if (setup == nullptr) return picture;
+    picture.setupCreated = true;
+
+    picture.capture = std::make_unique<qzgdi::Capture>();
+    CallbackData data{picture.capture.get(), &settings};
+    OutputDescriptor output{};
+    output.callback = &RecordStatus;
+    output.callbackData = reinterpret_cast<intptr_t>(&data);
+    output.picture.metafile = inputBlock;
+    picture.capture->Attach(output, settings.wantMetafile ? 0 : DL_CAPTURE_NO_METAFILE);
+    ImportRequest request{};
+    request.setupHandle = setup;
+    request.output = &output;
+    picture.result = ImportFile(0, "", "", inputName.c_str(), &request);
+    DestroySetup(setup);
+
+    picture.records = picture.capture->Records();
+    if (output.picture.metafile != inputBlock) picture.metafile = TakeMetafileBytes(output.picture.metafile);
+    for (const qzgdi::Record &record : picture.records)
+        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) picture.pictureBegun = true;
+    return picture;
+}
+
+}  // namespace
+
+ImportedPicture ImportGdfFile(const std::string &inputName, const ImportSettings &settings) {
+    return Import(inputName, nullptr, settings);
+}
+
+ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSettings &settings) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gdf.empty() ? 1 : gdf.size());
+    if (block == nullptr) {
+        ImportedPicture none;
+        none.setupCreated = true;
+        none.result = ZARED_STATUS_NO_MEMORY;
+        return none;
+    }
+    if (void *bytes = GlobalLock(block)) {
+        if (!gdf.empty()) std::memcpy(bytes, gdf.data(), gdf.size());
+        GlobalUnlock(block);
+    }
+    ImportedPicture picture = Import("", block, settings);
+    GlobalFree(block);
+    return picture;
+}
+
+std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records) {
+    std::vector<ReportedStatus> reports;
+    bool inPicture = false;
+    for (const qzgdi::Record &record : records) {
+        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) inPicture = true;
+        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record);
+            status != nullptr && status->kind == ZARED_CALLBACK_REPORT)
+            reports.push_back({status->code, inPicture});
+    }
+    return reports;
+}
+
+}  // namespace zrender

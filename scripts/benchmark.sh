@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The conversion benchmark: generates realistic pictures of 1 and 10 MB (and
+# 100 MB with --large), and prints side by side the time and peak memory of
+# framing alone (the lower bound), interpretation (ImportFile into a
+# capture), and each output format; then a batch of small pictures with one
+# job against several; the last lines are the ratios.
+#
+#   scripts/benchmark.sh [--large] [--smoke] [BUILD_DIR]
+#
+# --smoke: 1 MB, PNG at 480 px and a batch of 50 only, to show that it runs.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes="1 10"
+batch=1000
+pngWidth=2000
+build=""
+for arg in "$@"; do
+    case "$arg" in
+    --large) sizes="1 10 100" ;;
+    --smoke) sizes="1"; batch=50; pngWidth=480 ;;
+    *) build=$arg ;;
+    esac
+done
+if [[ -z "$build" ]]; then
+    build=$root/build-bench
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARED_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build" -j6 --target gdfconv gdfbench >/dev/null
+fi
+bench=$build/gdfbench
+conv=$build/gdfconv
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cores=$(nproc)
+jobs=$(( cores < 8 ? cores : 8 ))
+formats="trace emf svg pdf png"
+declare -A secs rss
+
+# measure KEY CMD...: wall seconds and peak KiB of the command, in a child.
+measure() {
+    local key=$1; shift
+    local out
+    out=$("$bench" measure "$@" 2>/dev/null | tail -n 1) || true
+    secs[$key]=${out%% *}
+    rss[$key]=${out##* }
+}
+
+printf '%-8s %6s | %-10s %10s %9s %9s\n' size MB path seconds "MB/s" "peak MB"
+for size in $sizes; do
+    input=$work/picture-$size.gdf
+    "$bench" generate "$size" "$input"
+    bytes=$(stat -c %s "$input")
+    measure "frame,$size" "$bench" frame "$input"
+    measure "import,$size" "$bench" import "$input"
+    for format in $formats; do
+        extra=()
+        [[ $format == png ]] && extra=(-w "$pngWidth")
+        measure "$format,$size" "$conv" -q "${extra[@]}" -f "$format" "$input" -o "$work/out.$format"
+        rm -f "$work/out.$format"
+    done
+    for path in frame import $formats; do
+        key="$path,$size"
+        awk -v s="$size" -v p="$path" -v t="${secs[$key]}" -v r="${rss[$key]}" -v b="$bytes" 'BEGIN {
+            printf "%-8s %6.1f | %-10s %10.3f %9.1f %9.1f\n", s " MB", b / 1048576, p, t, b / 1048576 / t, r / 1024 }'
+    done
+done
+
+mkdir -p "$work/small" "$work/out1" "$work/outN"
+"$bench" small "$batch" "$work/small"
+measure "batch,1" "$conv" -q -f trace -j 1 --output-dir "$work/out1" "$work"/small/*.gdf
+measure "batch,N" "$conv" -q -f trace -j "$jobs" --output-dir "$work/outN" "$work"/small/*.gdf
+printf 'batch of %d small pictures: -j 1 %.3f s, -j %d %.3f s\n' "$batch" "${secs[batch,1]}" "$jobs" "${secs[batch,N]}"
+
+echo "ratios:"
+for size in $sizes; do
+    bytes=$(stat -c %s "$work/picture-$size.gdf")
+    line="  $size MB: import/frame $(awk -v a="${secs[import,$size]}" -v b="${secs[frame,$size]}" 'BEGIN{printf "%.1f", a/b}')"
+    for format in $formats; do
+        line+=", $format/import $(awk -v a="${secs[$format,$size]}" -v b="${secs[import,$size]}" 'BEGIN{printf "%.2f", a/b}')"
+    done
+    echo "$line"
+    line="  $size MB: peak memory / input:"
+    for path in import $formats; do
+        line+=" $path $(awk -v r="${rss[$path,$size]}" -v b="$bytes" 'BEGIN{printf "%.1f", r*1024/b}')"
+    done
+    echo "$line"
+done
+if [[ $sizes != 1 ]]; then
+    line="  seconds per MB (1 MB -> largest):"
+    for path in import $formats; do
+        line+=" $path"
+        for size in $sizes; do
+            bytes=$(stat -c %s "$work/picture-$size.gdf")
+            line+=" $(awk -v t="${secs[$path,$size]}" -v b="$bytes" 'BEGIN{printf "%.3f", t/(b/1048576)}')"
+        done
+        line+=";"
+    done
+    echo "$line"
+fi
+awk -v a="${secs[batch,1]}" -v b="${secs[batch,N]}" -v j="$jobs" \
+    'BEGIN { printf "  batch speed-up with -j %d: %.2f (%.2f x jobs)\n", j, a/b, a/b/j }'
