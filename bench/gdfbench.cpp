@@ -8,6 +8,7 @@
 //   gdfbench frame FILE                    framing only
 //   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
 //   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
+//   gdfbench records FILE                  the same, then the recording's bytes by kind of record
 //   gdfbench measure CMD [ARG...]          runs CMD; prints "seconds peak-KiB"
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -195,7 +196,24 @@ int Frame(const char *name) {
 
 int32_t ZARED_CALL OnlyAnswer(intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return 0; }
 
-int Import(const char *name, bool walk) {
+enum class After { Nothing, Walk, Sizes };
+
+// Bytes of the recording by kind of record (the variant's index).
+void PrintSizes(qzgdi::RecordSpan records) {
+    std::vector<size_t> bytes(std::variant_size_v<qzgdi::Record>), counts(bytes.size());
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        uint32_t size = 0;
+        std::memcpy(&size, it.position(), sizeof size);
+        const size_t kind = (*it).index();
+        bytes[kind] += size;
+        ++counts[kind];
+    }
+    std::printf("recording: %zu bytes\n", records.byteSize());
+    for (size_t kind = 0; kind < bytes.size(); ++kind)
+        if (counts[kind] != 0) std::printf("  kind %2zu: %9zu records %11zu bytes\n", kind, counts[kind], bytes[kind]);
+}
+
+int Import(const char *name, After after) {
     const auto start = std::chrono::steady_clock::now();
     void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
     if (setup == nullptr) return 1;
@@ -209,7 +227,8 @@ int Import(const char *name, bool walk) {
     const int32_t result = ImportFile(0, "", "", name, &request);
     DestroySetup(setup);
     size_t items = 0;
-    if (walk) {
+    if (after == After::Sizes) PrintSizes(capture.Records());
+    if (after == After::Walk) {
         qzgdi::style::NullBackend backend;
         qzgdi::style::WalkPicture(capture.Records(), backend);
         items = backend.items();
@@ -235,7 +254,7 @@ int Measure(char **argv) {
 
 int Usage() {
     std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | frame FILE | import FILE |"
-                         " walk FILE | measure CMD [ARG...]\n");
+                         " walk FILE | records FILE | measure CMD [ARG...]\n");
     return 2;
 }
 
@@ -258,8 +277,9 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (command == "frame") return Frame(argv[2]);
-    if (command == "import") return Import(argv[2], false);
-    if (command == "walk") return Import(argv[2], true);
+    if (command == "import") return Import(argv[2], After::Nothing);
+    if (command == "walk") return Import(argv[2], After::Walk);
+    if (command == "records") return Import(argv[2], After::Sizes);
     if (command == "measure") return Measure(argv + 2);
     return Usage();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the converter and the tests need,
-# or only the packages named on the command line.
+# the Windows cross build and Wine, which runs its tests, among them; or only
+# the packages named on the command line.
 set -euo pipefail
 packages=("$@")
 ((${#packages[@]})) || packages=(
@@ -11,14 +12,26 @@ packages=("$@")
   librsvg2-bin emf2svg poppler-utils chromium
   libfreetype-dev
   binutils
+  g++-mingw-w64-i686-posix wine wine32:i386
 )
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+update=false
+# Wine for 32-bit Windows programs comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  update=true
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  update=true
+fi
+if $update; then
   $SUDO apt-get update
+fi
+if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi

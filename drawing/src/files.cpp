@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+
+#include "zplatform/win32.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +23,18 @@
 #include "hooks.h"
 #include "qzgdi/dl.h"
 #include "registry.h"
+
+#if defined(_WIN32)
+// The POSIX calls this file reads with, from Windows' C runtime. A file is
+// read by one conversion at a time, so a seek and a read stand for pread.
+#define O_CLOEXEC (_O_BINARY | _O_NOINHERIT)
+namespace {
+ssize_t pread(int fd, void *buffer, size_t count, off_t offset) {
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return _read(fd, buffer, unsigned(count > 0x7FFFFFFF ? 0x7FFFFFFF : count));
+}
+}  // namespace
+#endif
 
 struct DlFileRecord {
     virtual ~DlFileRecord() = default;
@@ -112,10 +129,12 @@ private:
     bool writing_ = false;
 };
 
-// A file opened for reading, through a buffer of its own: the position and
+// A file opened for reading, through buffers of its own: the position and
 // the size are known here, so asking for them (the filter does after every
-// order, for the progress) costs no system call. The size is the file's at
-// opening, and grows when reads find the file grown.
+// order, for the progress) costs no system call. A few aligned blocks are
+// kept, so that a segment called again and again and the place it returns
+// to are both at hand. The size is the file's at opening, and grows when
+// reads find the file grown.
 class ReadFile final : public DlFileRecord {
 public:
     ReadFile(int fd, int64_t size) : fd_(fd), size_(size) {}
@@ -127,15 +146,14 @@ public:
         auto *out = static_cast<uint8_t *>(buffer);
         int64_t done = 0;
         while (done < bytes) {
-            if (position_ >= bufferStart_ && position_ < bufferStart_ + bufferFill_) {
-                const int64_t offset = position_ - bufferStart_;
-                const int64_t count = std::min(bytes - done, bufferFill_ - offset);
-                std::memcpy(out + done, buffer_.get() + offset, size_t(count));
-                done += count;
-                position_ += count;
-                continue;
-            }
-            if (!Fill()) return done > 0 ? done : (failed_ ? -1 : 0);
+            const Block *block = BlockAt(position_);
+            if (block == nullptr) return done > 0 ? done : (failed_ ? -1 : 0);
+            const int64_t offset = position_ - block->start;
+            if (offset >= block->fill) break;  // the end of the file
+            const int64_t count = std::min(bytes - done, block->fill - offset);
+            std::memcpy(out + done, block->bytes.get() + offset, size_t(count));
+            done += count;
+            position_ += count;
         }
         return done;
     }
@@ -149,27 +167,48 @@ public:
     bool Extensible() const override { return false; }
 
 private:
-    static constexpr int64_t kBufferSize = 64 * 1024;
+    static constexpr int64_t kBlockSize = 16 * 1024;
+    static constexpr int kBlocks = 4;
 
-    // Reads the buffer's worth at the position; false at the end or on an error.
-    bool Fill() {
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        int64_t start = -1;
+        int64_t fill = 0;
+        uint64_t lastUse = 0;
+    };
+
+    // The block holding `position`, read when no block holds it; null on an error.
+    const Block *BlockAt(int64_t position) {
+        const int64_t start = position / kBlockSize * kBlockSize;
+        Block *oldest = &blocks_[0];
+        for (Block &block : blocks_) {
+            if (block.start == start && (position - start < block.fill || block.fill == kBlockSize)) {
+                block.lastUse = ++uses_;
+                return &block;
+            }
+            if (block.lastUse < oldest->lastUse) oldest = &block;
+        }
+        if (!oldest->bytes) oldest->bytes = std::make_unique<uint8_t[]>(size_t(kBlockSize));
         ssize_t got = 0;
         do {
-            got = ::pread(fd_, buffer_.get(), size_t(kBufferSize), off_t(position_));
+            got = ::pread(fd_, oldest->bytes.get(), size_t(kBlockSize), off_t(start));
         } while (got < 0 && errno == EINTR);
         failed_ = got < 0;
-        if (got <= 0) return false;
-        bufferStart_ = position_;
-        bufferFill_ = got;
-        size_ = std::max(size_, position_ + got);
-        return true;
+        if (failed_) {
+            oldest->start = -1;
+            return nullptr;
+        }
+        oldest->start = start;
+        oldest->fill = got;
+        oldest->lastUse = ++uses_;
+        size_ = std::max(size_, start + got);
+        return oldest;
     }
 
     int fd_;
     int64_t size_;
-    std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(size_t(kBufferSize));
-    int64_t bufferStart_ = 0;
-    int64_t bufferFill_ = 0;
+    Block blocks_[kBlocks];
+    uint64_t uses_ = 0;
     int64_t position_ = 0;
     bool failed_ = false;
 };
@@ -190,6 +229,18 @@ std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
     }
 }
 
+#if defined(_WIN32)
+// Created (or emptied) for reading and writing, not inherited by child
+// processes; a link or a directory in its place is refused rather than followed.
+std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return nullptr;
+    }
+    const int fd = ::_open(name, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+#else
 // Created (or emptied) for reading and writing, readable by its owner only;
 // a symbolic link in its place is refused rather than followed.
 std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
@@ -200,6 +251,7 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
         ::close(fd);
         return nullptr;
     }
+#endif
     std::FILE *file = fdopen(fd, "w+b");
     if (file == nullptr) {
         ::close(fd);

@@ -1,4 +1,5 @@
-// The library's version and its path helpers ('/' separates directories).
+// The library's version and its path helpers ('/' separates directories, and
+// on Windows a backslash too).
 #include <cstring>
 
 #include "hooks.h"
@@ -14,6 +15,11 @@ char *DlGetDirectory(char *destination, size_t capacity, const char *path) {
     destination[0] = '\0';
     if (path == nullptr) return nullptr;
     const char *lastSeparator = std::strrchr(path, '/');
+#if defined(_WIN32)
+    // Windows paths separate with either slash; the last one counts.
+    const char *backslash = std::strrchr(path, '\\');
+    if (backslash != nullptr && (lastSeparator == nullptr || backslash > lastSeparator)) lastSeparator = backslash;
+#endif
     const size_t length = lastSeparator == nullptr ? 0 : size_t(lastSeparator - path) + 1;
     if (length >= capacity) return nullptr;
     std::memcpy(destination, path, length);

@@ -3,6 +3,8 @@
 // being followed.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -19,11 +21,19 @@ public:
         return handle;
     }
 
+    // The filter asks for the same device and file on every call: each
+    // thread remembers the last one it found until anything is removed.
     T *Find(const void *handle) const {
         if (handle == nullptr) return nullptr;
+        thread_local LastFound last;
+        if (last.registry == this && last.handle == handle &&
+            last.generation == generation_.load(std::memory_order_acquire))
+            return last.item;
         std::lock_guard lock(mutex_);
         auto found = items_.find(handle);
-        return found == items_.end() ? nullptr : found->second.get();
+        if (found == items_.end()) return nullptr;  // a miss is not kept: the address may be added later
+        last = {this, handle, generation_.load(std::memory_order_relaxed), found->second.get()};
+        return last.item;
     }
 
     template <class Visit>
@@ -40,11 +50,20 @@ public:
         if (found == items_.end()) return nullptr;
         std::unique_ptr<T> item = std::move(found->second);
         items_.erase(found);
+        generation_.fetch_add(1, std::memory_order_release);
         return item;
     }
 
 private:
+    struct LastFound {
+        const Registry *registry = nullptr;
+        const void *handle = nullptr;
+        uint64_t generation = 0;
+        T *item = nullptr;
+    };
+
     mutable std::mutex mutex_;
+    std::atomic<uint64_t> generation_{0};  // counts removals
     std::unordered_map<const void *, std::unique_ptr<T>> items_;
 };
 

@@ -157,9 +157,9 @@ int32_t UnitsPerInchFromBox(const PictureResult &picture) {
 void DiscardPicture(PictureResult *picture) {
     if (picture->metafile == nullptr) return;
     if (GetObjectType(picture->metafile) == OBJ_ENHMETAFILE) {
-        DeleteEnhMetaFile(picture->metafile);
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(picture->metafile));
     } else {
-        DeleteMetaFile(picture->metafile);
+        DeleteMetaFile(static_cast<HMETAFILE>(picture->metafile));
     }
     picture->metafile = nullptr;
 }

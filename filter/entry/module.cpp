@@ -11,9 +11,10 @@ HINSTANCE gInstance = nullptr;
 }
 }  // namespace zared
 
-// The loader hands over the instance; the string table is a resource there.
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
-    if (reason == 1 /* process attach */) zared::gInstance = instance;
+// The loader hands over the instance; the string table is a resource there
+// (entry/zared32.rc). Nothing else is done at load or unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void *) {
+    if (reason == DLL_PROCESS_ATTACH) zared::gInstance = instance;
     return TRUE;
 }
 

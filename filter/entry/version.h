@@ -22,6 +22,6 @@ inline constexpr char kVersionInternalName[] = "VXGDF";
 inline constexpr char kVersionOriginalFilename[] = "VXGDF.FLT";
 inline constexpr char kVersionCompanyName[] = "zared";
 inline constexpr char kVersionProductName[] = "zared GDF import filter";
-inline constexpr char kVersionLegalCopyright[] = "";
+inline constexpr char kVersionLegalCopyright[] = "Copyright (C) the zared developers";
 
 }  // namespace zared

@@ -29,6 +29,17 @@ struct SegmentEntry {
     int32_t position;
 };
 
+// What one look-ahead of the three-raster form found between `from` (where
+// it started) and `to` (the begin image order it found, or where the input
+// ended or failed): a later look-ahead from within that stretch finds the same.
+struct LookAheadScan {
+    int32_t from;
+    int32_t to;
+    int32_t outcome;  // kLookAhead* in images.cpp
+    int16_t width;
+    int16_t height;
+};
+
 struct GdfContext {
     // files
     DlFile input;
@@ -51,7 +62,7 @@ struct GdfContext {
     int32_t *segmentIndex;
     int32_t segmentIndexSize;
     // re-reading: where the segment of the call in progress starts, and the
-    // bytes read again by segment calls and image look-aheads so far
+    // bytes read again by segment calls so far
     int32_t segmentCallStart;
     int64_t rereadBytes;
     // picture space
@@ -112,6 +123,14 @@ struct GdfContext {
     int32_t rowsReceived;
     int32_t bandRows;
     int16_t planeCount;
+    // the size the raster being read declared (within the first's buffer)
+    int16_t rasterWidth;
+    int16_t rasterHeight;
+    // earlier look-aheads, sorted by `from`
+    HGLOBAL lookAheadHandle;
+    LookAheadScan *lookAheads;
+    int32_t lookAheadCount;
+    int32_t lookAheadCapacity;
     // viewing window, in picture units
     double viewingWindow[4];
     // scratch points

@@ -49,35 +49,151 @@ bool SkipInput(DlFile input, int count) {
     return count <= 0 || DlReadBytes(input, scratch, count) == count;
 }
 
-// Finds the format from the next begin image at given position in the input.
-int32_t LookAheadForFormat(GdfContext *context) {
+// What a look-ahead found: a begin image at given position (of a size), or
+// none before the input ended (with or without a report of data cut short in
+// an order's header), or an order whose data runs past the input's end.
+constexpr int32_t kLookAheadFound = 0;
+constexpr int32_t kLookAheadNone = 1;
+constexpr int32_t kLookAheadNoneReported = 2;
+constexpr int32_t kLookAheadShort = 3;
+constexpr int32_t kLookAheadTableStep = 64;
+
+// The last earlier scan that began at or before `position`, or -1.
+int32_t ScanBefore(const GdfContext *context, int32_t position) {
+    int32_t low = 0, high = context->lookAheadCount;  // first scan with from > position
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (context->lookAheads[middle].from <= position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low - 1;
+}
+
+// Keeps a scan for later look-aheads; without memory for it, it is only not kept.
+void KeepScan(GdfContext *context, const LookAheadScan &scan) {
+    if (context->lookAheadCount == context->lookAheadCapacity) {
+        const int32_t capacity = context->lookAheadCapacity + kLookAheadTableStep;
+        const SIZE_T bytes = SIZE_T(capacity) * sizeof(LookAheadScan);
+        if (context->lookAheadHandle != nullptr) GlobalUnlock(context->lookAheadHandle);
+        HGLOBAL grown = context->lookAheadHandle == nullptr ? GlobalAlloc(GHND, bytes)
+                                                            : GlobalReAlloc(context->lookAheadHandle, bytes, GHND);
+        if (grown != nullptr) {
+            context->lookAheadHandle = grown;
+            context->lookAheadCapacity = capacity;
+        }
+        context->lookAheads =
+            context->lookAheadHandle != nullptr ? static_cast<LookAheadScan *>(GlobalLock(context->lookAheadHandle))
+                                                : nullptr;
+        if (context->lookAheads == nullptr) context->lookAheadCount = 0;
+        if (grown == nullptr || context->lookAheads == nullptr) return;
+    }
+    const int32_t at = ScanBefore(context, scan.from) + 1;
+    LookAheadScan *table = context->lookAheads;
+    std::memmove(table + at + 1, table + at, size_t(context->lookAheadCount - at) * sizeof(LookAheadScan));
+    table[at] = scan;
+    ++context->lookAheadCount;
+}
+
+void FreeLookAheads(GdfContext *context) {
+    if (context->lookAheadHandle != nullptr) {
+        if (context->lookAheads != nullptr) GlobalUnlock(context->lookAheadHandle);
+        GlobalFree(context->lookAheadHandle);
+    }
+    context->lookAheadHandle = nullptr;
+    context->lookAheads = nullptr;
+    context->lookAheadCount = 0;
+    context->lookAheadCapacity = 0;
+}
+
+// Reads orders from `start` up to the next begin image at given position.
+// Where it reaches a stretch an earlier scan read, order boundaries are
+// those that scan met, so its finding holds from there too: every byte is
+// scanned once however many images look ahead.
+LookAheadScan ScanForImage(GdfContext *context, int32_t start) {
+    LookAheadScan scan{start, start, kLookAheadNone, 0, 0};
+    int32_t next = ScanBefore(context, start) + 1;
     for (;;) {
+        const int32_t position = DlSeekFile(context->input, 0, 1);
+        scan.to = position;
+        while (next < context->lookAheadCount && context->lookAheads[next].to < position) ++next;
+        if (next < context->lookAheadCount && context->lookAheads[next].from <= position) {
+            const LookAheadScan &earlier = context->lookAheads[next];
+            scan.to = earlier.to;
+            scan.outcome = earlier.outcome;
+            scan.width = earlier.width;
+            scan.height = earlier.height;
+            return scan;
+        }
         uint8_t code = 0;
         int length = 0;
         if (!ReadOrderHeader(context, &code, &length)) {
-            context->imageFormat = 1;
-            return kStatusOk;
+            // A code read without its length byte was reported as data cut short.
+            const bool reported = DlSeekFile(context->input, 0, 1) != position;
+            scan.outcome = reported ? kLookAheadNoneReported : kLookAheadNone;
+            return scan;
         }
         if (code != zared::order::kBeginImageAtGiven) {
-            if (!SkipInput(context->input, length)) return kStatusShortData;
+            if (!SkipInput(context->input, length)) {
+                scan.outcome = kLookAheadShort;
+                return scan;
+            }
             continue;
         }
-        if (!ReadOrderData(context, length)) return kStatusShortData;
+        if (!ReadOrderData(context, length)) {
+            scan.outcome = kLookAheadShort;
+            return scan;
+        }
         double size[2] = {};
         DecodeInt16Values(2, context->order + 2 * context->coordSize + 2, size);
-        const bool sameSize = size[0] == context->imageWidth && size[1] == context->imageHeight;
-        context->imageFormat = sameSize ? 2 : 1;
-        return kStatusOk;
+        scan.outcome = kLookAheadFound;
+        scan.width = int16_t(size[0]);
+        scan.height = int16_t(size[1]);
+        return scan;
     }
 }
 
+// Finds the format from the next begin image at given position in the input.
+int32_t LookAheadForFormat(GdfContext *context, int32_t start) {
+    const int32_t before = ScanBefore(context, start);
+    LookAheadScan scan{};
+    if (before >= 0 && start <= context->lookAheads[before].to) {
+        scan = context->lookAheads[before];
+        if (scan.outcome == kLookAheadNoneReported) ReportStatus(context->setup, kStatusShortData);
+    } else {
+        scan = ScanForImage(context, start);
+        KeepScan(context, scan);
+    }
+    switch (scan.outcome) {
+    case kLookAheadFound:
+        context->imageFormat = scan.width == context->imageWidth && scan.height == context->imageHeight ? 2 : 1;
+        return kStatusOk;
+    case kLookAheadShort: return kStatusShortData;
+    default: context->imageFormat = 1; return kStatusOk;
+    }
+}
+
+// A raster narrower than the first writes its own width's bits alone; the
+// bits of the row beyond them stay as they were.
 void WriteBilevelRow(GdfContext *context, uint8_t *row, const uint8_t *data, int length) {
-    std::memcpy(row, data, size_t(std::min(length, context->imageStride)));
+    if (context->rasterWidth >= context->imageWidth) {
+        std::memcpy(row, data, size_t(std::min(length, context->imageStride)));
+        return;
+    }
+    const int width = context->rasterWidth;
+    const int whole = std::min(length, width / 8);
+    std::memcpy(row, data, size_t(whole));
+    if (width % 8 != 0 && whole == width / 8 && whole < length) {
+        const auto mask = uint8_t(0xFF00 >> (width % 8));
+        row[whole] = uint8_t((row[whole] & ~mask) | (data[whole] & mask));
+    }
 }
 
 void MergeColorRow(GdfContext *context, uint8_t *row, const uint8_t *data, int length) {
     const int plane = context->planeCount - 1;
-    for (int x = 0; x < context->imageWidth; ++x) {
+    const int width = std::min(context->imageWidth, context->rasterWidth);
+    for (int x = 0; x < width; ++x) {
         const int byte = x / 8;
         if (byte >= length) break;  // bits beyond the data are 0
         if ((data[byte] & (0x80 >> (x % 8))) == 0) continue;
@@ -156,8 +272,10 @@ void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int leng
             SendPalette(context, 0, 2, &kBilevelPalette[0][0]);
     }
 
-    // Later rasters fill the buffer made for the first; one beyond the last
-    // plane of a four-bit image sets nothing.
+    // Later rasters fill the buffer made for the first, each within its own
+    // size; one beyond the last plane of a four-bit image sets nothing.
+    context->rasterWidth = int16_t(size[0]);
+    context->rasterHeight = int16_t(size[1]);
     context->rowsReceived = 0;
     if (context->planeCount < kMaxPlanes)
         ++context->planeCount;
@@ -167,7 +285,7 @@ void BeginImage(GdfContext *context, uint8_t code, const uint8_t *data, int leng
 
 void ImageData(GdfContext *context, const uint8_t *data, int length) {
     if (context->planeCount == 0 || context->imageBuffer == nullptr) return;
-    if (context->rowsReceived >= context->imageHeight) return;
+    if (context->rowsReceived >= std::min(context->imageHeight, context->rasterHeight)) return;
     auto *buffer = static_cast<uint8_t *>(GlobalLock(context->imageBuffer));
     if (buffer == nullptr) return;
     uint8_t *row = buffer + size_t(context->rowsReceived) * size_t(context->imageStride);
@@ -208,18 +326,12 @@ int32_t ChooseImageFormat(GdfContext *context) {
         context->imageFormat = 1;
         return kStatusOk;
     }
-    // Once the re-reading allowance is spent, no further raster is looked for.
-    if (!RereadAllowed(context)) {
-        context->imageFormat = 1;
-        return kStatusOk;
-    }
     const int32_t start = DlSeekFile(context->input, 0, 1);
     if (start < 0) {
         ReportStatus(context->setup, kStatusShortData);
         return kStatusShortData;
     }
-    int32_t status = LookAheadForFormat(context);
-    ChargeReread(context, int64_t(DlSeekFile(context->input, 0, 1)) - start);
+    int32_t status = LookAheadForFormat(context, start);
     // The input goes back to where it was, whatever the look-ahead found.
     if (DlSeekFile(context->input, start, 0) < 0) status = kStatusShortData;
     if (status != kStatusOk) ReportStatus(context->setup, status);
@@ -236,6 +348,7 @@ int32_t BandRowCount(GdfContext *context) {
 
 void ReleaseImage(GdfContext *context) {
     FreeImageBuffer(context);
+    FreeLookAheads(context);
     context->planeCount = 0;
 }
 

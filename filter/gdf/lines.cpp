@@ -85,13 +85,14 @@ void RelativeLineAtCurrentPosition(GdfContext *context, const uint8_t *data, int
     DlPoint *points = context->points;
     points[0] = context->currentPosition;
     // The current position is in device units already: each offset goes
-    // through the linear part of the model transform alone.
+    // through the linear part of the model transform alone, its two
+    // products added together before they are added to the position.
     const uint8_t *offsets = data;
     for (int j = 1; j < count; ++j, offsets += 2) {
         const double dx = int8_t(offsets[0]);
         const double dy = int8_t(offsets[1]);
-        points[j].x = points[j - 1].x + dx * m[0][0] + dy * m[1][0];
-        points[j].y = points[j - 1].y + dx * m[0][1] + dy * m[1][1];
+        points[j].x = points[j - 1].x + (dx * m[0][0] + dy * m[1][0]);
+        points[j].y = points[j - 1].y + (dx * m[0][1] + dy * m[1][1]);
     }
     if (LinesHandedOn(context)) DlPolyline(Device(context), int16_t(count), points);
     context->currentPosition = points[count - 1];

@@ -27,15 +27,14 @@ bool ReadOrderData(GdfContext *context, int count) {
     return got == count;
 }
 
-// Re-reading may cover the input this many times over (and at least the
-// floor below), far more than any picture's segment calls and image
-// look-aheads need.
-static constexpr int64_t kRereadFactor = 4;
-static constexpr int64_t kRereadFloor = 256 * 1024;
+// Segment calls may read the input again this many times over (and at least
+// the floor below), far more than any plausible picture's calls need.
+static constexpr int64_t kRereadFactor = 16;
+static constexpr int64_t kRereadFloor = int64_t(256) * 1024 * 1024;
 
 bool RereadAllowed(const GdfContext *context) {
     const int64_t size = context->setup != nullptr ? context->setup->fileSize : 0;
-    return context->rereadBytes < kRereadFactor * std::max<int64_t>(size, kRereadFloor);
+    return context->rereadBytes < std::max<int64_t>(kRereadFactor * size, kRereadFloor);
 }
 
 void ChargeReread(GdfContext *context, int64_t bytes) {

@@ -35,6 +35,15 @@ DlFile OpenInput(SetupBlock *setup, InputBlock &block) {
     if (output != nullptr && output->picture.metafile != nullptr && setup->inputName[0] == 0) {
         HGLOBAL handle = output->picture.metafile;
         void *data = GlobalLock(handle);
+#if defined(_WIN32)
+        // Windows locks any readable address as if it were a fixed block: only
+        // a block of the global heap, whose address leads back to the handle,
+        // is input.
+        if (data != nullptr && GlobalHandle(data) != handle) {
+            GlobalUnlock(handle);
+            data = nullptr;
+        }
+#endif
         // A handle that is not a lockable block is input that cannot be opened.
         if (data == nullptr) return nullptr;
         block.handle = handle;

@@ -11,7 +11,11 @@ namespace {
 
 // Separator of directories on this platform. The Windows directory gets one
 // appended when it does not end in it.
+#if defined(_WIN32)
+constexpr char kDirectorySeparator = '\\';
+#else
 constexpr char kDirectorySeparator = '/';
+#endif
 constexpr char kProfileExtension[] = ".INI";
 constexpr char kDefaultDriver[] = "vx_gdf";
 constexpr char kDefaultDriverSuffix[] = ".0";

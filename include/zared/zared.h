@@ -7,7 +7,9 @@
 
 #if defined(_WIN32)
 #if defined(ZARED_BUILDING_FILTER)
-#define ZARED_API __declspec(dllexport)
+/* The module-definition file (filter/entry/zared32.def) names the exports
+ * and their ordinals. */
+#define ZARED_API
 #else
 #define ZARED_API __declspec(dllimport)
 #endif

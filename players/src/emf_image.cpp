@@ -39,7 +39,8 @@ void Player::Image(const style::ImageItem &item) {
     int32_t outW = limit(w, dotsW), outH = limit(h, dotsH);
     if (outW == w && outH == h) {
         const int32_t factor = std::min({dotsW / w, dotsH / h, kLargestUpscaledSide / std::max(w, h)});
-        if (factor >= 2) outW = w * factor, outH = h * factor;
+        if (factor >= 2 && upscaleBudget_.Take(size_t(w) * size_t(h) * size_t(factor) * size_t(factor)))
+            outW = w * factor, outH = h * factor;
     }
     if (size_t(outW) * size_t(outH) > kMaxPixels) return;
 

@@ -71,6 +71,7 @@ private:
     Rect clip_;  // device units
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
+    style::UpscaleBudget upscaleBudget_;
     std::vector<uint8_t> bytes_;
 };
 

@@ -4,16 +4,21 @@
 // the variant's index; a sub-code: the attribute or marker) and its fields in
 // a fixed order, each at its natural alignment from the record's start: plain
 // values as they are, a text as a 32-bit length and its bytes, an array as a
-// 32-bit count and its items. Records start at multiples of 8 in a block that
+// 32-bit count and its items. An integer attribute whose value fits in 16
+// bits, and a status call of a small kind with only a small first value,
+// keep them in the header: such a record is the header alone. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 #include "zplayers/recording.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 #include <limits>
 #include <new>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace qzgdi {
 namespace {
@@ -22,7 +27,7 @@ struct Header {
     uint32_t size;
     uint8_t kind;
     uint8_t sub;
-    uint16_t reserved;
+    uint16_t shortValue;  // the value of an integer attribute record of 8 bytes
 };
 static_assert(sizeof(Header) == 8);
 
@@ -77,6 +82,20 @@ void SetSub(Record &record, uint8_t sub) {
     if (auto *b = std::get_if<rec::Bare>(&record)) b->which = Marker(sub);
     if (auto *i = std::get_if<rec::SetInt>(&record)) i->attr = IntAttr(sub);
     if (auto *r = std::get_if<rec::SetReal>(&record)) r->attr = RealAttr(sub);
+}
+
+bool FitsInt16(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+// The header that alone holds `record`, when it can.
+std::optional<Header> ShortForm(const Record &record) {
+    const auto kind = uint8_t(record.index());
+    if (const auto *setInt = std::get_if<rec::SetInt>(&record); setInt != nullptr && FitsInt16(setInt->value))
+        return Header{uint32_t(sizeof(Header)), kind, SubOf(record), uint16_t(int16_t(setInt->value))};
+    if (const auto *status = std::get_if<rec::Status>(&record);
+        status != nullptr && status->kind >= 0 && status->kind <= UINT8_MAX && status->code == 0 &&
+        FitsInt16(status->value1) && status->value2 == 0 && status->severity == 0)
+        return Header{uint32_t(sizeof(Header)), kind, uint8_t(status->kind), uint16_t(int16_t(status->value1))};
+    return std::nullopt;
 }
 
 uint32_t Count(size_t n) {
@@ -183,6 +202,16 @@ Record Decode(const uint8_t *at) {
     std::memcpy(&header, at, sizeof header);
     Record record = Blank(header.kind);
     SetSub(record, header.sub);
+    if (header.size == sizeof header) {
+        if (auto *setInt = std::get_if<rec::SetInt>(&record)) {
+            setInt->value = int16_t(header.shortValue);
+            return record;
+        }
+        if (auto *status = std::get_if<rec::Status>(&record)) {
+            *status = rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0};
+            return record;
+        }
+    }
     Reader reader{at, header.size};
     std::visit([&](auto &r) { Fields(reader, r); }, record);
     return record;
@@ -270,13 +299,73 @@ MemoryAccount memoryAccount;
 void SetMemoryAccount(MemoryAccount account) { memoryAccount = account; }
 MemoryAccount detail::CurrentMemoryAccount() { return memoryAccount; }
 
-uint8_t *Recording::Bytes::Grow(size_t bytes) {
-    const size_t total = used + bytes;
-    words.resize((total + 7) / 8);  // geometric growth
-    uint8_t *at = data() + used;
-    used = total;
+namespace detail {
+
+WordBlock::WordBlock(const WordBlock &other) {
+    reserve(other.used_);
+    if (other.used_ != 0) std::memcpy(words_, other.words_, other.used_);
+    used_ = other.used_;
+}
+
+WordBlock &WordBlock::operator=(const WordBlock &other) {
+    if (this != &other) {
+        WordBlock copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+WordBlock::WordBlock(WordBlock &&other) noexcept
+    : words_(std::exchange(other.words_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      used_(std::exchange(other.used_, 0)) {}
+
+WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
+    if (this != &other) {
+        Release();
+        words_ = std::exchange(other.words_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+        used_ = std::exchange(other.used_, 0);
+    }
+    return *this;
+}
+
+WordBlock::~WordBlock() { Release(); }
+
+void WordBlock::Release() {
+    std::free(words_);
+    const MemoryAccount account = CurrentMemoryAccount();
+    if (capacity_ != 0 && account.release != nullptr) account.release(capacity_);
+    words_ = nullptr;
+    capacity_ = 0;
+}
+
+void WordBlock::reserve(size_t bytes) {
+    if (bytes <= capacity_) return;
+    if (bytes > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
+    const size_t capacity = AlignUp(bytes, 8);
+    const size_t more = capacity - capacity_;
+    const MemoryAccount account = CurrentMemoryAccount();
+    if (account.charge != nullptr && !account.charge(more)) throw std::bad_alloc();
+    void *grown = std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
+    if (grown == nullptr) {
+        if (account.release != nullptr) account.release(more);
+        throw std::bad_alloc();
+    }
+    words_ = static_cast<uint64_t *>(grown);
+    capacity_ = capacity;
+}
+
+uint8_t *WordBlock::Grow(size_t bytes) {
+    const size_t total = used_ + bytes;
+    if (total > capacity_) reserve(std::max(total, capacity_ + capacity_ / 2 + 4096));
+    uint8_t *at = data() + used_;
+    std::memset(at, 0, bytes);
+    used_ = total;
     return at;
 }
+
+}  // namespace detail
 
 void Recording::Append(const Record &record) {
     Record copy = record;  // the field visitors take records by reference
@@ -284,6 +373,12 @@ void Recording::Append(const Record &record) {
     std::visit([&](auto &r) { Fields(sizer, r); }, copy);
     const size_t size = AlignUp(sizer.at, 8);
     if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    // Most integer attributes are small, and so are progress reports: such a
+    // record is its header alone.
+    if (const auto shortForm = ShortForm(copy)) {
+        std::memcpy(bytes_.Grow(sizeof *shortForm), &*shortForm, sizeof *shortForm);
+        return;
+    }
     uint8_t *at = bytes_.Grow(size);
     Header header{uint32_t(size), uint8_t(copy.index()), SubOf(copy), 0};
     std::memcpy(at, &header, sizeof header);

@@ -4,7 +4,10 @@
 // Everything is drawn into a transparent group first and the page colour is
 // painted beneath it at the end: underpaint then really goes beneath what is
 // drawn, and the lighten / difference blends that stand in for OR and XOR mix
-// combine with what the picture drew rather than with the page.
+// combine with what the picture drew rather than with the page. On vector
+// surfaces underpaint is not a blend of the format: there the underpainted
+// items are kept and drawn, last first, beneath the rest at the end, so that
+// no page-sized raster stands in for the picture.
 #include "zrender/cairo_player.h"
 
 #include <cairo-pdf.h>
@@ -16,6 +19,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "png_encode.h"
 #include "text_measure.h"
@@ -56,7 +61,8 @@ bool Invertible(const cairo_matrix_t &m) {
 class CairoBackend final : public style::Backend {
 public:
     CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page)
-        : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page) {}
+        : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
+          vector_(cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
@@ -74,6 +80,7 @@ public:
     }
 
     void Clip(const qzgdi::Rect &r) override {
+        clip_ = r;
         cairo_set_matrix(cr_, &device_);
         cairo_reset_clip(cr_);
         cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
@@ -81,6 +88,7 @@ public:
     }
 
     void Path(const style::PathItem &item) override {
+        if (Deferred(item)) return;
         cairo_save(cr_);
         cairo_set_matrix(cr_, &device_);
         cairo_set_operator(cr_, OperatorFor(item.mix));
@@ -98,6 +106,7 @@ public:
     }
 
     void Text(const style::TextItem &t) override {
+        if (Deferred(t)) return;
         cairo_save(cr_);
         cairo_set_operator(cr_, OperatorFor(t.mix));
         cairo_select_font_face(cr_, t.font.family.c_str(),
@@ -140,6 +149,7 @@ public:
     }
 
     void Image(const style::ImageItem &img) override {
+        if (Deferred(img)) return;
         constexpr int kMaxSide = 32767;
         if (img.width <= 0 || img.height <= 0 || img.width > kMaxSide || img.height > kMaxSide) return;
         if (img.pixels.size() != size_t(img.width) * size_t(img.height)) return;
@@ -177,6 +187,7 @@ public:
     }
 
     void End() override {
+        if (!underpainted_.empty()) DrawUnderpaintedBeneath();
         cairo_pattern_t *drawing = cairo_pop_group(cr_);
         cairo_identity_matrix(cr_);
         cairo_reset_clip(cr_);
@@ -189,6 +200,43 @@ public:
     }
 
 private:
+    struct Underpainted {
+        std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
+        qzgdi::Rect clip;
+    };
+
+    // Keeps an underpainted item of a vector surface for the end.
+    template <class Item>
+    bool Deferred(const Item &item) {
+        if (!vector_ || item.mix != style::Mix::Underpaint) return false;
+        Item copy = item;
+        copy.mix = style::Mix::Overpaint;
+        underpainted_.push_back({std::move(copy), clip_});
+        return true;
+    }
+
+    // Underpainted items go beneath what came before them: the last one
+    // lowest. Drawn in a group of their own, with the rest painted over them.
+    void DrawUnderpaintedBeneath() {
+        cairo_pattern_t *above = cairo_pop_group(cr_);
+        cairo_push_group(cr_);
+        std::vector<Underpainted> items = std::move(underpainted_);
+        underpainted_.clear();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            Clip(it->clip);
+            std::visit([this](const auto &item) { Draw(item); }, it->item);
+        }
+        cairo_identity_matrix(cr_);
+        cairo_reset_clip(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        cairo_set_source(cr_, above);
+        cairo_paint(cr_);
+        cairo_pattern_destroy(above);
+    }
+    void Draw(const style::PathItem &item) { Path(item); }
+    void Draw(const style::TextItem &item) { Text(item); }
+    void Draw(const style::ImageItem &item) { Image(item); }
+
     // The width of the thinnest line: one output pixel, in device units.
     double Hairline() const { return 1 / mapping_.scale; }
 
@@ -274,8 +322,11 @@ private:
     cairo_t *cr_;
     double pageWidth_, pageHeight_, pixel_;
     style::Color page_;
+    bool vector_;
     style::PageMapping mapping_;
     cairo_matrix_t device_{};
+    qzgdi::Rect clip_{};
+    std::vector<Underpainted> underpainted_;
 };
 
 std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,

@@ -255,7 +255,10 @@ public:
         // Readers that ignore image-rendering smooth a scaled-up bitmap into
         // a blur: small images are embedded at a whole multiple of their size
         // instead, close to the pixels they cover.
-        const int factor = UpscaleFactor(img.width, img.height, std::min(std::fabs(sx), std::fabs(sy)));
+        int factor = UpscaleFactor(img.width, img.height, std::min(std::fabs(sx), std::fabs(sy)));
+        if (factor > 1 &&
+            !upscaleBudget_.Take(size_t(img.width) * size_t(img.height) * size_t(factor) * size_t(factor)))
+            factor = 1;
         const int32_t width = img.width * factor, height = img.height * factor;
         const std::vector<uint8_t> png =
             factor == 1 ? EncodePng(img.width, img.height, img.pixels)
@@ -368,6 +371,7 @@ private:
     std::vector<std::string> under_;
     std::string clipId_ = "clip0";
     int clipCount_ = 0, patternCount_ = 0;
+    style::UpscaleBudget upscaleBudget_;
     bool groupOpen_ = false;
 };
 

@@ -1,6 +1,8 @@
 // Recording: every call on a device, with exactly the values handed over, and
 // the captures that collect recordings.
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -245,6 +247,52 @@ TEST_F(RecordingTest, NullArgumentsAndNegativeCountsRecordNothingHarmful) {
                                      "DlPolyline 0", "DlPolymarker 0", "DlSetPalette 3 0", "DlDeclareFonts 0",
                                      R"(DlDeclareFonts 2 "Swiss:Helv" "")", R"(DlText 1 2 1 "")",
                                      R"(DlBeginPicture "")", "DlImageRows 1 2 3 4 8 0 -1 1"}));
+}
+
+// Integer attributes are packed shorter when their value fits in 16 bits:
+// values on both sides of that edge, and the records after them, read back
+// as they were written.
+TEST(PackedRecordTest, IntegerAttributesOfEveryRangeReadBackExactly) {
+    const int32_t values[] = {0, 1, -1, 32767, -32768, 32768, -32769, 65535, INT32_MAX, INT32_MIN};
+    Recording recording;
+    for (int32_t value : values) {
+        recording.Append(rec::SetInt{IntAttr::LineStyle, value});
+        recording.Append(rec::SetReal{RealAttr::CharHeight, 0.5});
+    }
+    ASSERT_EQ(recording.size(), 2 * std::size(values));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(values[i]);
+        const Record setInt = recording[2 * i];
+        ASSERT_TRUE(std::holds_alternative<rec::SetInt>(setInt));
+        EXPECT_EQ(std::get<rec::SetInt>(setInt).attr, IntAttr::LineStyle);
+        EXPECT_EQ(std::get<rec::SetInt>(setInt).value, values[i]);
+        EXPECT_EQ(std::get<rec::SetReal>(recording[2 * i + 1]).value, 0.5);
+    }
+}
+
+// Status calls are packed shorter when they are small progress reports.
+TEST(PackedRecordTest, StatusCallsOfEveryFormReadBackExactly) {
+    const rec::Status statuses[] = {
+        {0, 0, 57, 0, 0}, {0, 0, 100, 0, 0}, {0, 0, -32768, 0, 0}, {255, 0, 32767, 0, 0}, {0, 0, 40000, 0, 0},
+        {256, 0, 1, 0, 0}, {-1, 0, 0, 0, 0}, {3, 27, 0, 0, 1}, {2, -64, 0, 0, 0}, {0, 0, 1, 1, 0}, {0, 0, 1, 0, 2},
+    };
+    Recording recording;
+    for (const rec::Status &status : statuses) {
+        recording.Append(status);
+        recording.Append(rec::Bare{Marker::EndPicture});
+    }
+    ASSERT_EQ(recording.size(), 2 * std::size(statuses));
+    for (size_t i = 0; i < std::size(statuses); ++i) {
+        const rec::Status &expected = statuses[i];
+        SCOPED_TRACE(i);
+        const auto status = std::get<rec::Status>(recording[2 * i]);
+        EXPECT_EQ(status.kind, expected.kind);
+        EXPECT_EQ(status.code, expected.code);
+        EXPECT_EQ(status.value1, expected.value1);
+        EXPECT_EQ(status.value2, expected.value2);
+        EXPECT_EQ(status.severity, expected.severity);
+        EXPECT_TRUE(std::holds_alternative<rec::Bare>(recording[2 * i + 1]));
+    }
 }
 
 TEST(CaptureTest, ACaptureTakesTheDevicesThatOpenItsOutputWithTheirEarlierCalls) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "core_helpers.h"
 #include "support/case_name.h"
@@ -241,6 +242,24 @@ TEST(LongestOrderTest, LinesAndMarkersOfTwoHundredFiftyFiveBytes) {
         markerLine.replace(0, 10, "DlPolymarker");
         EXPECT_THAT(OrderLines(gdf), ElementsAreArray({PolylineOf(points), markerLine})) << floatFormat;
     }
+}
+
+// A relative line at the current position adds each coordinate's two
+// products together first, then adds them to the position: under
+// x' = x, y' = 10^20 x + 1000 y the offsets (1, 0), (-1, 1) from (0, 0) end at
+// y = 0 (1000 is lost against 10^20 inside the sum of products), not at 1000.
+TEST(RelativeLineTest, OffsetsAtTheCurrentPositionAddTheirProductsFirst) {
+    GdfWriter gdf = Picture(true);
+    // Mode 0 (replace), mask (1,1) (1,2) (2,1) (2,2).
+    gdf.Order(0x24, zt::Join({{0x00, 0x00}, {0xCC, 0x00}, gdf.Values({1, 1e20, 0, 1000})}));
+    gdf.Order(0xA1, {0x01, 0x00, 0xFF, 0x01});
+    const Lines lines = OrderLines(gdf);
+    ASSERT_EQ(lines.size(), 1u);
+    std::istringstream tokens(lines[0]);
+    std::string name, count, x0, y0, x1, y1, x2, y2;
+    tokens >> name >> count >> x0 >> y0 >> x1 >> y1 >> x2 >> y2;
+    EXPECT_EQ(name + " " + count + " " + x0 + " " + y0 + " " + x1, "DlPolyline 3 0 0 1");
+    EXPECT_EQ(x2 + " " + y2, "0 0") << lines[0];
 }
 
 }  // namespace

@@ -203,6 +203,45 @@ TEST(ColorImageTest, LaterRastersOfAnotherSizeAreCutToTheFirst) {
     EXPECT_EQ(lines[2], "DlImageRows 0 1 8 0 8 1 -4 1 62222222");
 }
 
+// A later raster smaller than the first takes its own size within the
+// first's buffer, whatever its rows hold: a shorter second raster takes no
+// rows beyond its own height, a narrower third sets no bits beyond its own
+// width. (Begin image at current position is passed over by the look-ahead,
+// so it can be the smaller raster of a four-bit image.)
+TEST(ColorImageTest, LaterSmallerRastersKeepToTheirOwnSize) {
+    const ByteString full{0xFF, 0xFF};
+    GdfWriter gdf = Picture();
+    gdf.Order(0x0C, {0x01});
+    Raster(gdf, 16, 2, {full, full});  // red everywhere
+    gdf.Order(0x91, BeginHere(16, 1));  // green, one row high
+    gdf.Order(0x92, full);
+    gdf.Order(0x92, full);
+    gdf.Order(0x93);
+    Raster(gdf, 16, 2, {{}, {}});
+    Raster(gdf, 16, 2, {full, full});  // red everywhere
+    Raster(gdf, 16, 2, {{}, {}});
+    gdf.Order(0x91, BeginHere(4, 2));  // blue, four pixels wide
+    gdf.Order(0x92, full);
+    gdf.Order(0x92, full);
+    gdf.Order(0x93);
+    const Lines rows = zt::LinesStartingWith(ImageLines(gdf), {"DlImageRows"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "DlImageRows 0 2 16 0 16 2 -4 1 66666666666666664444444444444444");
+    EXPECT_EQ(rows[1], "DlImageRows 0 100 100 0 16 2 -4 1 55554444444444445555444444444444");
+}
+
+TEST(BilevelImageTest, ALaterNarrowerRasterWritesItsOwnWidthOnly) {
+    GdfWriter gdf = Picture();
+    gdf.Order(0xD1, BeginAt(gdf, 0, 1, 16, 1, 16, 0));
+    gdf.Order(0x92, {0x0F, 0x0F});
+    gdf.Order(0x91, BeginHere(4, 1));
+    gdf.Order(0x92, {0xA5, 0xFF});
+    gdf.Order(0x93);
+    const Lines lines = ImageLines(gdf);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "DlImageRows 0 100 100 0 16 1 -1 1 af0f0000") << "the first four bits are the second raster's";
+}
+
 TEST(ColorImageTest, AFourthRasterBeforeTheEndSetsNothing) {
     GdfWriter gdf = Picture();
     gdf.Order(0x0C, {0x01});

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "render_support.h"
+#include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
 #include "zrender/svg_player.h"
 
@@ -157,6 +158,30 @@ TEST(SvgPlayer, UnderpaintGoesBeneathAndBadTextStaysWellFormed) {
     EXPECT_EQ(read.At(420, 60), kRed);
 }
 
+// Underpaint in PDF: each underpainted box goes beneath what came before it,
+// the later one lower, and the page is drawn as vectors even when it is huge
+// (a fallback raster of the whole page would fail at this size).
+TEST(CairoFormats, UnderpaintStaysVectorInPdf) {
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 2).Box(0, 0, 600, 600);        // red
+    p.Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 4).Box(400, 400, 1000, 1000);  // green, beneath
+    p.Set(IntAttr::FillColor, 1).Box(200, 200, 800, 800);                              // blue, lower still
+    zrender::RenderOptions huge;
+    huge.width = 20000;
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, huge);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    const std::string text(pdf.bytes.begin(), pdf.bytes.end());
+    EXPECT_EQ(text.find("/Subtype /Image"), std::string::npos) << "no raster stands in for the page";
+    const zrender::Raster read = RasterisePdf(pdf.bytes, 100, 100, "underpaint-vector");
+    ASSERT_EQ(read.width, 100);
+    const zrender::Raster png = zrender::RenderRaster(p, [] { zrender::RenderOptions o; o.width = 100; return o; }());
+    for (const auto &[x, y, colour] : {std::tuple{30, 70, kRed}, {70, 30, kGreen}, {10, 90, kRed}, {25, 25, kBlue}}) {
+        EXPECT_EQ(read.At(x, y), colour) << x << "," << y;
+        EXPECT_EQ(png.At(x, y), colour) << "png " << x << "," << y;
+    }
+}
+
 TEST(CairoFormats, PdfKeepsTextAsText) {
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     Picture p;
@@ -201,6 +226,41 @@ TEST(CairoFormats, StreamOutputCarriesTheBytes) {
     zrender::RenderOutput failed;
     failed.error = "no picture";
     EXPECT_EQ(zrender::WriteOutputStream(failed, out), "no picture");
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand one-pixel images over the page: each alone would be embedded
+// scaled up, but what upscaling adds to one picture is bounded.
+TEST(Formats, ManyTinyImagesStayWithinTheUpscalingBudget) {
+    rendertest::Picture p({0, 0, 1000, 1000});
+    p.Add(qzgdi::rec::BeginPicture{"GDF PICTURE"});
+    for (int i = 0; i < 1000; ++i) {
+        const double x = (i % 32) * 31.0, y = (i / 32) * 31.0;
+        p.Image({x, y + 30, x + 30, y}, 1, 1, -1, {0x80, 0, 0, 0});
+    }
+    zrender::RenderOptions options;
+    options.width = 20000;  // each image would be embedded 600 times its size
+    const zrender::RenderOutput svg = zrender::RenderSvg(p, options);
+    ASSERT_TRUE(svg.ok()) << svg.error;
+    const std::vector<uint8_t> emf = qzgdi::PlayEmf(p);
+    // Unbounded, the EMF alone would hold about 128 MB of scaled-up bitmaps.
+    EXPECT_LT(emf.size(), size_t(8) << 20);
+    // The pixels of every embedded PNG, from its header.
+    const std::string text(svg.bytes.begin(), svg.bytes.end());
+    const std::regex image("data:image/png;base64,([A-Za-z0-9+/=]+)");
+    size_t images = 0, pixels = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), image), end; it != end; ++it, ++images) {
+        const std::vector<uint8_t> png = Base64Decode((*it)[1]);
+        ASSERT_GE(png.size(), 24u);
+        const auto word = [&](size_t at) { return size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]; };
+        pixels += word(16) * word(20);
+    }
+    EXPECT_EQ(images, 1000u);
+    EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
+    EXPECT_GT(emf.size(), 1000u * 40u) << "every image is still there";
 }
 
 }  // namespace

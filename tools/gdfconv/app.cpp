@@ -37,7 +37,7 @@ int ConvertOneFile(const Options &options) {
     Job job;
     job.input = options.inputs.front();
     job.output = options.output.value_or("-");
-    job.format = options.format.value_or(Format::Png);
+    job.format = options.format.value_or(DefaultFormat());
     if (job.output == "-" && IsBinary(job.format) && ::isatty(STDOUT_FILENO)) {
         UsageMessage("will not write a " + std::string(FormatName(job.format)) +
                      " picture to a terminal; give an output file or --format trace");
@@ -68,7 +68,7 @@ int ConvertIntoFolder(const Options &options) {
         std::fprintf(stderr, "gdfconv: %s\n", error.c_str());
         return kFailed;
     }
-    const Format format = options.format.value_or(Format::Png);
+    const Format format = options.format.value_or(DefaultFormat());
     std::vector<Job> jobs;
 
     std::map<std::string, std::string> claimed; // output name -> the input that writes it

@@ -1,5 +1,8 @@
 #include "files.h"
 
+// The POSIX form; files_win32.cpp is the Windows one.
+#if !defined(_WIN32)
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,3 +164,5 @@ std::string OutputPathInDir(const std::string &dir, const std::string &input, st
 }
 
 }  // namespace gdfconv
+
+#endif

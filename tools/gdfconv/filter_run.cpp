@@ -17,9 +17,10 @@ int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t cod
     return 0;
 }
 
-std::vector<uint8_t> TakeMetafileBytes(void *metafile) {
+std::vector<uint8_t> TakeMetafileBytes(void *picture) {
     std::vector<uint8_t> bytes;
-    if (metafile == nullptr) return bytes;
+    if (picture == nullptr) return bytes;
+    auto *const metafile = static_cast<HENHMETAFILE>(picture);
     const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
     if (size > 0) {
         bytes.resize(size);

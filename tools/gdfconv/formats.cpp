@@ -54,6 +54,9 @@ bool IsBinary(Format format) { return Info(format).binary; }
 bool IsRendered(Format format) { return format != Format::Trace && format != Format::Emf; }
 bool IsAvailable(Format format) { return !IsRendered(format) || RenderSupports(format); }
 
+// PNG; EMF in a converter without the render library.
+Format DefaultFormat() { return IsAvailable(Format::Png) ? Format::Png : Format::Emf; }
+
 std::string AvailableFormatNames() {
     std::string names;
     for (const auto &info : kFormats) {

@@ -24,5 +24,7 @@ bool IsRendered(Format format);
 bool IsAvailable(Format format);
 // "trace, emf, svg, pdf, png, ps, eps" — the names this build accepts.
 std::string AvailableFormatNames();
+// The format of an output whose name does not tell it.
+Format DefaultFormat();
 
 }  // namespace gdfconv

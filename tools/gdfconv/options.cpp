@@ -230,14 +230,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments) {
 std::string HelpText() {
     return "Usage: gdfconv [OPTION...] INPUT [OUTPUT]\n"
            "       gdfconv [OPTION...] --output-dir DIR INPUT...\n"
-           "Converts GDF pictures into a trace, EMF, SVG, PDF, PNG or PostScript.\n"
+           "Converts GDF pictures into " +
+           std::string(IsAvailable(Format::Png) ? "a trace, EMF, SVG, PDF, PNG or PostScript" : "a trace or EMF") +
+           ".\n"
            "INPUT or OUTPUT \"-\" is standard input or standard output; without OUTPUT\n"
            "the picture goes to standard output.\n"
            "\n"
            "  -o, --output FILE       write to FILE (\"-\": standard output)\n"
            "      --output-dir DIR    convert every INPUT into DIR, named after the input\n"
            "  -f, --format FORMAT     " + AvailableFormatNames() + "\n"
-           "                          (default: from OUTPUT's extension, else png)\n"
+           "                          (default: from OUTPUT's extension, else " +
+           std::string(FormatName(DefaultFormat())) + ")\n"
            "      --profile PATH      filter profile to configure the conversion with\n"
            "      --mode NAME         mode section of the profile to use\n"
            "  -w, --width PIXELS      width of the picture\n"

@@ -1,8 +1,28 @@
 #include "render_output.h"
 
+#if defined(GDFCONV_WITHOUT_RENDER)
+
+// A converter built without the render library (on Windows): traces and
+// metafiles only.
+namespace gdfconv {
+
+bool RenderSupports(Format) { return false; }
+
+std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan, Format, const RenderSettings &, std::string &error) {
+    error = "this converter was built without the render library";
+    return {};
+}
+
+void ReleaseRenderCaches() {}
+
+}  // namespace gdfconv
+
+#else
+
 #include <cmath>
 
 #include "zrender/cairo_player.h"
+#include "zrender/render_options.h"
 #include "zrender/svg_player.h"
 
 namespace gdfconv {
@@ -45,4 +65,8 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     return std::move(output.bytes);
 }
 
+void ReleaseRenderCaches() { zrender::ReleaseRenderCaches(); }
+
 }  // namespace gdfconv
+
+#endif

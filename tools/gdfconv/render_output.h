@@ -20,6 +20,9 @@ struct RenderSettings {
 };
 
 bool RenderSupports(Format format);
+// Gives the render library's process-wide caches back (before the end, so
+// that leak checkers see a clean exit).
+void ReleaseRenderCaches();
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,

@@ -8,14 +8,14 @@
 extern "C" {
 
 // Handle of the global option set, 0 when there is none.
-ZP_API HANDLE UTGetGlobalOptionSet(void);
+ZP_API HANDLE WINAPI UTGetGlobalOptionSet(void);
 // Copies option `option` into buffer; *size holds the buffer's size on entry
 // and the option's size on return. 0 on success.
-ZP_API LONG UTGetOption(HANDLE set, DWORD option, void *buffer, DWORD *size);
+ZP_API LONG WINAPI UTGetOption(HANDLE set, DWORD option, void *buffer, DWORD *size);
 // Stores an option in the global set (creating the set). 0 on success.
-ZP_API LONG UTSetOption(DWORD option, const void *data, DWORD size);
+ZP_API LONG WINAPI UTSetOption(DWORD option, const void *data, DWORD size);
 // Removes every option and the set itself.
-ZP_API void UTClearOptions(void);
+ZP_API void WINAPI UTClearOptions(void);
 
 }  // extern "C"
 

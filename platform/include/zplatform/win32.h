@@ -10,6 +10,13 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// The services of ours that Windows lacks (the option utility, the memory
+// limit) live in pqmut.dll.
+#if defined(ZP_BUILDING_OPTUTIL)
+#define ZP_API __declspec(dllexport)
+#else
+#define ZP_API __declspec(dllimport)
+#endif
 #else
 
 #define ZP_API __attribute__((visibility("default")))

@@ -13,8 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -225,34 +223,35 @@ namespace detail {
 
 MemoryAccount CurrentMemoryAccount();
 
-// Allocates through the memory account: a refused charge is std::bad_alloc.
-template <class T>
-struct CountedAllocator {
-    using value_type = T;
-    CountedAllocator() = default;
-    template <class U>
-    CountedAllocator(const CountedAllocator<U> &) {}
+// One growing block of 8-byte words (so every double in it is aligned),
+// counted against the memory account. It grows in place where the
+// allocator can (large blocks are remapped, not copied), so the old and the
+// new block are not both held while it grows.
+class WordBlock {
+public:
+    WordBlock() = default;
+    WordBlock(const WordBlock &other);
+    WordBlock &operator=(const WordBlock &other);
+    WordBlock(WordBlock &&other) noexcept;
+    WordBlock &operator=(WordBlock &&other) noexcept;
+    ~WordBlock();
 
-    T *allocate(size_t count) {
-        const MemoryAccount account = CurrentMemoryAccount();
-        const size_t bytes = count * sizeof(T);
-        if (account.charge != nullptr && !account.charge(bytes)) throw std::bad_alloc();
-        try {
-            return std::allocator<T>().allocate(count);
-        } catch (...) {
-            if (account.release != nullptr) account.release(bytes);
-            throw;
-        }
-    }
-    void deallocate(T *memory, size_t count) {
-        std::allocator<T>().deallocate(memory, count);
-        const MemoryAccount account = CurrentMemoryAccount();
-        if (account.release != nullptr) account.release(count * sizeof(T));
-    }
-    template <class U>
-    bool operator==(const CountedAllocator<U> &) const {
-        return true;
-    }
+    uint8_t *data() { return reinterpret_cast<uint8_t *>(words_); }
+    const uint8_t *data() const { return reinterpret_cast<const uint8_t *>(words_); }
+    size_t size() const { return used_; }
+    bool empty() const { return used_ == 0; }
+    void clear() { used_ = 0; }
+    // May throw std::bad_alloc; the block is then unchanged.
+    void reserve(size_t bytes);
+    // Room for `bytes` more at the end; the new bytes are zero.
+    uint8_t *Grow(size_t bytes);
+    void Shrink(size_t to) { used_ = to; }
+
+private:
+    void Release();
+    uint64_t *words_ = nullptr;
+    size_t capacity_ = 0;  // bytes
+    size_t used_ = 0;
 };
 
 }  // namespace detail
@@ -286,21 +285,7 @@ public:
     size_t byteSize() const { return bytes_.size(); }
 
 private:
-    // 8-byte words keep every double of the block aligned.
-    struct Bytes {
-        std::vector<uint64_t, detail::CountedAllocator<uint64_t>> words;
-        size_t used = 0;
-        uint8_t *data() { return reinterpret_cast<uint8_t *>(words.data()); }
-        const uint8_t *data() const { return reinterpret_cast<const uint8_t *>(words.data()); }
-        size_t size() const { return used; }
-        bool empty() const { return used == 0; }
-        void clear() { words.clear(), used = 0; }
-        void reserve(size_t bytes) { words.reserve((bytes + 7) / 8); }
-        // Room for `bytes` more at the end; the new bytes are zero.
-        uint8_t *Grow(size_t bytes);
-        void Shrink(size_t to) { used = to; }
-    };
-    Bytes bytes_;
+    detail::WordBlock bytes_;
 };
 
 // Bytes in one image row of `width` pixels at `depth` (-1: one bit, -4: four bits a pixel).
