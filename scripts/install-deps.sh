@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the converter and the tests need,
-# the Windows cross build and Wine, which runs its tests, among them.
+# the Windows cross build and Wine, which runs its tests, among them; or only
+# the packages named on the command line.
 set -euo pipefail
-packages=(
+packages=("$@")
+((${#packages[@]})) || packages=(
   build-essential cmake pkg-config
   libgtest-dev googletest
   libcairo2-dev libfontconfig-dev libpng-dev

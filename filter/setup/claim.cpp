@@ -2,7 +2,6 @@
 // set and cleared atomically, so a conversion's own status callback and other
 // threads both find the block busy. The block stays locked while it is held;
 // the platform layer does not free a locked block.
-#include <atomic>
 #include <cstring>
 
 #include "setup/SetupBlock.h"
@@ -19,7 +18,14 @@ bool LooksLikeSetup(HGLOBAL handle, const void *memory) {
     return first == kSetupMagic;
 }
 
-std::atomic_ref<uint32_t> BusyMark(SetupBlock *block) { return std::atomic_ref<uint32_t>(block->busy); }
+// The mark is a plain field of the block (its layout is fixed), taken with
+// the compiler's atomic operations on it.
+bool TakeMark(SetupBlock *block) {
+    uint32_t expected = 0;
+    return __atomic_compare_exchange_n(&block->busy, &expected, 1u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+void ClearMark(SetupBlock *block) { __atomic_store_n(&block->busy, 0u, __ATOMIC_RELEASE); }
+bool Marked(SetupBlock *block) { return __atomic_load_n(&block->busy, __ATOMIC_ACQUIRE) != 0; }
 
 }  // namespace
 
@@ -34,8 +40,7 @@ int32_t ClaimSetup(HGLOBAL handle, ClaimedSetup *claim) {
         return kClaimNotSetup;
     }
     auto *block = static_cast<SetupBlock *>(memory);
-    uint32_t expected = 0;
-    if (!BusyMark(block).compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+    if (!TakeMark(block)) {
         GlobalUnlock(handle);
         return kClaimBusy;
     }
@@ -46,7 +51,7 @@ int32_t ClaimSetup(HGLOBAL handle, ClaimedSetup *claim) {
 
 void ReleaseSetup(ClaimedSetup *claim) {
     if (claim->block == nullptr) return;
-    BusyMark(claim->block).store(0, std::memory_order_release);
+    ClearMark(claim->block);
     GlobalUnlock(claim->handle);
     claim->handle = nullptr;
     claim->block = nullptr;
@@ -57,7 +62,7 @@ bool SetupIsBusy(HGLOBAL handle) {
     void *memory = GlobalLock(handle);
     if (memory == nullptr) return false;
     bool busy = false;
-    if (LooksLikeSetup(handle, memory)) busy = BusyMark(static_cast<SetupBlock *>(memory)).load() != 0;
+    if (LooksLikeSetup(handle, memory)) busy = Marked(static_cast<SetupBlock *>(memory));
     GlobalUnlock(handle);
     return busy;
 }

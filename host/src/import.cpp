@@ -19,6 +19,8 @@ int32_t ZARED_CALL RecordStatus(intptr_t callbackData, int32_t kind, int32_t cod
                                 int32_t severity, int32_t * /*messageArguments*/) {
     const auto *data = reinterpret_cast<const CallbackData *>(callbackData);
     data->capture->Status(kind, code, value1, value2, severity);
+    if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP && data->settings->progress)
+        data->settings->progress(value1);
     return data->settings->answer ? data->settings->answer(kind, code) : 0;
 }
 

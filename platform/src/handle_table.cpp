@@ -5,17 +5,20 @@
 namespace zp {
 namespace {
 
-static_assert(sizeof(uintptr_t) >= 8, "handles pack slot, generation and tag into 64 bits");
-
-// Layout of a handle value: slot + 1 in the upper 32 bits, a 24-bit generation,
-// then a tag byte whose upper nibble marks the value as ours.
+// Layout of a handle value: slot + 1 in the upper bits, the slot's
+// generation, then a tag byte whose upper nibble marks the value as ours.
+// 64-bit handles: slot + 1 in the upper 32 bits and a 24-bit generation.
+// 32-bit handles (WebAssembly): slot + 1 in the upper 16 bits and an 8-bit
+// generation, so at most 65535 objects live at once.
+constexpr bool kWideHandles = sizeof(uintptr_t) >= 8;
+constexpr unsigned kSlotShift = kWideHandles ? 32 : 16;
 constexpr uint64_t kTagMark = 0xA0;
-constexpr uint64_t kGenerationMask = 0xFFFFFF;
-// Slot numbers stay below 2^31 so that slot + 1 always fits.
-constexpr size_t kMaxSlots = size_t(1) << 31;
+constexpr uint64_t kGenerationMask = kWideHandles ? 0xFFFFFF : 0xFF;
+// Slot numbers stay below the largest slot + 1 the handle holds.
+constexpr size_t kMaxSlots = kWideHandles ? size_t(1) << 31 : 0xFFFF;
 
 HANDLE encode(size_t slot, uint32_t generation, Kind kind) {
-    const uint64_t value = (uint64_t(slot + 1) << 32) | ((uint64_t(generation) & kGenerationMask) << 8) |
+    const uint64_t value = (uint64_t(slot + 1) << kSlotShift) | ((uint64_t(generation) & kGenerationMask) << 8) |
                            kTagMark | uint64_t(kind);
     return reinterpret_cast<HANDLE>(uintptr_t(value));
 }
@@ -31,7 +34,7 @@ HandleTable &HandleTable::instance() {
 bool HandleTable::decode(HANDLE handle, Decoded &decoded) {
     const uint64_t value = uint64_t(reinterpret_cast<uintptr_t>(handle));
     if ((value & 0xF0) != kTagMark) return false;
-    const uint64_t slotPlusOne = value >> 32;
+    const uint64_t slotPlusOne = value >> kSlotShift;
     if (slotPlusOne == 0) return false;
     decoded.slot = size_t(slotPlusOne - 1);
     decoded.generation = uint32_t((value >> 8) & kGenerationMask);

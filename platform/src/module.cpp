@@ -34,6 +34,10 @@ std::string programPath() {
 
 // The module's file, with links and relative parts resolved where possible.
 std::string moduleFilePath(const void *addressInModule) {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly has one module and no loader to ask: its name is fixed.
+    return addressInModule != nullptr ? "/zared32.oro" : "";
+#else
     Dl_info info{};
     link_map *map = nullptr;
     if (addressInModule == nullptr ||
@@ -46,6 +50,7 @@ std::string moduleFilePath(const void *addressInModule) {
     char resolved[PATH_MAX];
     if (::realpath(info.dli_fname, resolved) != nullptr) return resolved;
     return info.dli_fname;
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "zplatform/win32.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,19 +32,8 @@ std::string tempFileName(const char *folder, const char *prefix, const char *dig
     return name + shortPrefix + digits + ".TMP";
 }
 
-bool randomBits(uint64_t &value) {
-    size_t got = 0;
-    auto *bytes = reinterpret_cast<unsigned char *>(&value);
-    while (got < sizeof value) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        got += size_t(n);
-    }
-    return true;
-}
+// From the system's random source (getentropy: Linux and the WebAssembly build alike).
+bool randomBits(uint64_t &value) { return ::getentropy(&value, sizeof value) == 0; }
 
 bool fits(const std::string &name) { return name.size() + 1 <= MAX_PATH; }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "shortest_real.h"
 #include "zplayers/operations.h"
 
 namespace qzgdi {
@@ -41,9 +42,13 @@ public:
         return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
     }
     Line &Real(double value) {
+#ifdef __EMSCRIPTEN__
+        return Token(detail::ShortestReal(value));  // its standard library has no to_chars for reals
+#else
         char buffer[64];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
+#endif
     }
     Line &Text(std::string_view bytes) {
         out_ += ' ';
@@ -93,9 +98,13 @@ namespace op = detail::op;
 }  // namespace
 
 std::string FormatReal(double value) {
+#ifdef __EMSCRIPTEN__
+    return detail::ShortestReal(value);  // its standard library has no to_chars for reals
+#else
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+#endif
 }
 
 std::string FormatText(std::string_view bytes) {

@@ -1,6 +1,3 @@
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <fstream>
 
 #include "zrender/render_options.h"
@@ -37,11 +34,6 @@ std::string WriteOutputStream(const RenderOutput &output, std::ostream &out) {
     out.write(reinterpret_cast<const char *>(output.bytes.data()), std::streamsize(output.bytes.size()));
     out.flush();
     return out ? std::string() : std::string("cannot write the output");
-}
-
-void ReleaseRenderCaches() {
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 }  // namespace zrender

@@ -2,8 +2,6 @@
 
 #include <cairo.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace zrender {
@@ -23,14 +21,6 @@ double MeasureAdvanceEm(const qzgdi::style::FontChoice &font, const std::string 
     cairo_text_extents_t ext;
     cairo_text_extents(cr.get(), utf8.c_str(), &ext);
     return ext.x_advance / 1000;
-}
-
-bool GlyphsDrawable(double xx, double yx, double xy, double yy) {
-    // The singular values of the map: its largest and smallest stretch.
-    const double sum = xx * xx + yx * yx + xy * xy + yy * yy, det = std::fabs(xx * yy - yx * xy);
-    const double root = std::sqrt(std::max(0.0, sum * sum - 4 * det * det));
-    const double big = std::sqrt((sum + root) / 2), small = det / std::max(big, 1e-300);
-    return std::isfinite(big) && big <= 1e4 && small >= 1e-3 && big <= 500 * small;
 }
 
 }  // namespace zrender

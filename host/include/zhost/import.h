@@ -24,6 +24,8 @@ struct ImportSettings {
     // Asked after each status callback call is recorded; its answer goes back
     // to the filter (non-zero to a progress call asks to stop). Null answers 0.
     std::function<int32_t(int32_t kind, int32_t code)> answer;
+    // Told the percentage of each progress step, before `answer` is asked.
+    std::function<void(int32_t percent)> progress;
 };
 
 struct ImportedPicture {

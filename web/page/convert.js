@@ -1,0 +1,65 @@
+// The JavaScript side of the WebAssembly module: one call that converts the
+// bytes of a GDF file into SVG, EMF or the trace. Loaded by the page's worker
+// (importScripts) and by tools/gdfconv.mjs (require); it touches no page.
+(function (root) {
+  'use strict';
+
+  const FORMATS = { svg: 0, emf: 1, trace: 2 };
+  const NAMED_COLOURS = {
+    white: '#ffffff', black: '#000000', gray: '#808080', grey: '#808080', red: '#ff0000',
+    green: '#008000', blue: '#0000ff', yellow: '#ffff00', cyan: '#00ffff', magenta: '#ff00ff',
+    navy: '#000080', silver: '#c0c0c0',
+  };
+
+  // '#rrggbb', '#rgb' or one of gdfconv's colour names, as 0xRRGGBB; null otherwise.
+  function parseColour(text) {
+    let t = String(text).trim().toLowerCase();
+    if (Object.prototype.hasOwnProperty.call(NAMED_COLOURS, t)) t = NAMED_COLOURS[t];
+    if (/^#[0-9a-f]{3}$/.test(t)) t = '#' + t[1] + t[1] + t[2] + t[2] + t[3] + t[3];
+    if (!/^#[0-9a-f]{6}$/.test(t)) return null;
+    return parseInt(t.slice(1), 16);
+  }
+
+  // Conversions run one at a time: the module has one stack to wait on.
+  function makeConverter(Module) {
+    let queue = Promise.resolve();
+    async function convertNow(bytes, options) {
+      const format = FORMATS[options.format || 'svg'];
+      if (format === undefined) throw new Error('unknown format ' + options.format);
+      const page = options.page === undefined ? 0xffffff : parseColour(options.page);
+      if (page === null) throw new Error('expected a colour name or #rrggbb, not ' + options.page);
+      let flags = options.transparent ? 1 : 0;
+      if (options.look === 'paper' || options.look === 'screen') flags |= 2 | (options.look === 'screen' ? 4 : 0);
+      const input = Module._malloc(Math.max(1, bytes.length));
+      if (!input) throw new Error('out of memory');
+      Module.HEAPU8.set(bytes, input);
+      Module.zwProgress = (percent) => (options.onProgress ? !!options.onProgress(percent) : false);
+      Module.zwYield = options.waitForEvents;
+      Module.zwLastYield = undefined;
+      let result = 0;
+      try {
+        result = await Module.ccall('zw_convert', 'number',
+          ['number', 'number', 'number', 'number', 'number', 'number', 'number'],
+          [input, bytes.length, format, options.width | 0, options.height | 0, page, flags], { async: true });
+        if (!result) throw new Error('out of memory');
+        const report = JSON.parse(Module.UTF8ToString(Module._zw_report(result)));
+        const at = Module._zw_output(result), size = Module._zw_output_size(result);
+        report.output = Module.HEAPU8.slice(at, at + size);
+        return report;
+      } finally {
+        if (result) Module._zw_free(result);
+        Module._free(input);
+        Module.zwProgress = Module.zwYield = undefined;
+      }
+    }
+    return function convert(bytes, options = {}) {
+      const run = queue.then(() => convertNow(bytes, options));
+      queue = run.catch(() => {});
+      return run;
+    };
+  }
+
+  const api = { makeConverter, parseColour, FORMATS };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else root.ZaredConvert = api;
+})(typeof self !== 'undefined' ? self : this);
