@@ -191,7 +191,7 @@ int Run(const std::vector<std::string> &arguments) {
     }
     const Options &options = std::get<Options>(parsed);
     const ConversionSettings settings = SettingsFrom(options);
-    if (!options.info && IsRendered(options.format.value_or(Format::Png))) {
+    if (!options.info && IsRendered(options.format.value_or(DefaultFormat()))) {
         if (const std::string error = CheckRequestedSize(settings.render.size); !error.empty()) {
             UsageMessage(error);
             return kBadUsage;

@@ -310,7 +310,11 @@ std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &byt
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return path + " is a folder";
     DWORD type = 0;
-    if (const auto existing = DiskFileIdentity(target, type)) return ReplaceAtomically(target, existing, bytes);
+    if (const auto existing = DiskFileIdentity(target, type)) {
+        // Windows refuses to move a file over a read-only one; so do we, whatever the file system allows.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "cannot replace " + path + ": it is read-only";
+        return ReplaceAtomically(target, existing, bytes);
+    }
     if (type != 0) return WriteInPlace(target, bytes); // a device or a pipe
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return "cannot write " + path + ": " + Reason();
     return ReplaceAtomically(target, std::nullopt, bytes);
