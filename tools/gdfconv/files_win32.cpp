@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kFilterNameLimit = 259;
 constexpr size_t kHeadSize = 64 * 1024;
+constexpr DWORD kDeviceSpace = 0x10000; // no GetFileType value
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::string Reason() { return registry::WindowsReason(GetLastError()); }
@@ -150,9 +151,16 @@ struct FileIdentity {
 };
 
 // The disk file `path` names (links followed); nullopt for anything else
-// (a device, a pipe, nothing). `type` is its GetFileType, 0 when it cannot be opened.
+// (a device, a pipe, nothing). `type` is its GetFileType, kDeviceSpace for a
+// name in \\.\, 0 when it cannot be opened.
 std::optional<FileIdentity> DiskFileIdentity(const std::string &path, DWORD &type) {
     type = 0;
+    // Opening a name of the device space (a named pipe) would take a
+    // connection of its own: such a name is never a disk file.
+    if (path.rfind("\\\\.\\", 0) == 0) {
+        type = kDeviceSpace;
+        return std::nullopt;
+    }
     Handle file(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return std::nullopt;
     type = GetFileType(file.get());
