@@ -19,6 +19,7 @@ namespace {
 struct GdfconvRun {
     int status = -1; // the exit status; -1 when it could not be started
     std::string errors; // what it wrote on standard error
+    bool breakSent = false;
 };
 
 struct RunInput {
@@ -27,6 +28,8 @@ struct RunInput {
     std::optional<std::vector<uint8_t>> piped;
     // Keeps the pipe open, without writing, until gdfconv.exe ends.
     bool pipeNeverEnds = false;
+    // Sends Ctrl-Break to gdfconv.exe after this long (0: never).
+    DWORD breakAfterMilliseconds = 0;
 };
 
 // Runs gdfconv.exe (beside this program) with `arguments`.
@@ -55,7 +58,9 @@ GdfconvRun RunGdfconv(const std::string &arguments, const RunInput &input = {}) 
     std::string command = "\"" + wh::ProgramFolder() + "gdfconv.exe\" " + arguments;
     PROCESS_INFORMATION process{};
     const bool started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                       input.breakAfterMilliseconds > 0 ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup,
+                       &process);
     CloseHandle(in);
     std::thread feeder;
     if (writeEnd != nullptr) {
@@ -63,6 +68,10 @@ GdfconvRun RunGdfconv(const std::string &arguments, const RunInput &input = {}) 
             if (input.piped) {
                 DWORD written = 0;
                 WriteFile(writeEnd, input.piped->data(), DWORD(input.piped->size()), &written, nullptr);
+            }
+            if (input.breakAfterMilliseconds > 0 && started) {
+                Sleep(input.breakAfterMilliseconds);
+                run.breakSent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
             }
             if (input.pipeNeverEnds && started) WaitForSingleObject(process.hProcess, 120000);
             CloseHandle(writeEnd);
@@ -234,6 +243,26 @@ TEST(GdfconvInputTest, SpoolsStandardInputPrivatelyAndRemovesTheCopy) {
     EXPECT_EQ(wh::ReadLines(out.Path() + "text.trace"), wh::ReadLines(wh::CorpusFolder() + "text.trace"));
     EXPECT_EQ(wh::FilesIn(out.Path()), std::vector<std::string>{"text.trace"});
     // The private folder and the spooled copies in it are gone.
+    EXPECT_EQ(wh::FilesIn(temporary.Path()), std::vector<std::string>());
+}
+
+TEST(GdfconvInputTest, CtrlBreakRemovesEverythingTemporary) {
+    wh::TempFolder temporary, out;
+    {
+        const TemporaryFolderOfChildren children(temporary.Path());
+        RunInput interrupted;
+        interrupted.piped = wh::ReadBytes(wh::CorpusFolder() + "text.gdf"); // spooled, never ended
+        interrupted.pipeNeverEnds = true;
+        interrupted.breakAfterMilliseconds = 1000;
+        // The timeout ends it where the event cannot be sent.
+        const GdfconvRun run =
+            RunGdfconv("--timeout 5 -f trace - -o " + Quoted(out.Path() + "text.trace"), interrupted);
+        // Headless Wine has no console to pass the event on.
+        if (!run.breakSent) GTEST_SKIP() << "Ctrl-Break cannot be sent here";
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.errors.find("no end of the input"), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(wh::FilesIn(out.Path()), std::vector<std::string>());
     EXPECT_EQ(wh::FilesIn(temporary.Path()), std::vector<std::string>());
 }
 
