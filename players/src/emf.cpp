@@ -19,6 +19,7 @@ std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options) {
     emf::Player player(page);
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
+    walk.colorTable = options.colorTable;
     style::WalkPicture(picture, player, walk);
     return player.TakeBytes();
 }

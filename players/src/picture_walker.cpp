@@ -179,6 +179,7 @@ class Walker {
 public:
     Walker(RecordSpan picture, Backend &backend, const WalkOptions &options)
         : backend_(backend), palette_(options.look) {
+        palette_.SetColorTable(options.colorTable);
         window_ = Normalized(PictureWindow(picture));
         frame_ = {window_, options.look, PageColor(options.look)};
         nominal_ = NominalWidth(window_);

@@ -58,12 +58,15 @@ qzgdi::style::Look LookOf(const ZaredConvertOptions &options) {
 
 std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConvertOptions &options,
                           std::string &error) {
-    const zrender::RenderOptions render = RenderOptionsOf(options);
+    zrender::RenderOptions render = RenderOptionsOf(options);
+    render.colorTable = picture.colorTable;
     zrender::RenderOutput output;
     switch (options.format) {
     case ZARED_FORMAT_EMF: {
-        if (LookOf(options) == qzgdi::style::Look::Paper && !picture.metafile.empty()) return picture.metafile;
+        if (LookOf(options) == qzgdi::style::Look::Paper && picture.colorTable.empty() && !picture.metafile.empty())
+            return picture.metafile;
         qzgdi::EmfOptions emf;
+        emf.colorTable = picture.colorTable;
         emf.paperLook = LookOf(options) == qzgdi::style::Look::Paper;
         emf.pageColor = qzgdi::Rgb{render.background.red, render.background.green, render.background.blue};
         std::vector<uint8_t> bytes = qzgdi::PlayEmf(picture.records, emf);

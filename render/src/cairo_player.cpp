@@ -343,6 +343,7 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
                          options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
+    walk.colorTable = options.colorTable;
     style::WalkPicture(picture, backend, walk);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));

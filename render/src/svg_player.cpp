@@ -393,6 +393,7 @@ RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) 
                        options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
+    walk.colorTable = options.colorTable;
     style::WalkPicture(picture, backend, walk);
     const std::string doc = backend.Document();
     out.bytes.assign(doc.begin(), doc.end());

@@ -40,6 +40,21 @@ Collector Walk(const qzgdi::Recording &r, Look look = Look::Paper) {
     return c;
 }
 
+// A profile's colour table stands for the base palette in either look; what
+// an image palette sets is drawn as sent.
+TEST(StylePalette, AHostsColourTableReplacesTheBasePalette) {
+    const std::vector<Color> table = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}};
+    for (Look look : {Look::Paper, Look::Screen}) {
+        Palette palette(look);
+        palette.SetColorTable(table);
+        EXPECT_EQ(palette.Resolve(2), (Color{3, 3, 3}));
+        EXPECT_EQ(palette.Resolve(7), (Color{8, 8, 8}));  // the neutral colour too
+        EXPECT_EQ(palette.Resolve(8), Palette(look).Resolve(8)) << "beyond the table";
+        palette.Set(3, {{90, 90, 90}});  // an image palette entry
+        EXPECT_EQ(palette.Resolve(3), (Color{90, 90, 90}));
+    }
+}
+
 TEST(StylePalette, LooksAndRedefinedEntries) {
     Palette paper(Look::Paper), screen(Look::Screen);
     EXPECT_EQ(paper.Resolve(7), (Color{0, 0, 0}));

@@ -23,11 +23,14 @@ constexpr size_t kLargestScan = size_t(1) << 30;
 std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
                                   std::string &error) {
     if (job.format == Format::Emf) {
-        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
+        // The library's metafile is the paper look with the palette as sent.
+        const bool paper = LookOf(settings.render) == qzgdi::style::Look::Paper;
+        if (!paper || !run.colorTable.empty()) {
             qzgdi::EmfOptions options;
-            options.paperLook = false;
+            options.paperLook = paper;
             const Color &page = settings.render.background;
-            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            if (!paper) options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            options.colorTable = run.colorTable;
             auto bytes = qzgdi::PlayEmf(run.recording, options);
             if (bytes.empty()) error = "the picture holds nothing to draw";
             return bytes;
@@ -35,7 +38,7 @@ std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const Co
         if (run.metafile.empty()) error = "the drawing library handed back no metafile";
         return run.metafile;
     }
-    return RenderPicture(run.recording, job.format, settings.render, error);
+    return RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
 }
 
 std::vector<uint8_t> ReadForScan(const std::string &path) {

@@ -100,6 +100,8 @@ public:
 
 struct WalkOptions {
     Look look = Look::Paper;
+    // A host's colour table for the base palette (Palette::SetColorTable); empty: none.
+    std::vector<Color> colorTable;
     // Largest distance of flattened arcs from the true curve, as a fraction
     // of the window's larger side.
     double arcTolerance = 1.0 / 4000;

@@ -25,6 +25,8 @@ struct RenderOptions {
     // The look (paper: neutral colour black, background colour white;
     // screen: the palette as sent); unset: DecideLook's rule.
     std::optional<qzgdi::style::Look> look;
+    // A host's colour table for the base palette (a profile's Color entries); empty: none.
+    std::vector<qzgdi::style::Color> colorTable;
 };
 
 // The one rule every output follows: the look asked for, else the screen
