@@ -36,7 +36,7 @@ Collector Walk(const qzgdi::Recording &r, Look look = Look::Paper) {
     Collector c;
     WalkOptions options;
     options.look = look;
-    WalkPicture(r, c, options);
+    EXPECT_TRUE(WalkPicture(r, c, options));
     return c;
 }
 
