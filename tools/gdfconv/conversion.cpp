@@ -25,16 +25,21 @@ constexpr size_t kLargestScan = size_t(1) << 30;
 std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
                                   std::string &error) {
     if (job.format == Format::Emf) {
-        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
+        const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
+        // An output the filter abandoned (its recording could not grow) has
+        // no metafile of the library's: the picture so far is played here.
+        if (screen || run.metafile.empty()) {
             qzgdi::EmfOptions options;
-            options.paperLook = false;
-            const Color &page = settings.render.background;
-            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            if (screen) {
+                options.paperLook = false;
+                const Color &page = settings.render.background;
+                options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            }
             auto bytes = qzgdi::PlayEmf(run.recording, options);
-            if (bytes.empty()) error = "the picture holds nothing to draw";
+            if (bytes.empty())
+                error = screen ? "the picture holds nothing to draw" : "the drawing library handed back no metafile";
             return bytes;
         }
-        if (run.metafile.empty()) error = "the drawing library handed back no metafile";
         return run.metafile;
     }
     return RenderPicture(run.recording, job.format, settings.render, error);
