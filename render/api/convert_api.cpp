@@ -120,7 +120,7 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
         }
         if (options.format == ZARED_FORMAT_TRACE) {
             std::ostringstream text;
-            qzgdi::WriteTrace(picture.records, text);
+            if (!qzgdi::WriteTrace(picture.records, text)) throw std::bad_alloc();  // a string stream fails no other way
             text << "Result " << picture.result << '\n';
             const std::string trace = std::move(text).str();
             Keep(*result, std::vector<uint8_t>(trace.begin(), trace.end()));

@@ -52,6 +52,8 @@ TEST_F(CommandLine, BadUsageExitsWithTwoAndOneMessage) {
         {"-z", "100", "x.gdf"},
         {"--look", "dim", "x.gdf"},
         {"--max-input", "lots", "x.gdf"},
+        {"--max-memory", "0", "x.gdf"},
+        {"--max-memory", "2Q", "x.gdf"},
         {"--timeout", "-1", "x.gdf"},
         {"--json", "x.gdf"},
         {"-f", "png", "one.gdf", "victim.gdf"},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "zplayers/backend.h"
@@ -36,7 +37,7 @@ Collector Walk(const qzgdi::Recording &r, Look look = Look::Paper) {
     Collector c;
     WalkOptions options;
     options.look = look;
-    WalkPicture(r, c, options);
+    EXPECT_TRUE(WalkPicture(r, c, options));
     return c;
 }
 
@@ -467,6 +468,27 @@ TEST(StyleWalker, BandsOfOneImageAreJoined) {
     EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{b, a, a, b}));
     EXPECT_EQ(c.images[0].rect, (qzgdi::Rect{0, 1000, 1000, 200}));
     EXPECT_EQ(c.images[1].pixels, (std::vector<Color>{b, b}));
+}
+
+// Memory that runs out in a backend ends the picture as it stands: the
+// walker answers false, and the backend's picture is still ended once.
+TEST(StyleWalker, MemoryRunningOutEndsThePictureSoFar) {
+    struct RunsOutAtTheThirdPath final : Backend {
+        int paths = 0, ends = 0;
+        void Begin(const PictureFrame &) override {}
+        void Clip(const qzgdi::Rect &) override {}
+        void Path(const PathItem &) override {
+            if (++paths == 3) throw std::bad_alloc();
+        }
+        void Text(const TextItem &) override {}
+        void Image(const ImageItem &) override {}
+        void End() override { ++ends; }
+    } backend;
+    Picture p;
+    for (int i = 0; i < 5; ++i) p.Line({{0, double(i)}, {100, double(i)}});
+    EXPECT_FALSE(WalkPicture(p, backend));
+    EXPECT_EQ(backend.paths, 3);
+    EXPECT_EQ(backend.ends, 1);
 }
 
 TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {

@@ -112,6 +112,8 @@ struct WalkOptions {
 Rect PictureWindow(RecordSpan picture);
 
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
-void WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
+// Never throws: when memory runs out it stops there, ends the backend's
+// picture as it stands and answers false.
+[[nodiscard]] bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
 
 }  // namespace qzgdi::style

@@ -21,7 +21,8 @@ struct EmfOptions {
     std::vector<style::Color> colorTable;
 };
 
-// The bytes of a complete metafile; empty when the picture holds nothing to play.
+// The bytes of a complete metafile; empty when the picture holds nothing to
+// play or memory runs out before its end is written. Never throws.
 std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options = {});
 
 }  // namespace qzgdi

@@ -39,6 +39,9 @@ qzgdi::style::Look LookFor(const qzgdi::style::Color &background);
 // The look of these options.
 qzgdi::style::Look LookOf(const RenderOptions &options);
 
+// The error of a picture that memory ran out for (the players never throw).
+inline constexpr char kOutOfMemory[] = "not enough memory to draw the picture";
+
 // What a player produced: the file's bytes, or a message saying why not.
 struct RenderOutput {
     std::vector<uint8_t> bytes;
