@@ -28,7 +28,7 @@ ctest --test-dir build-win32 --output-on-failure -j "$jobs" "$@"
 # library no test hooks.
 release="$prefix/release"
 ZARED_JOBS=$jobs scripts/release-windows.sh "$release" >/dev/null
-for file in bin/zared32.oro bin/QZGDI32.DLL bin/pqmut.dll \
+for file in bin/zared32.oro bin/QZGDI32.DLL bin/pqmut.dll bin/gdfconv.exe \
     lib/libzared32.dll.a lib/libQZGDI32.dll.a lib/libpqmut.dll.a \
     include/zared/zared.h include/zared/zared_records.h include/zared/zared_status.h \
     include/qzgdi/dl.h include/zplatform/optutil.h include/zplatform/memory.h share/doc/zared/windows.md; do

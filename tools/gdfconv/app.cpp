@@ -1,6 +1,8 @@
 #include "app.h"
 
-#include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,11 @@ ConversionSettings SettingsFrom(const Options &options) {
 }
 
 std::string ProgramPath() {
+#if defined(_WIN32)
+    char name[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+    if (length > 0 && length < sizeof name) return name;
+#endif
     std::error_code code;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", code);
     return code ? std::string("gdfconv") : path.string();
@@ -77,7 +84,7 @@ int ConvertOneFile(const Options &options, const ConversionSettings &settings, M
     job.input = options.inputs.front();
     job.output = options.output.value_or("-");
     job.format = options.format.value_or(DefaultFormat());
-    if (job.output == "-" && IsBinary(job.format) && ::isatty(STDOUT_FILENO)) {
+    if (job.output == "-" && IsBinary(job.format) && IsTerminal(1)) {
         UsageMessage("will not write a " + std::string(FormatName(job.format)) +
                      " picture to a terminal; give an output file or --format trace");
         return kBadUsage;
@@ -157,17 +164,20 @@ int DescribeFiles(const Options &options, const ConversionSettings &settings, Me
 }
 
 // A relative TMPDIR names a folder from where gdfconv started, for the
-// filter and the platform layer too.
+// filter and the platform layer too. (Windows: the private folder is named
+// absolutely in TMP and TEMP.)
 void AbsoluteTemporaryFolder() {
+#if !defined(_WIN32)
     const char *given = std::getenv("TMPDIR");
     if (given == nullptr || *given == '\0' || *given == '/') return;
     std::error_code code;
     const auto absolute = std::filesystem::absolute(given, code);
     if (!code) ::setenv("TMPDIR", absolute.c_str(), 1);
+#endif
 }
 
 int Run(const std::vector<std::string> &arguments) {
-    const ParsedCommandLine parsed = ParseCommandLine(arguments, ::isatty(STDIN_FILENO) != 0);
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, IsTerminal(0));
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(HelpText().c_str(), stdout);
         return kConverted;
@@ -182,14 +192,14 @@ int Run(const std::vector<std::string> &arguments) {
     }
     const Options &options = std::get<Options>(parsed);
     const ConversionSettings settings = SettingsFrom(options);
-    if (!options.info && IsRendered(options.format.value_or(Format::Png))) {
+    if (!options.info && IsRendered(options.format.value_or(DefaultFormat()))) {
         if (const std::string error = CheckRequestedSize(settings.render.size); !error.empty()) {
             UsageMessage(error);
             return kBadUsage;
         }
     }
     const bool batch = options.outputDir.has_value();
-    Messages messages(options.quiet, batch && ::isatty(STDERR_FILENO) != 0);
+    Messages messages(options.quiet, batch && TerminalTakesProgressBar());
     if (!TellProfile(options, settings, messages)) return kFailed;
     // One limit for all the conversions of the run together.
     DlSetMemoryLimit(options.maxMemory);

@@ -1,5 +1,23 @@
 #include "files.h"
 
+#include <cstdio>
+
+namespace gdfconv {
+
+std::string SecondsInWords(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return std::string(text) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::string SizeInWords(uint64_t bytes) {
+    if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace gdfconv
+
 // The POSIX form; files_win32.cpp is the Windows one.
 #if !defined(_WIN32)
 
@@ -59,12 +77,6 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
         size -= size_t(written);
     }
     return true;
-}
-
-std::string SizeInWords(uint64_t bytes) {
-    if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-    if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
 }
 
 // Copies what `fd` gives into the temporary file `out`, within the limits.
@@ -263,12 +275,6 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
 }
 
 }  // namespace
-
-std::string SecondsInWords(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
-    return std::string(text) + (seconds == 1 ? " second" : " seconds");
-}
 
 std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, const InputLimits &limits,
                                                     std::string &error) {

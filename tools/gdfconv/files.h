@@ -21,6 +21,8 @@ struct InputLimits {
 
 // "1 second", "2.5 seconds".
 std::string SecondsInWords(double seconds);
+// "4 GiB", "16 MiB", "1000 bytes".
+std::string SizeInWords(uint64_t bytes);
 
 // The name under which the filter reads an input. The filter takes names of
 // at most 259 characters; a longer one is reached through a short link.

@@ -1,47 +1,64 @@
 // The files of one conversion on Windows (files.cpp is the POSIX form):
-// standard input spooled to a temporary file of ours, a long input name
-// reached through a short copy, and outputs renamed into place when complete.
+// standard input, pipes and devices spooled to a temporary file of ours, a
+// long input name reached through a short copy, and outputs written beside
+// their final name and moved into place when complete. Only a regular file
+// is ever replaced; a device or pipe is written in place.
+#include "files.h"
+
 #if defined(_WIN32)
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
-#include "files.h"
+#include "temporaries_registry.h"
 
 namespace gdfconv {
 namespace {
 
 constexpr size_t kFilterNameLimit = 259;
+constexpr size_t kHeadSize = 64 * 1024;
+constexpr DWORD kDeviceSpace = 0x10000; // no GetFileType value
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-std::string Reason() {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
-                   sizeof text, nullptr);
-    std::string reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    return reason.empty() ? std::string("error ") + std::to_string(GetLastError()) : reason;
-}
+std::string Reason() { return registry::WindowsReason(GetLastError()); }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~Handle() { Close(); }
+    Handle(Handle &&other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+    Handle &operator=(Handle &&other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = other.handle_;
+            other.handle_ = INVALID_HANDLE_VALUE;
+        }
+        return *this;
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    // False when closing failed (GetLastError says why).
+    bool Close() {
+        if (!valid()) return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
 
-// A new empty file in the temporary folder; its name, or empty.
-std::string NewTemporaryFile(const char *prefix) {
-    char folder[MAX_PATH] = {};
-    char name[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    if (length == 0 || length >= MAX_PATH || GetTempFileNameA(folder, prefix, 0, name) == 0) return {};
-    return name;
-}
+private:
+    HANDLE handle_;
+};
 
 bool WriteAll(HANDLE file, const uint8_t *data, size_t size) {
     while (size > 0) {
-        const DWORD chunk = size > 0x10000000 ? 0x10000000 : DWORD(size);
+        const DWORD chunk = DWORD(std::min<size_t>(size, 1u << 24));
         DWORD written = 0;
         if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
         data += written;
@@ -50,80 +67,244 @@ bool WriteAll(HANDLE file, const uint8_t *data, size_t size) {
     return true;
 }
 
-// Writes `bytes` into the file `name`, which must exist (and be ours).
-std::string Fill(const std::string &name, const uint8_t *data, size_t size) {
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Reason();
-    std::string error;
-    if (!WriteAll(file, data, size)) error = Reason();
-    if (!CloseHandle(file) && error.empty()) error = Reason();
-    return error;
+// Waits until `from` has bytes or ends; false on the deadline, a stop or an
+// error (with `error` set). Only a pipe can be waited on; anything else is read.
+bool WaitForBytes(HANDLE from, bool pipe, const std::string &what, const InputLimits &limits,
+                  std::chrono::steady_clock::time_point deadline, std::string &error) {
+    for (;;) {
+        if (StopRequested()) {
+            error = "stopped";
+            return false;
+        }
+        if (limits.timeoutSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+            error = "no end of " + what + " within " + SecondsInWords(limits.timeoutSeconds) +
+                    " (--timeout); is anything writing to it?";
+            return false;
+        }
+        if (!pipe) return true;
+        DWORD available = 0;
+        if (!PeekNamedPipe(from, nullptr, 0, nullptr, &available, nullptr)) return true; // ended: ReadFile says so
+        if (available > 0) return true;
+        Sleep(20);
+    }
 }
 
-std::string SpoolStandardInput(std::string &error) {
-    const std::string name = NewTemporaryFile("gdf");
-    if (name.empty()) {
-        error = "cannot make a temporary file for standard input: " + Reason();
-        return {};
-    }
-    _setmode(_fileno(stdin), _O_BINARY);
-    std::vector<uint8_t> bytes;
+// Copies what `from` gives into the temporary file `out`, within the limits.
+bool Spool(HANDLE from, HANDLE out, const std::string &what, const InputLimits &limits, std::vector<uint8_t> &head,
+           std::string &error) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(limits.timeoutSeconds, 0.0)));
+    const bool pipe = GetFileType(from) == FILE_TYPE_PIPE;
     uint8_t buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(stdin)) {
-        error = "cannot read standard input";
-    } else if (std::string reason = Fill(name, bytes.data(), bytes.size()); !reason.empty()) {
-        error = "cannot spool standard input: " + reason;
+    uint64_t total = 0;
+    for (;;) {
+        if (!WaitForBytes(from, pipe, what, limits, deadline, error)) return false;
+        DWORD got = 0;
+        if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) return true;
+            error = "cannot read " + what + ": " + Reason();
+            return false;
+        }
+        if (got == 0) return true;
+        total += got;
+        if (total > limits.maxSpooled) {
+            error = what + " is larger than " + SizeInWords(limits.maxSpooled) + " (--max-input)";
+            return false;
+        }
+        if (head.size() < kHeadSize)
+            head.insert(head.end(), buffer, buffer + std::min<size_t>(got, kHeadSize - head.size()));
+        if (!WriteAll(out, buffer, got)) {
+            error = "cannot keep a copy of " + what + ": " + Reason();
+            return false;
+        }
     }
-    if (!error.empty()) {
-        DeleteFileA(name.c_str());
-        return {};
+}
+
+// A new file of ours in the temporary folder, registered as a temporary.
+Handle NewTemporaryFile(const std::string &stem, Temporary &temporary, std::string &name, std::string &error) {
+    const std::string folder = TemporaryFolder(error);
+    if (folder.empty()) return Handle();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "\\" + stem + registry::UnpredictableSuffix();
+        Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        if (file.valid()) {
+            temporary = Temporary(name, Temporary::Kind::File);
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return name;
+    error = "cannot make a temporary file in " + folder + ": " + Reason();
+    return Handle();
+}
+
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+// Which file a name leads to: its volume and index.
+struct FileIdentity {
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The disk file `path` names (links followed); nullopt for anything else
+// (a device, a pipe, nothing). `type` is its GetFileType, kDeviceSpace for a
+// name in \\.\, 0 when it cannot be opened.
+std::optional<FileIdentity> DiskFileIdentity(const std::string &path, DWORD &type) {
+    type = 0;
+    // Opening a name of the device space (a named pipe) would take a
+    // connection of its own: such a name is never a disk file.
+    if (path.rfind("\\\\.\\", 0) == 0) {
+        type = kDeviceSpace;
+        return std::nullopt;
+    }
+    Handle file(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.valid()) return std::nullopt;
+    type = GetFileType(file.get());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// The final name a link leads to (the name itself when it is no link).
+std::string FollowLinks(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+    Handle file(CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return {};
+    char target[32768];
+    const DWORD length = GetFinalPathNameByHandleA(file.get(), target, sizeof target, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= sizeof target) return {};
+    return target;
+}
+
+std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr));
+    if (!file.valid()) return "cannot open " + path + " for writing: " + Reason();
+    if (!WriteAll(file.get(), bytes.data(), bytes.size())) return "cannot write " + path + ": " + Reason();
+    if (!file.Close()) return "cannot write " + path + ": " + Reason();
+    return {};
+}
+
+// Writes a new file beside `target` and moves it over `target`: the regular
+// file `existing`, or nothing at all.
+std::string ReplaceAtomically(const std::string &target, const std::optional<FileIdentity> &existing,
+                              const std::vector<uint8_t> &bytes) {
+    const std::string folder = FolderOf(target);
+    std::string name;
+    Handle file;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        const bool rooted = !folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':');
+        name = folder + (rooted ? "" : "\\") + ".gdfconv-" + registry::UnpredictableSuffix();
+        file = Handle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (!file.valid()) return "cannot create a file in the folder of " + target + ": " + Reason();
+    Temporary temporary(name, Temporary::Kind::File);
+    if (!WriteAll(file.get(), bytes.data(), bytes.size())) return "cannot write " + target + ": " + Reason();
+    if (!file.Close()) return "cannot write " + target + ": " + Reason();
+    if (existing) {
+        // It must still be the regular file we looked at.
+        DWORD type = 0;
+        const DWORD attributes = GetFileAttributesA(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            DiskFileIdentity(target, type) != existing)
+            return target + " changed while it was being written; it is left alone";
+        if (!MoveFileExA(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return "cannot replace " + target + ": " + Reason();
+    } else if (!MoveFileExA(name.c_str(), target.c_str(), 0)) {
+        // Without MOVEFILE_REPLACE_EXISTING a name that appeared meanwhile stays.
+        if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+            return target + " appeared while it was being written; it is left alone";
+        return "cannot create " + target + ": " + Reason();
+    }
+    temporary.Keep();
+    return {};
 }
 
 }  // namespace
 
-std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, std::string &error) {
+std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, const InputLimits &limits,
+                                                    std::string &error) {
     PreparedInput prepared;
+    const std::string what = "the input"; // messages name the file already
+    HANDLE spoolFrom = INVALID_HANDLE_VALUE;
+    Handle opened;
     if (input == "-") {
-        prepared.filterName_ = SpoolStandardInput(error);
-        if (prepared.filterName_.empty()) return std::nullopt;
-        prepared.removeFile_ = prepared.filterName_;
-        return prepared;
+        spoolFrom = GetStdHandle(STD_INPUT_HANDLE);
+    } else {
+        const DWORD attributes = GetFileAttributesA(input.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = "cannot open the input: it is a folder";
+            return std::nullopt;
+        }
+        opened = Handle(CreateFileA(input.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!opened.valid()) {
+            error = "cannot open the input: " + Reason();
+            return std::nullopt;
+        }
+        if (GetFileType(opened.get()) == FILE_TYPE_DISK) {
+            LARGE_INTEGER size{};
+            if (!GetFileSizeEx(opened.get(), &size)) {
+                error = "cannot open the input: " + Reason();
+                return std::nullopt;
+            }
+            if (size.QuadPart == 0) {
+                error = "the file is empty";
+                return std::nullopt;
+            }
+            prepared.head_.resize(size_t(std::min<LONGLONG>(size.QuadPart, LONGLONG(kHeadSize))));
+            DWORD got = 0;
+            if (!ReadFile(opened.get(), prepared.head_.data(), DWORD(prepared.head_.size()), &got, nullptr)) got = 0;
+            prepared.head_.resize(got);
+        } else {
+            spoolFrom = opened.get(); // a pipe or a device: the filter seeks
+        }
     }
-    if (input.size() <= kFilterNameLimit && input.find('\0') == std::string::npos) {
+
+    if (spoolFrom != INVALID_HANDLE_VALUE) {
+        std::string name;
+        Handle out = NewTemporaryFile("gdfconv-input-", prepared.spooled_, name, error);
+        if (!out.valid()) return std::nullopt;
+        if (!Spool(spoolFrom, out.get(), what, limits, prepared.head_, error)) return std::nullopt;
+        if (!out.Close()) {
+            error = "cannot keep a copy of " + what + ": " + Reason();
+            return std::nullopt;
+        }
+        if (prepared.head_.empty()) {
+            error = what + " is empty";
+            return std::nullopt;
+        }
+        prepared.filterName_ = name;
+    } else {
         prepared.filterName_ = input;
-        return prepared;
     }
-    // Windows has no links for every user: a short copy stands in.
-    const std::string copy = NewTemporaryFile("gdf");
-    if (copy.empty() || copy.size() > kFilterNameLimit) {
-        error = "cannot make a temporary file for the long input name: " + Reason();
-        if (!copy.empty()) DeleteFileA(copy.c_str());
+    if (prepared.filterName_.size() <= kFilterNameLimit) return prepared;
+
+    // Links need a privilege on Windows: a short copy stands in.
+    std::string copy;
+    if (!NewTemporaryFile("gdfconv-input-", prepared.link_, copy, error).valid()) return std::nullopt;
+    if (copy.size() > kFilterNameLimit) {
+        error = "the input's name is too long for the filter, and so is the temporary folder's";
         return std::nullopt;
     }
-    prepared.removeFile_ = copy;
-    if (!CopyFileA(input.c_str(), copy.c_str(), FALSE)) {
+    char full[32768];
+    const DWORD length = GetFullPathNameA(input.c_str(), sizeof full, full, nullptr);
+    const std::string source = length > 0 && length < sizeof full ? "\\\\?\\" + std::string(full) : input;
+    if (!CopyFileA(source.c_str(), copy.c_str(), FALSE)) {
         error = "cannot open the input: " + Reason();
         return std::nullopt;
     }
     prepared.filterName_ = copy;
     return prepared;
-}
-
-PreparedInput::PreparedInput(PreparedInput &&other) noexcept
-    : filterName_(std::move(other.filterName_)), removeFile_(std::move(other.removeFile_)),
-      removeDir_(std::move(other.removeDir_)) {
-    other.removeFile_.clear();
-    other.removeDir_.clear();
-}
-
-PreparedInput::~PreparedInput() {
-    if (!removeFile_.empty()) DeleteFileA(removeFile_.c_str());
-    if (!removeDir_.empty()) RemoveDirectoryA(removeDir_.c_str());
 }
 
 std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
@@ -133,43 +314,26 @@ std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &byt
             return "cannot write standard output";
         return {};
     }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::string target = FollowLinks(path);
+    if (target.empty()) return "cannot follow the link " + path + ": " + Reason();
+    const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return path + " is a folder";
-    // Beside the final name, so that the rename stays on one volume.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary =
-            path + ".gdfconv-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-        HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            return "cannot create " + path + ": " + Reason();
-        }
-        std::string error;
-        if (!WriteAll(file, bytes.data(), bytes.size())) error = "cannot write " + path + ": " + Reason();
-        if (!CloseHandle(file) && error.empty()) error = "cannot write " + path + ": " + Reason();
-        if (error.empty() && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-            error = "cannot create " + path + ": " + Reason();
-        if (!error.empty()) DeleteFileA(temporary.c_str());
-        return error;
+    DWORD type = 0;
+    if (const auto existing = DiskFileIdentity(target, type)) {
+        // Windows refuses to move a file over a read-only one; so do we, whatever the file system allows.
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "cannot replace " + path + ": it is read-only";
+        return ReplaceAtomically(target, existing, bytes);
     }
-    return "cannot create " + path + ": no free temporary name beside it";
+    if (type != 0) return WriteInPlace(target, bytes); // a device or a pipe
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return "cannot write " + path + ": " + Reason();
+    return ReplaceAtomically(target, std::nullopt, bytes);
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
-    BY_HANDLE_FILE_INFORMATION info[2] = {};
-    const std::string *names[2] = {&a, &b};
-    for (int i = 0; i < 2; ++i) {
-        HANDLE file = CreateFileA(names[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        const bool got = GetFileInformationByHandle(file, &info[i]);
-        CloseHandle(file);
-        if (!got) return false;
-    }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+    DWORD type = 0;
+    const auto first = DiskFileIdentity(a, type);
+    return first && first == DiskFileIdentity(b, type);
 }
 
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension) {
@@ -179,7 +343,7 @@ std::string OutputPathInDir(const std::string &dir, const std::string &input, st
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     if (base.empty() || base == "." || base == "..") base = "picture";
     std::string path = dir.empty() ? std::string(".") : dir;
-    if (!IsSeparator(path.back())) path += '\\';
+    if (path.back() != '/' && path.back() != '\\') path += '\\';
     return path + base + std::string(extension);
 }
 

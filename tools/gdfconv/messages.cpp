@@ -1,7 +1,11 @@
 #include "messages.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
@@ -10,9 +14,23 @@ namespace {
 
 constexpr int kBarWidth = 24;
 
+#if defined(_WIN32)
+HANDLE StandardHandle(int stream) {
+    return GetStdHandle(stream == 0 ? STD_INPUT_HANDLE : stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+#endif
+
 size_t TerminalWidth() {
+#if defined(_WIN32)
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(StandardHandle(2), &info)) {
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (columns > 20) return size_t(columns);
+    }
+#else
     winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+#endif
     return 80;
 }
 
@@ -25,6 +43,28 @@ std::string Clock(double seconds) {
 }
 
 }  // namespace
+
+bool IsTerminal(int stream) {
+#if defined(_WIN32)
+    DWORD mode = 0;
+    return GetConsoleMode(StandardHandle(stream), &mode) != 0;
+#else
+    return ::isatty(stream) != 0;
+#endif
+}
+
+bool TerminalTakesProgressBar() {
+    if (!IsTerminal(2)) return false;
+#if defined(_WIN32)
+    // The bar redraws itself with escapes, which a console follows once asked to.
+    constexpr DWORD kEscapes = 0x0004; // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+    DWORD mode = 0;
+    const HANDLE console = StandardHandle(2);
+    return GetConsoleMode(console, &mode) && ((mode & kEscapes) != 0 || SetConsoleMode(console, mode | kEscapes));
+#else
+    return true;
+#endif
+}
 
 Messages::Messages(bool quiet, bool progressBar) : quiet_(quiet), progressBar_(progressBar && !quiet) {}
 

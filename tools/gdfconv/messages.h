@@ -11,6 +11,12 @@
 
 namespace gdfconv {
 
+// Standard input, output or error (0, 1, 2) is a terminal (on Windows a
+// console, not the NUL device the C runtime counts as one).
+bool IsTerminal(int stream);
+// Standard error is a terminal that draws the progress bar's escapes.
+bool TerminalTakesProgressBar();
+
 class Messages {
 public:
     Messages(bool quiet, bool progressBar);

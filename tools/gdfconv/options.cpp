@@ -172,12 +172,12 @@ std::optional<std::string> CheckShape(Options &options, std::vector<std::string>
     }
     if (positionals.size() > 1) return "several input files need --output-dir";
     options.inputs = {positionals[0]};
-    // An output whose name tells no format is a PNG, as without any output.
+    // An output whose name tells no format is a PNG (EMF on Windows), as without any output.
     if (options.output && *options.output != "-" && !options.format) {
         const auto format = FormatFromFileName(*options.output);
         if (format && !IsAvailable(*format))
             return "this build cannot write " + std::string(FormatName(*format)) + " (\"" + *options.output + "\")";
-        options.format = format.value_or(Format::Png);
+        options.format = format.value_or(DefaultFormat());
     }
     return std::nullopt;
 }
@@ -382,7 +382,9 @@ std::string HelpText() {
     return "Usage: gdfconv [OPTION...] [INPUT [OUTPUT]]\n"
            "       gdfconv [OPTION...] --output-dir DIR INPUT...\n"
            "       gdfconv --info [--json] INPUT...\n"
-           "Converts GDF pictures into a trace, EMF, SVG, PDF, PNG or PostScript.\n"
+           "Converts GDF pictures into " +
+           std::string(IsAvailable(Format::Png) ? "a trace, EMF, SVG, PDF, PNG or PostScript" : "a trace, EMF or SVG") +
+           ".\n"
            "INPUT \"-\" (or no INPUT, when standard input is not a terminal) is standard\n"
            "input; OUTPUT \"-\" (or no OUTPUT) is standard output. A second name is the\n"
            "output only when its extension names an output format.\n"
@@ -390,7 +392,8 @@ std::string HelpText() {
            "  -o, --output FILE        write to FILE (\"-\": standard output)\n"
            "      --output-dir DIR     convert every INPUT into DIR, named after the input\n"
            "  -f, --format FORMAT      " + AvailableFormatNames() + "\n"
-           "                           (default: from OUTPUT's extension, else png)\n"
+           "                           (default: from OUTPUT's extension, else " +
+           std::string(FormatName(DefaultFormat())) + ")\n"
            "      --profile PATH       filter profile to configure the conversion with\n"
            "      --mode NAME          mode section of the profile to use\n"
            "  -w, --width LENGTH       width of the picture (px, pt, in, cm, mm; px if none)\n"

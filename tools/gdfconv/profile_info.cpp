@@ -58,8 +58,14 @@ Sections ReadSections(const std::string &path) {
     return sections;
 }
 
+#if defined(_WIN32)
+constexpr char kSeparators[] = "/\\";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
 std::string FolderOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(kSeparators);
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
@@ -96,12 +102,12 @@ ProfileReport InspectProfile(const std::optional<std::string> &profile, const st
                              const std::string &programPath) {
     ProfileReport report;
     const std::string programFolder = FolderOf(programPath);
-    std::string base = programPath.substr(programPath.find_last_of('/') + 1);
+    std::string base = programPath.substr(programPath.find_last_of(kSeparators) + 1);
     if (const size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
     std::vector<std::string> names;
     if (profile) {
         report.lookedFor.push_back(*profile);
-        if (profile->find('/') == std::string::npos) names.push_back(*profile);
+        if (profile->find_first_of(kSeparators) == std::string::npos) names.push_back(*profile);
     } else {
         names = {base + ".INI", base + ".ini"};
     }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "zrender/cairo_player.h"
 #include "zrender/render_options.h"
 #include "zrender/svg_player.h"
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+#include "zrender/cairo_player.h"
+#endif
 
 namespace gdfconv {
 namespace {
@@ -25,8 +27,13 @@ std::optional<qzgdi::style::Look> AskedLook(Look look) {
 }  // namespace
 
 bool RenderSupports(Format format) {
+#if defined(ZRENDER_WITHOUT_CAIRO)
+    // The SVG player alone (the Windows build): the rest is drawn by Cairo.
+    return format == Format::Svg;
+#else
     return format == Format::Svg || format == Format::Pdf || format == Format::Png || format == Format::Ps ||
            format == Format::Eps;
+#endif
 }
 
 qzgdi::style::Look LookOf(const RenderSettings &settings) {
@@ -49,10 +56,12 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     zrender::RenderOutput output;
     switch (format) {
     case Format::Svg: output = zrender::RenderSvg(picture, options); break;
+#if !defined(ZRENDER_WITHOUT_CAIRO)
     case Format::Pdf: output = zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options); break;
     case Format::Png: output = zrender::RenderCairo(picture, zrender::CairoFormat::Png, options); break;
     case Format::Ps: output = zrender::RenderCairo(picture, zrender::CairoFormat::Ps, options); break;
     case Format::Eps: output = zrender::RenderCairo(picture, zrender::CairoFormat::Eps, options); break;
+#endif
     default: output.error = "this format is not drawn by the render library"; break;
     }
     if (!output.ok()) {
@@ -63,6 +72,10 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     return std::move(output.bytes);
 }
 
-void ReleaseRenderCaches() { zrender::ReleaseRenderCaches(); }
+void ReleaseRenderCaches() {
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+    zrender::ReleaseRenderCaches();
+#endif
+}
 
 }  // namespace gdfconv

@@ -1,23 +1,17 @@
+// The registry of temporaries, common to both systems; the handlers and the
+// private folder are in temporaries_posix.cpp and temporaries_win32.cpp.
 #include "temporaries.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
+
+#include "temporaries_registry.h"
 
 namespace gdfconv {
 namespace {
 
-// The handler may only read plain memory: fixed slots, each a path and a
+// A handler may only read plain memory: fixed slots, each a path and a
 // state that says whether the path is complete.
 constexpr int kSlots = 2048;
 constexpr size_t kPathSize = 4096;
@@ -29,52 +23,6 @@ struct Slot {
 };
 std::array<Slot, kSlots> slots;
 std::atomic<bool> stopRequested{false};
-
-// The private folder: its path and an open descriptor, for the handler.
-char privatePath[kPathSize];
-std::atomic<int> privateFd{-1};
-
-// Empties the private folder with system calls only (a handler may not
-// allocate), then removes it.
-void RemovePrivateFolderContents(int fd) {
-    alignas(8) static char entries[8192];
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
-        if (got <= 0) break;
-        bool removed = false;
-        for (long at = 0; at < got;) {
-            const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
-            const char *name = entry->d_name;
-            const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-            if (!dots && ::unlinkat(fd, name, entry->d_type == DT_DIR ? AT_REMOVEDIR : 0) == 0) removed = true;
-            at += entry->d_reclen;
-        }
-        if (!removed) break;
-        ::lseek(fd, 0, SEEK_SET);
-    }
-}
-
-void RemoveAll() {
-    // Files first, then the folders that held them.
-    for (int pass : {kFile, kFolder})
-        for (auto &slot : slots)
-            if (slot.state.load() == pass) {
-                if (pass == kFile) ::unlink(slot.path);
-                else ::rmdir(slot.path);
-            }
-    const int fd = privateFd.load();
-    if (fd >= 0) {
-        RemovePrivateFolderContents(fd);
-        ::rmdir(privatePath);
-    }
-}
-
-extern "C" void OnSignal(int signal) {
-    stopRequested = true;
-    RemoveAll();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
 
 int Claim(const std::string &path, int state) {
     if (path.empty() || path.size() >= kPathSize) return -1;
@@ -90,56 +38,32 @@ int Claim(const std::string &path, int state) {
 
 }  // namespace
 
-void RemoveTemporariesOnSignal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // SIGPIPE too: a reader of standard output that goes away ends gdfconv
-        // as usual, but without leaving anything behind.
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            struct sigaction old {};
-            if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-            struct sigaction action {};
-            action.sa_handler = OnSignal;
-            sigemptyset(&action.sa_mask);
-            for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, blocked);
-            ::sigaction(signal, &action, nullptr);
-        }
-    });
+namespace registry {
+
+bool RemoveRegistered() {
+    bool removed = true;
+    // Files first, then the folders that held them.
+    for (int pass : {kFile, kFolder})
+        for (auto &slot : slots)
+            if (slot.state.load() == pass &&
+                !(pass == kFile ? RemoveFileNamed(slot.path) : RemoveFolderNamed(slot.path)))
+                removed = false; // on Windows a file still open: tried again
+    return removed;
 }
+
+void RequestStop() { stopRequested = true; }
+
+}  // namespace registry
 
 bool StopRequested() { return stopRequested.load(); }
-
-void UsePrivateTemporaryFolder() {
-    std::string error;
-    const std::string parent = TemporaryFolder(error);
-    if (parent.empty()) return;
-    std::string path = parent + "/gdfconv-XXXXXX";
-    if (path.size() >= kPathSize || ::mkdtemp(path.data()) == nullptr) return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        ::rmdir(path.c_str());
-        return;
-    }
-    std::memcpy(privatePath, path.c_str(), path.size() + 1);
-    privateFd = fd;
-    ::setenv("TMPDIR", path.c_str(), 1);
-}
-
-void RemovePrivateTemporaryFolder() {
-    const int fd = privateFd.exchange(-1);
-    if (fd < 0) return;
-    RemovePrivateFolderContents(fd);
-    ::close(fd);
-    ::rmdir(privatePath);
-}
 
 Temporary::Temporary(const std::string &path, Kind kind)
     : path_(path), kind_(kind), slot_(Claim(path, kind == Kind::File ? kFile : kFolder)) {}
 
 Temporary::~Temporary() {
     if (path_.empty()) return;
-    if (kind_ == Kind::File) ::unlink(path_.c_str());
-    else ::rmdir(path_.c_str());
+    if (kind_ == Kind::File) registry::RemoveFileNamed(path_.c_str());
+    else registry::RemoveFolderNamed(path_.c_str());
     Release();
 }
 
@@ -168,35 +92,6 @@ void Temporary::Keep() {
 void Temporary::Release() {
     if (slot_ >= 0) slots[size_t(slot_)].state = kFree;
     slot_ = -1;
-}
-
-std::string TemporaryFolder(std::string &error) {
-    const char *given = std::getenv("TMPDIR");
-    std::string dir = given != nullptr && *given != '\0' ? given : "/tmp";
-    if (dir.front() != '/') {
-        // A relative TMPDIR is taken from the folder gdfconv was started in.
-        std::string cwd(4096, '\0');
-        if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-            error = "the temporary folder " + dir + " cannot be found: " + std::strerror(errno);
-            return {};
-        }
-        cwd.resize(std::strlen(cwd.c_str()));
-        dir = cwd + "/" + dir;
-    }
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0) {
-        error = "the temporary folder " + dir + " cannot be used: " + std::strerror(errno) + " (check TMPDIR)";
-        return {};
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = "the temporary folder " + dir + " is not a folder (check TMPDIR)";
-        return {};
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = "the temporary folder " + dir + " cannot be written: " + std::strerror(errno) + " (check TMPDIR)";
-        return {};
-    }
-    return dir;
 }
 
 }  // namespace gdfconv

@@ -1,6 +1,7 @@
 // Everything temporary that gdfconv makes (spooled input, links for long
 // names, outputs being written) is registered here, so that SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE remove it before the program ends.
+// SIGHUP and SIGPIPE (on Windows Ctrl-C, Ctrl-Break and closing the console)
+// remove it before the program ends.
 #pragma once
 
 #include <string>
@@ -35,14 +36,16 @@ private:
     int slot_ = -1;
 };
 
-// The folder for temporary files: $TMPDIR made absolute, else /tmp. Empty,
+// The folder for temporary files: $TMPDIR made absolute, else /tmp (on
+// Windows GetTempPath's, made absolute). Empty,
 // with `error` set, when that folder cannot be used.
 std::string TemporaryFolder(std::string &error);
 
 // A signal asked the program to end; conversions stop at their next order.
 bool StopRequested();
 
-// Makes a private folder inside the temporary folder and points TMPDIR at
+// Makes a private folder inside the temporary folder and points TMPDIR (on
+// Windows TMP and TEMP) at
 // it, so that what the filter makes there (its attribute files) goes with it
 // too: on a signal, and at the end (RemovePrivateTemporaryFolder). Call it
 // before any thread starts. Without a usable temporary folder nothing
