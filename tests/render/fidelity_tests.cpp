@@ -1,7 +1,8 @@
 // The same picture from every output: the gallery and the corpus pictures
 // drawn by each reader of our files (our SVG through rsvg-convert and
-// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert)
-// and compared with the Cairo PNG.
+// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert
+// and played by GDI's PlayEnhMetaFile under Wine) and compared with the
+// Cairo PNG.
 //
 // Readers anti-alias edges and place glyphs a little differently, so the
 // comparison forgives one pixel: an inked pixel of either image matches when
@@ -25,6 +26,7 @@
 #include "gallery.h"
 #include "render_support.h"
 #include "support/conversion.h"
+#include "support/temp_dir.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
 #include "zrender/svg_player.h"
@@ -111,13 +113,19 @@ zrender::RenderOptions OptionsFor(const Subject &s) {
     return options;
 }
 
-// The EMF read by emf2svg-conv, its SVG rasterised by rsvg-convert.
-zrender::Raster ReadEmfThroughSvg(const Subject &s, int width, int height) {
+// The metafile the filter hands its hosts, written beside the other test
+// outputs; gives the file's name without its extension.
+std::string WriteEmf(const Subject &s) {
     qzgdi::EmfOptions options;
     options.paperLook = !s.screenLook;
-    const std::vector<uint8_t> emf = qzgdi::PlayEmf(s.recording, options);
     const std::string base = OutputDir() + "/fidelity-" + s.name;
-    WriteFile(base + ".emf", emf);
+    WriteFile(base + ".emf", qzgdi::PlayEmf(s.recording, options));
+    return base;
+}
+
+// The EMF read by emf2svg-conv, its SVG rasterised by rsvg-convert.
+zrender::Raster ReadEmfThroughSvg(const Subject &s, int width, int height) {
+    const std::string base = WriteEmf(s);
     const std::string cmd = "emf2svg-conv -i '" + base + ".emf' -o '" + base + ".emf.svg' > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
     return RasteriseSvg(zt::ReadBytes(base + ".emf.svg"), width, height, "fidelity-" + s.name + ".emf");
@@ -145,6 +153,44 @@ zrender::Raster ReadSvgInChromium(const Subject &s, int width, int height) {
     return ReadPngFile(base + ".png");
 }
 
+// The Windows program that plays metafiles into DIB sections
+// (tests/windows/emf_player), named by the ctest fidelity_emf_under_wine once
+// the Windows build is there.
+std::string WineEmfPlayer() {
+    const char *player = std::getenv("ZARED_WINE_EMF_PLAYER");
+    return player && std::filesystem::exists(player) ? player : "";
+}
+
+// Every picture's EMF played by GDI's PlayEnhMetaFile under Wine, all in one
+// run of the player, in a Wine prefix of its own (made for the run, removed
+// after it) and at the size of the Cairo PNG.
+std::vector<zrender::Raster> PlayEmfsUnderWine(const std::vector<Subject> &subjects,
+                                               const std::vector<zrender::Raster> &pngs) {
+    const zt::TempDir prefix("zared-wine-fidelity");
+    std::string list;
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const std::string base = WriteEmf(subjects[i]);
+        outputs.push_back(base + ".wine.png");
+        std::filesystem::remove(outputs.back());
+        // Under Wine the Linux root is drive Z:.
+        list += std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\tZ:" + base +
+                ".emf\tZ:" + outputs.back() + "\n";
+    }
+    const std::string listFile = prefix.Write("pictures.txt", list);
+    const std::string environment = "WINEPREFIX='" + prefix.PathOf("wine") +
+                                    "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='";
+    const std::string cmd = environment + " wine '" + WineEmfPlayer() + "' 'Z:" + listFile + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    // Only the Wine server of this prefix is ended.
+    (void)std::system((environment + " wineserver -k > /dev/null 2>&1").c_str());
+    EXPECT_EQ(status, 0) << "the player under Wine failed";
+    std::vector<zrender::Raster> read;
+    for (const std::string &output : outputs)
+        read.push_back(std::filesystem::exists(output) ? ReadPngFile(output) : zrender::Raster{});
+    return read;
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> tools;
@@ -153,15 +199,26 @@ struct Reader {
     // Pictures where the reader itself is at fault, with the allowance that
     // keeps anything else from hiding behind the fault.
     std::map<std::string, double> readerFaults = {};
+    // Readers that are best started once read every picture at once instead.
+    std::function<std::vector<zrender::Raster>(const std::vector<Subject> &, const std::vector<zrender::Raster> &)>
+        readAll = {};
 };
 
 void CompareReader(const Reader &reader) {
     for (const std::string &tool : reader.tools)
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-    for (const Subject &s : Subjects()) {
-        const zrender::Raster png = zrender::RenderRaster(s.recording, OptionsFor(s));
-        ASSERT_GT(png.width, 0) << s.name;
-        const zrender::Raster read = reader.read(s, png.width, png.height);
+    const std::vector<Subject> subjects = Subjects();
+    std::vector<zrender::Raster> pngs;
+    for (const Subject &s : subjects) {
+        pngs.push_back(zrender::RenderRaster(s.recording, OptionsFor(s)));
+        ASSERT_GT(pngs.back().width, 0) << s.name;
+    }
+    std::vector<zrender::Raster> readAll;
+    if (reader.readAll) readAll = reader.readAll(subjects, pngs);
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const Subject &s = subjects[i];
+        const zrender::Raster &png = pngs[i];
+        const zrender::Raster read = reader.readAll ? readAll.at(i) : reader.read(s, png.width, png.height);
         ASSERT_EQ(read.width, png.width) << reader.name << " could not read " << s.name;
         ASSERT_EQ(read.height, png.height) << reader.name << " could not read " << s.name;
         const uint32_t page = s.screenLook ? kBlack : kWhite;
@@ -203,6 +260,13 @@ TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
                    3,
                    ReadEmfThroughSvg,
                    {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
+}
+
+TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
+    if (WineEmfPlayer().empty())
+        GTEST_SKIP() << "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and Wine, "
+                        "scripts/install-deps.sh) has made emf_player.exe";
+    CompareReader({"emf-wine", {"wine", "wineserver"}, 3, {}, {}, PlayEmfsUnderWine});
 }
 
 }  // namespace
