@@ -4,10 +4,15 @@
 // and played by GDI's PlayEnhMetaFile under Wine) and compared with the
 // Cairo PNG.
 //
-// Readers anti-alias edges and place glyphs a little differently, so the
-// comparison forgives one pixel: an inked pixel of either image matches when
-// the other image has a pixel of nearly its colour within one pixel of it (a
-// one-pixel dilation of the ink, colour by colour). What is left unmatched
+// Readers anti-alias edges (or do not) and place glyphs a little
+// differently, so the comparison forgives one pixel: an inked pixel of either
+// image matches when the other image has a pixel of nearly its colour within
+// one pixel of it (a one-pixel dilation of the ink, colour by colour). On an
+// edge, anti-aliasing mixes the colours on either side, so there a pixel
+// also matches when it is a mixture of two colours the other image has within
+// one pixel (the page counts as one of them), or when the other image has an
+// edge pixel within one pixel that is a mixture of this pixel's colour and
+// another near it. What is left unmatched
 // is counted against the inked pixels of both images. The figures of every
 // picture and reader are printed; a picture over its reader's tolerance
 // fails, with the reader's image, the PNG and a diff image (red: only in the PNG,
@@ -51,12 +56,79 @@ struct Figures {
     double Percent() const { return inked ? 100.0 * double(unmatched) / double(inked) : 0; }
 };
 
-bool NearIn(const zrender::Raster &r, int x, int y, uint32_t colour) {
+// The colours of the pixels of `r` around (x, y), itself included.
+struct Neighbours {
+    uint32_t colours[9];
+    int count = 0;
+};
+Neighbours Around(const zrender::Raster &r, int x, int y) {
+    Neighbours n;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= r.width || py >= r.height) continue;
-            if (ChannelDiff(r.At(px, py), colour) <= kColourTolerance) return true;
+            if (px >= 0 && py >= 0 && px < r.width && py < r.height) n.colours[n.count++] = r.At(px, py);
+        }
+    return n;
+}
+
+bool NearIn(const Neighbours &n, uint32_t colour) {
+    return std::any_of(n.colours, n.colours + n.count,
+                       [&](uint32_t c) { return ChannelDiff(c, colour) <= kColourTolerance; });
+}
+
+// A pixel with a neighbour of another colour: where anti-aliasing mixes.
+bool OnEdge(const zrender::Raster &r, int x, int y) {
+    const uint32_t colour = r.At(x, y);
+    const Neighbours n = Around(r, x, y);
+    return std::any_of(n.colours, n.colours + n.count,
+                       [&](uint32_t c) { return ChannelDiff(c, colour) > kColourTolerance; });
+}
+
+// `c` is nearly a mixture of `u` and `v`, as an anti-aliased edge between
+// them draws it.
+bool MixtureOf(uint32_t c, uint32_t u, uint32_t v) {
+    double along = 0, length = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double cu = double((c >> shift) & 0xFF) - double((u >> shift) & 0xFF);
+        const double vu = double((v >> shift) & 0xFF) - double((u >> shift) & 0xFF);
+        along += cu * vu;
+        length += vu * vu;
+    }
+    const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double cu = double((c >> shift) & 0xFF), uu = double((u >> shift) & 0xFF),
+                     vv = double((v >> shift) & 0xFF);
+        if (std::abs(cu - (uu + t * (vv - uu))) > kColourTolerance) return false;
+    }
+    return true;
+}
+
+// Some two of `colours` and the page mix to `c`.
+bool MixtureOfAny(uint32_t c, const Neighbours &n, uint32_t page) {
+    for (int i = 0; i < n.count; ++i) {
+        if (MixtureOf(c, n.colours[i], page)) return true;
+        for (int j = i + 1; j < n.count; ++j)
+            if (MixtureOf(c, n.colours[i], n.colours[j])) return true;
+    }
+    return false;
+}
+
+// The inked pixel (x, y) of `mine` has its match in `other`.
+bool Matched(const zrender::Raster &mine, const zrender::Raster &other, int x, int y, uint32_t page) {
+    const uint32_t colour = mine.At(x, y);
+    const Neighbours theirs = Around(other, x, y);
+    if (NearIn(theirs, colour)) return true;
+    if (OnEdge(mine, x, y) && MixtureOfAny(colour, theirs, page)) return true;
+    // The other image anti-aliased the edge that this one drew sharp.
+    const Neighbours ours = Around(mine, x, y);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= other.width || py >= other.height || !OnEdge(other, px, py)) continue;
+            const uint32_t blend = other.At(px, py);
+            if (MixtureOf(blend, colour, page)) return true;
+            for (int i = 0; i < ours.count; ++i)
+                if (MixtureOf(blend, colour, ours.colours[i])) return true;
         }
     return false;
 }
@@ -71,13 +143,57 @@ Figures CompareInk(const zrender::Raster &reference, const zrender::Raster &read
             uint32_t mark = 0xFFFFFFFF;
             if (inkA || inkB) {
                 ++f.inked;
-                const bool lost = inkA && !NearIn(read, x, y, a), extra = inkB && !NearIn(reference, x, y, b);
+                const bool lost = inkA && !Matched(reference, read, x, y, page),
+                           extra = inkB && !Matched(read, reference, x, y, page);
                 if (lost || extra) ++f.unmatched;
                 mark = lost ? kRed : extra ? kBlue : 0xFFD0D0D0;
             }
             if (diff) diff->pixels[size_t(y) * size_t(reference.width) + size_t(x)] = mark;
         }
     return f;
+}
+
+// The comparison forgives anti-aliasing and nothing more: a table of a
+// reference (a red bar on white, anti-aliased on its long sides) against
+// what a reader might draw.
+TEST(FidelityMetric, ForgivesAntiAliasingButNotMisplacedOrMiscolouredInk) {
+    constexpr uint32_t kPink = 0xFFFF8080, kGrey = 0xFF808080;
+    const auto page = [] {
+        zrender::Raster r;
+        r.width = 40;
+        r.height = 20;
+        r.pixels.assign(800, kWhite);
+        return r;
+    };
+    const auto bar = [&](int x0, int x1, uint32_t colour, uint32_t edge) {
+        zrender::Raster r = page();
+        for (int y = 2; y < 18; ++y) {
+            for (int x = x0; x < x1; ++x) r.pixels[size_t(y) * 40 + size_t(x)] = colour;
+            if (edge != kWhite) r.pixels[size_t(y) * 40 + size_t(x0 - 1)] = r.pixels[size_t(y) * 40 + size_t(x1)] = edge;
+        }
+        return r;
+    };
+    const zrender::Raster wide = bar(10, 20, kRed, kPink), thin = bar(10, 11, kRed, kWhite);
+    const struct {
+        const char *what;
+        const zrender::Raster &reference;
+        zrender::Raster read;
+        bool matches;
+    } cases[] = {
+        {"the bar drawn sharp", wide, bar(10, 20, kRed, kWhite), true},
+        {"a sharp line blurred over two pixels", thin, bar(10, 11, kPink, kPink), true},
+        {"a thin pale line in place of the bar", wide, bar(10, 11, kPink, kPink), false},
+        {"the bar moved by three pixels", wide, bar(13, 23, kRed, kPink), false},
+        {"the bar in another colour", wide, bar(10, 20, kGrey, kWhite), false},
+        {"the bar missing", wide, page(), false},
+    };
+    for (const auto &c : cases) {
+        const Figures f = CompareInk(c.reference, c.read, kWhite, nullptr);
+        EXPECT_EQ(f.unmatched == 0, c.matches) << c.what << ": " << f.unmatched << " of " << f.inked;
+        if (!c.matches) {
+            EXPECT_GT(f.Percent(), 10) << c.what;
+        }
+    }
 }
 
 struct Subject {
@@ -266,7 +382,19 @@ TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
     if (WineEmfPlayer().empty())
         GTEST_SKIP() << "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and Wine, "
                         "scripts/install-deps.sh) has made emf_player.exe";
-    CompareReader({"emf-wine", {"wine", "wineserver"}, 3, {}, {}, PlayEmfsUnderWine});
+    // Under Wine, Arial, Times New Roman and Courier New are the Liberation
+    // faces, whose average character width (OS/2 xAvgCharWidth, what GDI
+    // divides EMR_EXTCREATEFONTINDIRECTW's lfWidth by) is a third larger than
+    // the Windows faces': narrow and fitted text come out less stretched
+    // than on Windows. images_mix: OR on paper and underpaint have no binary
+    // raster operation (SETROP2) of their effect; our file draws them as
+    // overpaint.
+    CompareReader({"emf-wine",
+                   {"wine", "wineserver"},
+                   3,
+                   {},
+                   {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
+                   PlayEmfsUnderWine});
 }
 
 }  // namespace
