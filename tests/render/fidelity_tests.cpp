@@ -1,8 +1,8 @@
 // The same picture from every output: the gallery and the corpus pictures
 // drawn by each reader of our files (our SVG through rsvg-convert and
-// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert
-// and played by GDI's PlayEnhMetaFile under Wine) and compared with the
-// Cairo PNG.
+// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert,
+// played by GDI's PlayEnhMetaFile under Wine and drawn by the office suite's
+// drawing program) and compared with the Cairo PNG.
 //
 // Readers anti-alias edges (or do not) and place glyphs a little
 // differently, so the comparison forgives one pixel: an inked pixel of either
@@ -277,34 +277,61 @@ std::string WineEmfPlayer() {
     return player && std::filesystem::exists(player) ? player : "";
 }
 
-// Every picture's EMF played by GDI's PlayEnhMetaFile under Wine, all in one
-// run of the player, in a Wine prefix of its own (made for the run, removed
-// after it) and at the size of the Cairo PNG.
-std::vector<zrender::Raster> PlayEmfsUnderWine(const std::vector<Subject> &subjects,
-                                               const std::vector<zrender::Raster> &pngs) {
-    const zt::TempDir prefix("zared-wine-fidelity");
+// Every picture's EMF read by one run of a player that takes a list of
+// "width, height, metafile, PNG" lines (tests/windows/emf_player,
+// office_emf_player.py), at the size of the Cairo PNG. `drive` goes before
+// every path; `command` runs the player on the list file.
+std::vector<zrender::Raster> ReadEmfsInOneRun(const std::vector<Subject> &subjects,
+                                              const std::vector<zrender::Raster> &pngs, const std::string &reader,
+                                              const std::string &drive,
+                                              const std::function<int(const std::string &)> &command) {
+    const zt::TempDir work("zared-fidelity-" + reader);
     std::string list;
     std::vector<std::string> outputs;
     for (size_t i = 0; i < subjects.size(); ++i) {
         const std::string base = WriteEmf(subjects[i]);
-        outputs.push_back(base + ".wine.png");
+        outputs.push_back(base + "." + reader + ".png");
         std::filesystem::remove(outputs.back());
-        // Under Wine the Linux root is drive Z:.
-        list += std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\tZ:" + base +
-                ".emf\tZ:" + outputs.back() + "\n";
+        list += std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\t" + drive + base +
+                ".emf\t" + drive + outputs.back() + "\n";
     }
-    const std::string listFile = prefix.Write("pictures.txt", list);
-    const std::string environment = "WINEPREFIX='" + prefix.PathOf("wine") +
-                                    "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='";
-    const std::string cmd = environment + " wine '" + WineEmfPlayer() + "' 'Z:" + listFile + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    // Only the Wine server of this prefix is ended.
-    (void)std::system((environment + " wineserver -k > /dev/null 2>&1").c_str());
-    EXPECT_EQ(status, 0) << "the player under Wine failed";
+    const int status = command(work.Write("pictures.txt", list));
+    EXPECT_EQ(status, 0) << "the " << reader << " player failed";
     std::vector<zrender::Raster> read;
     for (const std::string &output : outputs)
         read.push_back(std::filesystem::exists(output) ? ReadPngFile(output) : zrender::Raster{});
     return read;
+}
+
+// GDI's PlayEnhMetaFile under Wine, in a Wine prefix of its own (made for
+// the run, removed after it).
+std::vector<zrender::Raster> PlayEmfsUnderWine(const std::vector<Subject> &subjects,
+                                               const std::vector<zrender::Raster> &pngs) {
+    const zt::TempDir prefix("zared-wine-prefix");
+    const std::string environment =
+        "WINEPREFIX='" + prefix.Path() + "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='";
+    // Under Wine the Linux root is drive Z:.
+    return ReadEmfsInOneRun(subjects, pngs, "wine", "Z:", [&](const std::string &list) {
+        const int status = std::system((environment + " wine '" + WineEmfPlayer() + "' 'Z:" + list + "' 2>&1").c_str());
+        // Only the Wine server of this prefix is ended.
+        (void)std::system((environment + " wineserver -k > /dev/null 2>&1").c_str());
+        return status;
+    });
+}
+
+// The office suite's drawing program, headless, through its scripting bridge
+// with the system's Python.
+constexpr const char *kSystemPython = "/usr/bin/python3";
+bool HaveOfficeBridge() {
+    return HaveTool("soffice") &&
+           std::system((std::string(kSystemPython) + " -c 'import uno' > /dev/null 2>&1").c_str()) == 0;
+}
+std::vector<zrender::Raster> ReadEmfsInOffice(const std::vector<Subject> &subjects,
+                                              const std::vector<zrender::Raster> &pngs) {
+    return ReadEmfsInOneRun(subjects, pngs, "office", "", [](const std::string &list) {
+        const std::string script = std::string(ZARED_SOURCE_DIR) + "/tests/render/office_emf_player.py";
+        return std::system((std::string(kSystemPython) + " '" + script + "' '" + list + "' 2>&1").c_str());
+    });
 }
 
 struct Reader {
@@ -395,6 +422,11 @@ TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
                    {},
                    {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
                    PlayEmfsUnderWine});
+}
+
+TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
+    if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
+    CompareReader({"emf-office", {}, 3, {}, {}, ReadEmfsInOffice});
 }
 
 }  // namespace
