@@ -1,8 +1,8 @@
 // The same picture from every output: the gallery and the corpus pictures
 // drawn by each reader of our files (our SVG through rsvg-convert and
 // through headless Chromium, our EMF through emf2svg-conv and rsvg-convert,
-// played by GDI's PlayEnhMetaFile under Wine and drawn by the office suite's
-// drawing program) and compared with the Cairo PNG.
+// played by GDI's PlayEnhMetaFile under Wine, drawn by the office suite's
+// drawing program and by Inkscape) and compared with the Cairo PNG.
 //
 // Readers anti-alias edges (or do not) and place glyphs a little
 // differently, so the comparison forgives one pixel: an inked pixel of either
@@ -334,6 +334,19 @@ std::vector<zrender::Raster> ReadEmfsInOffice(const std::vector<Subject> &subjec
     });
 }
 
+// Inkscape's import of the EMF, exported at the PNG's size, with a profile
+// folder of its own.
+zrender::Raster ReadEmfInInkscape(const Subject &s, int width, int height) {
+    const std::string base = WriteEmf(s);
+    const zt::TempDir profile("zared-inkscape-profile");
+    std::filesystem::remove(base + ".inkscape.png");
+    const std::string cmd = "INKSCAPE_PROFILE_DIR='" + profile.Path() + "' inkscape --export-type=png --export-width=" +
+                            std::to_string(width) + " --export-height=" + std::to_string(height) +
+                            " --export-filename='" + base + ".inkscape.png' '" + base + ".emf' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return ReadPngFile(base + ".inkscape.png");
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> tools;
@@ -428,5 +441,7 @@ TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
     CompareReader({"emf-office", {}, 3, {}, {}, ReadEmfsInOffice});
 }
+
+TEST(Fidelity, EmfInInkscapeMatchesThePng) { CompareReader({"emf-inkscape", {"inkscape"}, 3, ReadEmfInInkscape}); }
 
 }  // namespace
