@@ -439,9 +439,26 @@ TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
 
 TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
-    CompareReader({"emf-office", {}, 3, {}, {}, ReadEmfsInOffice});
+    // The office scales EMR_EXTTEXTOUTW's reference point and advances by
+    // the world transform (EMR_SETWORLDTRANSFORM) but draws the glyphs at
+    // the font's own width: stretched text is spaced out, squeezed text
+    // overlaps. It draws the whole picture 0.19 % smaller than the header's
+    // frame at every size (the last pixel row and column at 600 pixels stay
+    // unpainted, which a dark page shows); no change of frame or bounds
+    // moves that without moving GDI's mapping too. images_mix as under Wine.
+    CompareReader({"emf-office", {}, 3, {}, {{"text", 6}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
 }
 
-TEST(Fidelity, EmfInInkscapeMatchesThePng) { CompareReader({"emf-inkscape", {"inkscape"}, 3, ReadEmfInInkscape}); }
+TEST(Fidelity, EmfInInkscapeMatchesThePng) {
+    // Inkscape ignores EMR_EXTTEXTOUTW's advances (dx) and the world
+    // transform of text (EMR_SETWORLDTRANSFORM; lfWidth too): proportional
+    // text takes its own length, narrow, fitted and squeezed text its
+    // natural width. images_mix as under Wine.
+    CompareReader({"emf-inkscape",
+                   {"inkscape"},
+                   3,
+                   ReadEmfInInkscape,
+                   {{"text", 10}, {"corpus-text", 5}, {"images_mix", 12}}});
+}
 
 }  // namespace
