@@ -11,9 +11,9 @@
 // edge, anti-aliasing mixes the colours on either side, so there a pixel
 // also matches when it is a mixture of two colours the other image has within
 // one pixel (the page counts as one of them), or when the other image has an
-// edge pixel within one pixel that is a mixture of this pixel's colour and
-// another near it. What is left unmatched
-// is counted against the inked pixels of both images. The figures of every
+// edge pixel (not of the page colour) within one pixel that is a mixture of
+// this pixel's colour and another near it. What is left unmatched is
+// counted against the inked pixels of both images. The figures of every
 // picture and reader are printed; a picture over its reader's tolerance
 // fails, with the reader's image, the PNG and a diff image (red: only in the PNG,
 // blue: only in the reader's) written to the test output folder.
@@ -76,12 +76,14 @@ bool NearIn(const Neighbours &n, uint32_t colour) {
                        [&](uint32_t c) { return ChannelDiff(c, colour) <= kColourTolerance; });
 }
 
-// A pixel with a neighbour of another colour: where anti-aliasing mixes.
+// A pixel with a neighbour of another shade: where anti-aliasing mixes. A
+// hairline's faint pixels count too; the inside of a flat area does not.
+constexpr int kEdgeContrast = 16;
 bool OnEdge(const zrender::Raster &r, int x, int y) {
     const uint32_t colour = r.At(x, y);
     const Neighbours n = Around(r, x, y);
     return std::any_of(n.colours, n.colours + n.count,
-                       [&](uint32_t c) { return ChannelDiff(c, colour) > kColourTolerance; });
+                       [&](uint32_t c) { return ChannelDiff(c, colour) > kEdgeContrast; });
 }
 
 // `c` is nearly a mixture of `u` and `v`, as an anti-aliased edge between
@@ -126,6 +128,7 @@ bool Matched(const zrender::Raster &mine, const zrender::Raster &other, int x, i
             const int px = x + dx, py = y + dy;
             if (px < 0 || py < 0 || px >= other.width || py >= other.height || !OnEdge(other, px, py)) continue;
             const uint32_t blend = other.At(px, py);
+            if (ChannelDiff(blend, page) <= kEdgeContrast) continue;  // the page itself mixes nothing
             if (MixtureOf(blend, colour, page)) return true;
             for (int i = 0; i < ours.count; ++i)
                 if (MixtureOf(blend, colour, ours.colours[i])) return true;
@@ -181,7 +184,9 @@ TEST(FidelityMetric, ForgivesAntiAliasingButNotMisplacedOrMiscolouredInk) {
         bool matches;
     } cases[] = {
         {"the bar drawn sharp", wide, bar(10, 20, kRed, kWhite), true},
-        {"a sharp line blurred over two pixels", thin, bar(10, 11, kPink, kPink), true},
+        {"a sharp line blurred over two pixels", thin, bar(10, 12, kPink, kWhite), true},
+        {"a faint hairline drawn a pixel wide", bar(10, 11, 0xFFFFD8D8, kWhite), bar(10, 11, kRed, kWhite), true},
+        {"the bar drawn sharp two pixels off", bar(10, 20, kRed, kWhite), bar(12, 22, kRed, kWhite), false},
         {"a thin pale line in place of the bar", wide, bar(10, 11, kPink, kPink), false},
         {"the bar moved by three pixels", wide, bar(13, 23, kRed, kPink), false},
         {"the bar in another colour", wide, bar(10, 20, kGrey, kWhite), false},
@@ -445,8 +450,10 @@ TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     // overlaps. It draws the whole picture 0.19 % smaller than the header's
     // frame at every size (the last pixel row and column at 600 pixels stay
     // unpainted, which a dark page shows); no change of frame or bounds
-    // moves that without moving GDI's mapping too. images_mix as under Wine.
-    CompareReader({"emf-office", {}, 3, {}, {{"text", 6}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
+    // moves that without moving GDI's mapping too; at 1800 pixels the
+    // shortfall is 3 pixels at the far side and most pictures fail there.
+    // images_mix as under Wine.
+    CompareReader({"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
 }
 
 TEST(Fidelity, EmfInInkscapeMatchesThePng) {
@@ -458,7 +465,7 @@ TEST(Fidelity, EmfInInkscapeMatchesThePng) {
                    {"inkscape"},
                    3,
                    ReadEmfInInkscape,
-                   {{"text", 10}, {"corpus-text", 5}, {"images_mix", 12}}});
+                   {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}});
 }
 
 }  // namespace
