@@ -230,7 +230,8 @@ int Import(const char *name, After after) {
     if (after == After::Sizes) PrintSizes(capture.Records());
     if (after == After::Walk) {
         qzgdi::style::NullBackend backend;
-        qzgdi::style::WalkPicture(capture.Records(), backend);
+        if (!qzgdi::style::WalkPicture(capture.Records(), backend))
+            std::fprintf(stderr, "gdfbench: the walk ran out of memory\n");
         items = backend.items();
     }
     std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(result), items);

@@ -10,6 +10,7 @@ packages=("$@")
   libcairo2-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core fonts-liberation2
   librsvg2-bin emf2svg poppler-utils chromium
+  libreoffice-draw-nogui python3-uno inkscape
   libfreetype-dev
   binutils
   g++-mingw-w64-i686-posix wine wine32:i386

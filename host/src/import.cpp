@@ -1,8 +1,10 @@
 #include "zhost/import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <variant>
 
+#include "setup/SetupBlock.h"
 #include "zared/zared.h"
 #include "zared/zared_status.h"
 #include "zplatform/win32.h"
@@ -39,12 +41,25 @@ std::vector<uint8_t> TakeMetafileBytes(void *picture) {
 
 const char *OrNull(const std::optional<std::string> &text) { return text ? text->c_str() : nullptr; }
 
+// The colours the setup took from its profile, when the profile says to use
+// them. The host library is built with the filter and reads its setup block.
+std::vector<qzgdi::style::Color> ColorTableOf(void *setup) {
+    std::vector<qzgdi::style::Color> table;
+    const auto *block = static_cast<const zared::SetupBlock *>(GlobalLock(setup));
+    if (block == nullptr) return table;
+    const int32_t used = std::clamp(block->colorsUsed, 0, int32_t(zared::kMaxColors));
+    for (int32_t i = 0; i < used; ++i) table.push_back({block->colors[i][0], block->colors[i][1], block->colors[i][2]});
+    GlobalUnlock(setup);
+    return table;
+}
+
 // `inputBlock`: the memory block holding the input, or null for a file.
 ImportedPicture Import(const std::string &inputName, HGLOBAL inputBlock, const ImportSettings &settings) {
     ImportedPicture picture;
     void *setup = CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
     if (setup == nullptr) return picture;
     picture.setupCreated = true;
+    picture.colorTable = ColorTableOf(setup);
 
     picture.capture = std::make_unique<qzgdi::Capture>();
     CallbackData data{picture.capture.get(), &settings};

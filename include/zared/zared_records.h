@@ -18,22 +18,31 @@ extern "C" {
 #endif
 
 /* Status callback of a host: seven 32-bit arguments, a signed 32-bit answer.
- * messageArguments is null or the address of ten 32-bit words. */
+ * `callbackData` is the OutputDescriptor's; `kind`, `code` and `severity`
+ * are those of zared_status.h: a progress call (kind 0; code -1 announces the
+ * range value1..value2 once, code 0 gives the percentage in value1 after
+ * every order, and a nonzero answer asks to stop), the confirmation of a stop
+ * (kind 2, code 61: nonzero stops), or a report of a problem (kind 3; the
+ * answer is not used). messageArguments is null or the address of ten 32-bit
+ * words. It is called on the thread that called ImportFile, between orders. */
 typedef int32_t(ZARED_CALL *StatusCallback)(intptr_t callbackData, int32_t kind, int32_t code,
                                              int32_t value1, int32_t value2, int32_t severity,
                                              int32_t *messageArguments);
 
-/* The host's six-word picture record. */
+/* The host's six-word picture record, filled when a conversion ends. Before
+ * an import from memory the host puts its input block in `metafile`. */
 typedef struct PictureResult {
-    void *metafile; /* enhanced metafile handle made by the drawing library */
+    void *metafile; /* enhanced metafile handle made by the drawing library; the host's to delete */
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
-    int32_t unitsPerInch;
+    int32_t unitsPerInch; /* 0 from ImportFile: the host assumes 5 inches across (zared.h) */
 } PictureResult;
 
-/* Status callback and resulting picture of one conversion. */
+/* Status callback and resulting picture of one conversion. The host owns it;
+ * it must stay valid until ImportFile returns. A capture of the drawing
+ * library (qzgdi/dl.h) may be attached to it to receive the drawing calls. */
 typedef struct OutputDescriptor {
     uint16_t flags;
     intptr_t callbackData;
@@ -46,7 +55,10 @@ typedef struct OutputDescriptor {
     int32_t reserved4;
 } OutputDescriptor;
 
-/* What the caller of ImportFile fills. */
+/* What the caller of ImportFile fills: its setup (CreateSetup), a host option
+ * block or null, three texts for the drawing library's device names (null:
+ * empty), the output, and flags (5: the input is host data, DlHostData,
+ * reached through the setup's option record). */
 typedef struct ImportRequest {
     uint16_t reserved;
     void *setupHandle;

@@ -111,18 +111,23 @@ SIZE_T GlobalSize(HGLOBAL handle) {
     });
 }
 
+#if defined(ZARED_TEST_HOOKS)
 void ZpFailGlobalAllocAfter(int skip) {
     zp::guarded([&] {
         zp::withTable([&](zp::HandleTable &) { zp::globalFaults.arm(skip); });
     });
 }
+#endif
 
+#if defined(ZARED_TEST_HOOKS)
 size_t ZpLiveGlobalBlocks(void) {
     return zp::guarded(size_t(0), [&]() -> size_t {
         return zp::withTable([](zp::HandleTable &table) { return table.liveCount(zp::Kind::GlobalBlock); });
     });
 }
+#endif
 
+#if defined(ZARED_TEST_HOOKS)
 int ZpGlobalLockCount(HGLOBAL handle) {
     return zp::guarded(0, [&]() -> int {
         return zp::withTable([&](zp::HandleTable &table) {
@@ -131,5 +136,6 @@ int ZpGlobalLockCount(HGLOBAL handle) {
         });
     });
 }
+#endif
 
 }  // extern "C"

@@ -100,10 +100,12 @@ BOOL HeapFree(HANDLE heap, DWORD, void *memory) {
     });
 }
 
+#if defined(ZARED_TEST_HOOKS)
 void ZpFailLocalAllocAfter(int skip) {
     zp::guarded([&] {
         zp::pools().armFaults(skip);
     });
 }
+#endif
 
 }  // extern "C"

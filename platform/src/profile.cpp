@@ -273,6 +273,8 @@ DWORD GetPrivateProfileStringA(const char *section, const char *key, const char 
                        [&] { return zp::readProfileString(section, key, defaultValue, returned, size, fileName); });
 }
 
+#if defined(ZARED_TEST_HOOKS)
 unsigned long ZpProfileReads(void) { return zp::profileReads.load(std::memory_order_relaxed); }
+#endif
 
 }  // extern "C"

@@ -69,6 +69,7 @@ std::string windowsDirectory() {
 
 extern "C" {
 
+#if defined(ZARED_TEST_HOOKS)
 void ZpSetWindowsDirectory(const char *directory) {
     zp::guarded([&] {
         zp::FolderSetting &folders = zp::setting();
@@ -79,6 +80,7 @@ void ZpSetWindowsDirectory(const char *directory) {
             folders.overridden.reset();
     });
 }
+#endif
 
 UINT GetWindowsDirectoryA(char *buffer, UINT size) {
     return zp::guarded(UINT(0), [&] { return UINT(zp::reportFolder(zp::windowsDirectory(), buffer, size)); });

@@ -1,13 +1,17 @@
 // The EMF player: walks the recorded picture into EMF records.
 #include "zplayers/emf.h"
 
+#include <new>
+#include <stdexcept>
 #include <variant>
 
 #include "emf_player.h"
 
 namespace qzgdi {
 
-std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options) {
+namespace {
+
+std::vector<uint8_t> Play(RecordSpan picture, const EmfOptions &options) {
     bool begun = false;
     for (const auto &record : picture) begun = begun || std::holds_alternative<rec::BeginPicture>(record);
     if (!begun) return {};
@@ -19,8 +23,21 @@ std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options) {
     emf::Player player(page);
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
-    style::WalkPicture(picture, player, walk);
+    walk.colorTable = options.colorTable;
+    // Out of memory part way, the metafile holds the picture drawn so far.
+    [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
     return player.TakeBytes();
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options) {
+    try {
+        return Play(picture, options);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return {};
 }
 
 }  // namespace qzgdi

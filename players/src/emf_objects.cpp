@@ -84,7 +84,7 @@ void Player::SelectBrush(const std::optional<style::Color> &color) {
     });
 }
 
-void Player::SelectFont(const style::TextItem &item, int32_t width) {
+void Player::SelectFont(const style::TextItem &item) {
     const int32_t height = std::max(1, LengthToLogical(item.emSize));
     // Escapement: tenths of a degree, counter-clockwise as the page shows it.
     const double angle = std::atan2(item.baseDir.y, item.baseDir.x) * 180 / std::numbers::pi;
@@ -93,15 +93,14 @@ void Player::SelectFont(const style::TextItem &item, int32_t width) {
     const bool italic = item.font.italic || item.shear > 0.1;
     const int32_t weight = item.font.bold ? 700 : 400;
     const std::string &face = item.font.windowsFace;
-    const std::string key = face + " " + std::to_string(height) + " " + std::to_string(width) + " " +
-                            std::to_string(escapement) + " " + std::to_string(weight) + (italic ? " i" : "");
+    const std::string key = face + " " + std::to_string(height) + " " + std::to_string(escapement) + " " + std::to_string(weight) + (italic ? " i" : "");
     if (dc_.font == key) return;
     dc_.font = key;
     const uint8_t family = PitchAndFamily(item.font.generic);
     Replace(dc_.fontHandle, 0, [&](uint32_t handle) {
         Fields f;
         f.U32(handle);
-        f.I32(-height).I32(width);
+        f.I32(-height).I32(0);
         f.I32(escapement).I32(escapement).I32(weight);
         f.U8(italic ? 1 : 0).U8(0).U8(0).U8(0 /* ANSI */).U8(0).U8(0).U8(4 /* antialiased */).U8(family);
         for (size_t i = 0; i < 32; ++i) f.U16(i < face.size() && i < 31 ? uint8_t(face[i]) : 0);

@@ -51,8 +51,11 @@ private:
     // with the picture).
     void SelectPen(const std::optional<style::Stroke> &stroke);
     void SelectBrush(const std::optional<style::Color> &color);
-    // `width`: the font's logical width (lfWidth), 0 for the face's own.
-    void SelectFont(const style::TextItem &item, int32_t width);
+    // The face at its own width (lfWidth 0), turned to the item's baseline.
+    void SelectFont(const style::TextItem &item);
+    // The world transform that stretches text by `stretch` along its
+    // baseline about `reference` and turns it onto the baseline.
+    void SetTextTransform(PointL reference, DlPoint baseDir, double stretch);
     // Selects stock objects and deletes every object of ours.
     void ReleaseObjects();
     // Selects `stock`, or a new object whose record `create` writes with the

@@ -1,6 +1,12 @@
 // Text: a font for the item, its colour and alignment, and EXTTEXTOUTW with
 // the advance of every character from the face's own metrics, so that the
-// text takes the room it takes in the other outputs.
+// text takes the room it takes in the other outputs. Stretched or squeezed
+// text (narrow faces, fitted text) is the face at its natural width under a
+// world transform that scales it along its baseline: a font's lfWidth is
+// divided by the face's average character width, which differs between
+// faces of the same metrics (the Liberation faces' is a third larger than
+// the Windows faces'), so a reader's substitute face would stretch it by
+// another amount.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +19,8 @@ constexpr uint32_t kTaBaseline = 24;
 constexpr uint32_t kTaCenter = 6;
 constexpr uint32_t kTaRight = 2;
 constexpr uint32_t kGmCompatible = 1;
+constexpr uint32_t kGmAdvanced = 2;
+constexpr uint32_t kMwtIdentity = 1;
 
 }  // namespace
 
@@ -29,14 +37,17 @@ void Player::Text(const style::TextItem &item) {
     if (item.fittedWidth > 0 && naturalEm > 0) stretch = item.fittedWidth / (naturalEm * item.emSize);
     if (!std::isfinite(stretch) || stretch <= 0) return;
     const int32_t height = std::max(1, LengthToLogical(item.emSize));
-    int32_t width = 0;
-    if (std::fabs(stretch - 1) > 1e-3) {
-        const double w = style::AverageCharWidthEm(item.font) * stretch * double(height);
-        width = int32_t(std::lround(std::clamp(w, 1.0, 1e6)));
-    }
+    const bool stretched = std::fabs(stretch - 1) > 1e-3;
 
     SetRop2(item.mix);
-    SelectFont(item, width);
+    if (stretched) {
+        // Upright under the transform, which turns the text onto its baseline.
+        style::TextItem upright = item;
+        upright.baseDir = {1, 0};
+        SelectFont(upright);
+    } else {
+        SelectFont(item);
+    }
     SetTextColor(item.color);
     SetBkMode(item.opaque, item.background);
     uint32_t align = kTaBaseline;
@@ -47,7 +58,8 @@ void Player::Text(const style::TextItem &item) {
     const DlPoint baseline{item.position.x + item.upDir.x * item.baselineShift,
                            item.position.y + item.upDir.y * item.baselineShift};
     const PointL reference = ToLogical(baseline);
-    const double perEm = item.emSize * stretch;  // device units of advance per em
+    // Device units of advance per em, along the baseline before any transform.
+    const double perEm = item.emSize * (stretched ? 1 : stretch);
     std::vector<int32_t> dx;
     double placed = 0;
     for (unsigned char byte : item.text) {
@@ -56,20 +68,42 @@ void Player::Text(const style::TextItem &item) {
         placed += style::CharAdvanceEm(item.font, byte) * perEm;
         dx.push_back(int32_t(std::lround(placed * mapping_.scale) - before));
     }
+    if (stretched) SetTextTransform(reference, item.baseDir, stretch);
 
     const auto chars = uint32_t(units.size());
     constexpr uint32_t kFixed = 76;
     const uint32_t stringBytes = (chars * 2 + 3) / 4 * 4;
-    const auto extent = LengthToLogical(placed);
+    const auto extent = LengthToLogical(placed * (stretched ? stretch : 1));
     const RectL bounds{reference.x - extent, reference.y - height, reference.x + extent, reference.y + height};
     Fields f;
-    f.Rect(bounds).U32(kGmCompatible).F32(1).F32(1);
+    f.Rect(bounds).U32(stretched ? kGmAdvanced : kGmCompatible).F32(1).F32(1);
     f.I32(reference.x).I32(reference.y).U32(chars).U32(kFixed).U32(0 /* no options */).Rect({});
     f.U32(kFixed + stringBytes);
     for (uint16_t unit : units) f.U16(unit);
     f.Align4();
     for (int32_t advance : dx) f.I32(advance);
     writer_.Add(kExtTextOutW, f);
+    if (stretched) writer_.Add(kModifyWorldTransform, Fields().F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(kMwtIdentity));
+}
+
+void Player::SetTextTransform(PointL reference, DlPoint baseDir, double stretch) {
+    // Logical y runs down the page: the baseline's direction there.
+    double ux = baseDir.x, uy = -baseDir.y;
+    const double length = std::hypot(ux, uy);
+    if (!(length > 0) || !std::isfinite(length)) {
+        ux = 1;
+        uy = 0;
+    } else {
+        ux /= length;
+        uy /= length;
+    }
+    // Scale x by the stretch, then turn x onto the baseline, about the
+    // reference point: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
+    const double m11 = ux * stretch, m12 = uy * stretch, m21 = -uy, m22 = ux;
+    const double rx = reference.x, ry = reference.y;
+    const double dx = rx - (m11 * rx + m21 * ry), dy = ry - (m12 * rx + m22 * ry);
+    writer_.Add(kSetWorldTransform, Fields().F32(float(m11)).F32(float(m12)).F32(float(m21)).F32(float(m22))
+                                        .F32(float(dx)).F32(float(dy)));
 }
 
 }  // namespace qzgdi::emf

@@ -31,6 +31,8 @@ enum RecordType : uint32_t {
     kIntersectClipRect = 30,
     kSaveDc = 33,
     kRestoreDc = 34,
+    kSetWorldTransform = 35,
+    kModifyWorldTransform = 36,
     kSelectObject = 37,
     kCreateBrushIndirect = 39,
     kDeleteObject = 40,

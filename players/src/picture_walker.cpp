@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "zplayers/backend.h"
@@ -179,6 +181,7 @@ class Walker {
 public:
     Walker(RecordSpan picture, Backend &backend, const WalkOptions &options)
         : backend_(backend), palette_(options.look) {
+        palette_.SetColorTable(options.colorTable);
         window_ = Normalized(PictureWindow(picture));
         frame_ = {window_, options.look, PageColor(options.look)};
         nominal_ = NominalWidth(window_);
@@ -193,20 +196,35 @@ public:
         textGuard_ = {window_.x0 - far, window_.y0 - far, window_.x1 + far, window_.y1 + far};
     }
 
-    void Run(RecordSpan picture) {
-        backend_.Begin(frame_);
-        backend_.Clip(window_);
-        for (const Record &r : picture) {
-            if (const auto *rows = std::get_if<rec::ImageRows>(&r)) {
-                Collect(*rows);
-                continue;
+    // False when memory ran out: the backend then holds the picture drawn so far.
+    bool Run(RecordSpan picture) {
+        bool whole = true, begun = false;
+        try {
+            backend_.Begin(frame_);
+            begun = true;
+            backend_.Clip(window_);
+            for (const Record &r : picture) {
+                if (const auto *rows = std::get_if<rec::ImageRows>(&r)) {
+                    Collect(*rows);
+                    continue;
+                }
+                FlushImage();
+                std::visit([this](const auto &x) { On(x); }, r);
             }
             FlushImage();
-            std::visit([this](const auto &x) { On(x); }, r);
+            FinishArea();
+        } catch (const std::bad_alloc &) {
+            whole = false;
+        } catch (const std::length_error &) {
+            whole = false;
         }
-        FlushImage();
-        FinishArea();
-        backend_.End();
+        if (!begun) return false;
+        try {
+            backend_.End();
+        } catch (const std::bad_alloc &) {
+            whole = false;
+        }
+        return whole;
     }
 
 private:
@@ -442,8 +460,9 @@ private:
     }
 
     // ---- images ----
-    // Bands of one image come as blocks whose edges meet; they are joined
-    // into one block, so that sampling and the players see the whole image.
+    // Bands of one image come as blocks whose edges meet; they are taken
+    // together as one block, read where they lie in the recording, so that
+    // sampling and the players see the whole image without a copy of it.
     void Collect(const rec::ImageRows &r) {
         if (r.width <= 0 || r.rows <= 0 || (r.depth != -1 && r.depth != -4)) return;
         const Rect &q = r.rect;
@@ -464,21 +483,41 @@ private:
             pending_.depth = r.depth;
             pending_.rect = whole;
         }
-        pending_.bytes.insert(pending_.bytes.end(), r.bytes.begin(), r.bytes.begin() + std::ptrdiff_t(rows * stride));
+        pending_.bands.push_back({r.bytes.data(), rows});
         pending_.rows += rows;
         pending_.rect.y1 = whole.y1;
     }
 
     void FlushImage() {
-        if (pending_.rows > 0) DrawImage(pending_);
+        ImageBlock block = std::move(pending_);
         pending_ = {};
+        if (block.rows > 0) DrawImage(block);
     }
 
+    struct Band {
+        const uint8_t *bytes;  // in the recording
+        size_t rows;
+    };
     struct ImageBlock {
         Rect rect;
         int32_t width = 0, depth = 0;
         size_t rows = 0;
-        std::vector<uint8_t> bytes;
+        std::vector<Band> bands;
+    };
+
+    // The rows of a block in order, from band to band.
+    class RowCursor {
+    public:
+        RowCursor(const ImageBlock &block, size_t stride) : bands_(block.bands), stride_(stride) {}
+        // `y` never goes back.
+        const uint8_t *Row(size_t y) {
+            while (y >= first_ + bands_[band_].rows) first_ += bands_[band_++].rows;
+            return bands_[band_].bytes + (y - first_) * stride_;
+        }
+
+    private:
+        const std::vector<Band> &bands_;
+        size_t stride_, band_ = 0, first_ = 0;
     };
 
     void DrawImage(const ImageBlock &block) {
@@ -506,8 +545,9 @@ private:
         item.pixels.reserve(size_t(item.width) * size_t(item.height));
         Color colors[16];
         for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
+        RowCursor cursor(block, stride);
         for (size_t y = row0; y < row1; y += step) {
-            const uint8_t *row = block.bytes.data() + y * stride;
+            const uint8_t *row = cursor.Row(y);
             for (size_t x = column0; x < column1; x += step) {
                 const int value = block.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
                                                 : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
@@ -558,8 +598,8 @@ Rect PictureWindow(RecordSpan picture) {
     return BoundsWindow(picture);
 }
 
-void WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
-    Walker(picture, backend, options).Run(picture);
+bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
+    return Walker(picture, backend, options).Run(picture);
 }
 
 }  // namespace qzgdi::style

@@ -98,8 +98,14 @@ void Palette::Set(int32_t first, std::span<const Rgb> colors) {
     }
 }
 
+void Palette::SetColorTable(std::span<const Color> table) {
+    tableSize_ = std::min(table.size(), table_.size());
+    std::copy_n(table.begin(), tableSize_, table_.begin());
+}
+
 Color Palette::Resolve(int32_t index) const {
     if (index < 0 || index >= kSize) index = 7;
+    if (fromBase_[size_t(index)] && size_t(index) < tableSize_) return table_[size_t(index)];
     if (look_ == Look::Paper && fromBase_[size_t(index)]) {
         if (index == 7) return {0, 0, 0};
         if (index == 8) return {255, 255, 255};

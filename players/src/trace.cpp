@@ -1,6 +1,9 @@
 #include "zplayers/trace.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
+#include <stdexcept>
 #include <ostream>
 
 #include "shortest_real.h"
@@ -31,10 +34,16 @@ void AppendText(std::string &out, std::string_view bytes) {
     out += '"';
 }
 
+constexpr size_t kChunk = 64 * 1024;
+
 // Appends one line to `out`: the name, then each argument after a single blank.
+// With a `sink`, image rows go out through it as they are written, so that a
+// line of a huge image never stands whole in memory.
 class Line {
 public:
-    Line(std::string &out, std::string_view name) : out_(out) { out_ += name; }
+    Line(std::string &out, std::string_view name, std::ostream *sink = nullptr) : out_(out), sink_(sink) {
+        out_ += name;
+    }
 
     Line &Int(int64_t value) {
         char buffer[24];
@@ -66,12 +75,20 @@ public:
     Line &Bytes(std::span<const uint8_t> bytes) {
         if (bytes.empty()) return *this;
         out_ += ' ';
-        const size_t start = out_.size();
-        out_.resize(start + bytes.size() * 2);
-        char *hex = out_.data() + start;
-        for (uint8_t byte : bytes) {
-            *hex++ = kHex[byte >> 4];
-            *hex++ = kHex[byte & 15];
+        while (!bytes.empty()) {
+            const size_t part = sink_ != nullptr ? std::min(bytes.size(), kChunk / 2) : bytes.size();
+            const size_t start = out_.size();
+            out_.resize(start + part * 2);
+            char *hex = out_.data() + start;
+            for (uint8_t byte : bytes.first(part)) {
+                *hex++ = kHex[byte >> 4];
+                *hex++ = kHex[byte & 15];
+            }
+            bytes = bytes.subspan(part);
+            if (sink_ != nullptr && out_.size() >= kChunk) {
+                sink_->write(out_.data(), std::streamsize(out_.size()));
+                out_.clear();
+            }
         }
         return *this;
     }
@@ -83,6 +100,7 @@ private:
         return *this;
     }
     std::string &out_;
+    std::ostream *sink_;
 };
 
 template <class... Handlers>
@@ -115,7 +133,7 @@ std::string FormatText(std::string_view bytes) {
 
 namespace {
 
-void AppendLine(std::string &out, const Record &record) {
+void AppendLine(std::string &out, const Record &record, std::ostream *sink = nullptr) {
     std::visit(
         Overloaded{
             [&out](const rec::SetDeviceNames &r) {
@@ -166,8 +184,8 @@ void AppendLine(std::string &out, const Record &record) {
                 Line(out, op::BeginImage.name)
                     .Box(r.rect).Int(r.width).Int(r.height).Int(r.depth).Int(r.a).Int(r.b).Int(r.c).Int(r.d);
             },
-            [&out](const rec::ImageRows &r) {
-                Line(out, op::ImageRows.name)
+            [&out, sink](const rec::ImageRows &r) {
+                Line(out, op::ImageRows.name, sink)
                     .Box(r.rect).Int(r.width).Int(r.rows).Int(r.depth).Int(r.flag).Bytes(r.bytes);
             },
             [&out](const rec::Status &r) {
@@ -186,19 +204,26 @@ std::string TraceLine(const Record &record) {
 }
 
 // Lines go out through one buffer, written whenever it holds 64 KiB.
-void WriteTrace(RecordSpan recording, std::ostream &out) {
-    constexpr size_t kChunk = 64 * 1024;
-    std::string buffer;
-    buffer.reserve(kChunk * 2);
-    for (const Record &record : recording) {
-        AppendLine(buffer, record);
-        buffer += '\n';
-        if (buffer.size() >= kChunk) {
-            out.write(buffer.data(), std::streamsize(buffer.size()));
-            buffer.clear();
+bool WriteTrace(RecordSpan recording, std::ostream &out) {
+    try {
+        std::string buffer;
+        buffer.reserve(kChunk * 2);
+        for (const Record &record : recording) {
+            if (!out) return false;
+            AppendLine(buffer, record, &out);
+            buffer += '\n';
+            if (buffer.size() >= kChunk) {
+                out.write(buffer.data(), std::streamsize(buffer.size()));
+                buffer.clear();
+            }
         }
+        out.write(buffer.data(), std::streamsize(buffer.size()));
+        return bool(out);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
     }
-    out.write(buffer.data(), std::streamsize(buffer.size()));
+    out.setstate(std::ios::badbit);
+    return false;
 }
 
 }  // namespace qzgdi

@@ -58,12 +58,15 @@ qzgdi::style::Look LookOf(const ZaredConvertOptions &options) {
 
 std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConvertOptions &options,
                           std::string &error) {
-    const zrender::RenderOptions render = RenderOptionsOf(options);
+    zrender::RenderOptions render = RenderOptionsOf(options);
+    render.colorTable = picture.colorTable;
     zrender::RenderOutput output;
     switch (options.format) {
     case ZARED_FORMAT_EMF: {
-        if (LookOf(options) == qzgdi::style::Look::Paper && !picture.metafile.empty()) return picture.metafile;
+        if (LookOf(options) == qzgdi::style::Look::Paper && picture.colorTable.empty() && !picture.metafile.empty())
+            return picture.metafile;
         qzgdi::EmfOptions emf;
+        emf.colorTable = picture.colorTable;
         emf.paperLook = LookOf(options) == qzgdi::style::Look::Paper;
         emf.pageColor = qzgdi::Rgb{render.background.red, render.background.green, render.background.blue};
         std::vector<uint8_t> bytes = qzgdi::PlayEmf(picture.records, emf);
@@ -117,7 +120,7 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
         }
         if (options.format == ZARED_FORMAT_TRACE) {
             std::ostringstream text;
-            qzgdi::WriteTrace(picture.records, text);
+            if (!qzgdi::WriteTrace(picture.records, text)) throw std::bad_alloc();  // a string stream fails no other way
             text << "Result " << picture.result << '\n';
             const std::string trace = std::move(text).str();
             Keep(*result, std::vector<uint8_t>(trace.begin(), trace.end()));

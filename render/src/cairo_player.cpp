@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <variant>
@@ -343,7 +345,8 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
                          options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
-    style::WalkPicture(picture, backend, walk);
+    walk.colorTable = options.colorTable;
+    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
     return {};
@@ -438,7 +441,9 @@ std::vector<uint8_t> EncodePng(const Raster &raster) {
     return zrender::EncodePng(raster.width, raster.height, pixels);
 }
 
-RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
+namespace {
+
+RenderOutput Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
     RenderOutput out;
     const PixelSize size = SizeFor(picture, options);
     if (format == CairoFormat::Png) {
@@ -461,6 +466,19 @@ RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const Re
             out.error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
     }
     if (!out.ok()) out.bytes.clear();
+    return out;
+}
+
+}  // namespace
+
+RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
+    try {
+        return Render(picture, format, options);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    RenderOutput out;
+    out.error = kOutOfMemory;
     return out;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -384,7 +386,9 @@ private:
 
 }  // namespace
 
-RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) {
+namespace {
+
+RenderOutput Render(qzgdi::RecordSpan picture, const RenderOptions &options) {
     RenderOutput out;
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
@@ -393,9 +397,26 @@ RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) 
                        options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
-    style::WalkPicture(picture, backend, walk);
+    walk.colorTable = options.colorTable;
+    if (!style::WalkPicture(picture, backend, walk)) {
+        out.error = kOutOfMemory;
+        return out;
+    }
     const std::string doc = backend.Document();
     out.bytes.assign(doc.begin(), doc.end());
+    return out;
+}
+
+}  // namespace
+
+RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) {
+    try {
+        return Render(picture, options);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    RenderOutput out;
+    out.error = kOutOfMemory;
     return out;
 }
 

@@ -132,4 +132,22 @@ TEST(TraceTest, WriteTraceEndsEveryLineAndWritesNothingElse) {
     EXPECT_EQ(empty.str(), "");
 }
 
+// The rows of a large image go out in pieces: the line is the same as whole.
+TEST(TraceTest, ImageRowsWrittenInPiecesMakeTheSameLine) {
+    std::vector<uint8_t> rows(300000);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 7 + i / 256);
+    const Recording recording = {rec::ImageRows{{0, 100, 80, 0}, 8000, 300, -1, 1, rows},
+                                 rec::Bare{Marker::EndImage}};
+    std::ostringstream out;
+    EXPECT_TRUE(WriteTrace(recording, out));
+    EXPECT_EQ(out.str(), TraceLine(*recording.begin()) + "\nDlEndImage\n");
+}
+
+TEST(TraceTest, AStreamThatFailsIsToldAndNothingIsThrown) {
+    const Recording recording = {rec::Bare{Marker::EndPicture}};
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    EXPECT_FALSE(WriteTrace(recording, out));
+}
+
 }  // namespace

@@ -52,6 +52,8 @@ TEST_F(CommandLine, BadUsageExitsWithTwoAndOneMessage) {
         {"-z", "100", "x.gdf"},
         {"--look", "dim", "x.gdf"},
         {"--max-input", "lots", "x.gdf"},
+        {"--max-memory", "0", "x.gdf"},
+        {"--max-memory", "2Q", "x.gdf"},
         {"--timeout", "-1", "x.gdf"},
         {"--json", "x.gdf"},
         {"-f", "png", "one.gdf", "victim.gdf"},
@@ -320,6 +322,42 @@ TEST_F(CommandLine, ProfileThatRefusesTheSetup) {
     // The same profile with a mode that has a driver is accepted.
     WriteFile(profile, "[vx_gdf]\n~Mode=Printer\n[Printer]\n[Plotter]\nDriver=plot\n");
     EXPECT_EQ(RunGdfconv({"--profile", profile, "--mode", "Plotter", "-f", "trace", picture_}).exitCode, 0);
+}
+
+// The profile's colour table colours what gdfconv draws when its source is
+// not FILE; the filter keeps it as read, so the trace stays the same.
+TEST_F(CommandLine, TheProfilesColourTableColoursThePictures) {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 1000);
+    gdf.Order(0x0A, {0x02});  // colour 2: red in the base palette
+    gdf.Order(0x68, {0x00});
+    gdf.Order(0xC1, gdf.Points({{100, 100}, {900, 100}, {900, 900}, {100, 900}}));
+    gdf.Order(0x60);
+    const std::string area = dir_ / "area.gdf";
+    WriteFile(area, gdf.Bytes());
+    const auto profileWith = [&](const std::string &source) {
+        const std::string path = dir_ / ("colours-" + source + ".ini");
+        WriteFile(path, "[vx_gdf]\n~Mode=Plot\n[Plot]\nDriver=plot\nColorTableSource=" + source +
+                            "\nColor[000]=(0, 0, 0), \"black\"\nColor[001]=(0, 0, 255), \"blue\"\n"
+                            "Color[002]=(0, 200, 0), \"green\"\n");
+        return path;
+    };
+    const auto svg = [&](const std::vector<std::string> &profile) {
+        std::vector<std::string> arguments = profile;
+        arguments.insert(arguments.end(), {"-f", "svg", area, "-o", "-"});
+        const auto run = RunGdfconv(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+    EXPECT_THAT(svg({}), AllOf(HasSubstr("#ff0000"), Not(HasSubstr("#00c800"))));
+    EXPECT_THAT(svg({"--profile", profileWith("PLOTTER")}), AllOf(HasSubstr("#00c800"), Not(HasSubstr("#ff0000"))));
+    EXPECT_THAT(svg({"--profile", profileWith("file")}), AllOf(HasSubstr("#ff0000"), Not(HasSubstr("#00c800"))));
+    const auto trace = [&](const std::vector<std::string> &profile) {
+        std::vector<std::string> arguments = profile;
+        arguments.insert(arguments.end(), {"-f", "trace", area, "-o", "-"});
+        return RunGdfconv(arguments).out;
+    };
+    EXPECT_EQ(trace({"--profile", profileWith("PLOTTER")}), trace({"--profile", profileWith("file")}));
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The same picture from every output: the gallery and the corpus pictures
 // drawn by each reader of our files (our SVG through rsvg-convert and
-// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert)
-// and compared with the Cairo PNG.
+// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert,
+// played by GDI's PlayEnhMetaFile under Wine, drawn by the office suite's
+// drawing program and by Inkscape) and compared with the Cairo PNG.
 //
-// Readers anti-alias edges and place glyphs a little differently, so the
-// comparison forgives one pixel: an inked pixel of either image matches when
-// the other image has a pixel of nearly its colour within one pixel of it (a
-// one-pixel dilation of the ink, colour by colour). What is left unmatched
-// is counted against the inked pixels of both images. The figures of every
+// Readers anti-alias edges (or do not) and place glyphs a little
+// differently, so the comparison forgives one pixel: an inked pixel of either
+// image matches when the other image has a pixel of nearly its colour within
+// one pixel of it (a one-pixel dilation of the ink, colour by colour). On an
+// edge, anti-aliasing mixes the colours on either side, so there a pixel
+// also matches when it is a mixture of two colours the other image has within
+// one pixel (the page counts as one of them), or when the other image has an
+// edge pixel (not of the page colour) within one pixel that is a mixture of
+// this pixel's colour and another near it. What is left unmatched is
+// counted against the inked pixels of both images. The figures of every
 // picture and reader are printed; a picture over its reader's tolerance
 // fails, with the reader's image, the PNG and a diff image (red: only in the PNG,
 // blue: only in the reader's) written to the test output folder.
@@ -25,6 +31,7 @@
 #include "gallery.h"
 #include "render_support.h"
 #include "support/conversion.h"
+#include "support/temp_dir.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
 #include "zrender/svg_player.h"
@@ -49,12 +56,82 @@ struct Figures {
     double Percent() const { return inked ? 100.0 * double(unmatched) / double(inked) : 0; }
 };
 
-bool NearIn(const zrender::Raster &r, int x, int y, uint32_t colour) {
+// The colours of the pixels of `r` around (x, y), itself included.
+struct Neighbours {
+    uint32_t colours[9];
+    int count = 0;
+};
+Neighbours Around(const zrender::Raster &r, int x, int y) {
+    Neighbours n;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= r.width || py >= r.height) continue;
-            if (ChannelDiff(r.At(px, py), colour) <= kColourTolerance) return true;
+            if (px >= 0 && py >= 0 && px < r.width && py < r.height) n.colours[n.count++] = r.At(px, py);
+        }
+    return n;
+}
+
+bool NearIn(const Neighbours &n, uint32_t colour) {
+    return std::any_of(n.colours, n.colours + n.count,
+                       [&](uint32_t c) { return ChannelDiff(c, colour) <= kColourTolerance; });
+}
+
+// A pixel with a neighbour of another shade: where anti-aliasing mixes. A
+// hairline's faint pixels count too; the inside of a flat area does not.
+constexpr int kEdgeContrast = 16;
+bool OnEdge(const zrender::Raster &r, int x, int y) {
+    const uint32_t colour = r.At(x, y);
+    const Neighbours n = Around(r, x, y);
+    return std::any_of(n.colours, n.colours + n.count,
+                       [&](uint32_t c) { return ChannelDiff(c, colour) > kEdgeContrast; });
+}
+
+// `c` is nearly a mixture of `u` and `v`, as an anti-aliased edge between
+// them draws it.
+bool MixtureOf(uint32_t c, uint32_t u, uint32_t v) {
+    double along = 0, length = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double cu = double((c >> shift) & 0xFF) - double((u >> shift) & 0xFF);
+        const double vu = double((v >> shift) & 0xFF) - double((u >> shift) & 0xFF);
+        along += cu * vu;
+        length += vu * vu;
+    }
+    const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const double cu = double((c >> shift) & 0xFF), uu = double((u >> shift) & 0xFF),
+                     vv = double((v >> shift) & 0xFF);
+        if (std::abs(cu - (uu + t * (vv - uu))) > kColourTolerance) return false;
+    }
+    return true;
+}
+
+// Some two of `colours` and the page mix to `c`.
+bool MixtureOfAny(uint32_t c, const Neighbours &n, uint32_t page) {
+    for (int i = 0; i < n.count; ++i) {
+        if (MixtureOf(c, n.colours[i], page)) return true;
+        for (int j = i + 1; j < n.count; ++j)
+            if (MixtureOf(c, n.colours[i], n.colours[j])) return true;
+    }
+    return false;
+}
+
+// The inked pixel (x, y) of `mine` has its match in `other`.
+bool Matched(const zrender::Raster &mine, const zrender::Raster &other, int x, int y, uint32_t page) {
+    const uint32_t colour = mine.At(x, y);
+    const Neighbours theirs = Around(other, x, y);
+    if (NearIn(theirs, colour)) return true;
+    if (OnEdge(mine, x, y) && MixtureOfAny(colour, theirs, page)) return true;
+    // The other image anti-aliased the edge that this one drew sharp.
+    const Neighbours ours = Around(mine, x, y);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= other.width || py >= other.height || !OnEdge(other, px, py)) continue;
+            const uint32_t blend = other.At(px, py);
+            if (ChannelDiff(blend, page) <= kEdgeContrast) continue;  // the page itself mixes nothing
+            if (MixtureOf(blend, colour, page)) return true;
+            for (int i = 0; i < ours.count; ++i)
+                if (MixtureOf(blend, colour, ours.colours[i])) return true;
         }
     return false;
 }
@@ -69,13 +146,59 @@ Figures CompareInk(const zrender::Raster &reference, const zrender::Raster &read
             uint32_t mark = 0xFFFFFFFF;
             if (inkA || inkB) {
                 ++f.inked;
-                const bool lost = inkA && !NearIn(read, x, y, a), extra = inkB && !NearIn(reference, x, y, b);
+                const bool lost = inkA && !Matched(reference, read, x, y, page),
+                           extra = inkB && !Matched(read, reference, x, y, page);
                 if (lost || extra) ++f.unmatched;
                 mark = lost ? kRed : extra ? kBlue : 0xFFD0D0D0;
             }
             if (diff) diff->pixels[size_t(y) * size_t(reference.width) + size_t(x)] = mark;
         }
     return f;
+}
+
+// The comparison forgives anti-aliasing and nothing more: a table of a
+// reference (a red bar on white, anti-aliased on its long sides) against
+// what a reader might draw.
+TEST(FidelityMetric, ForgivesAntiAliasingButNotMisplacedOrMiscolouredInk) {
+    constexpr uint32_t kPink = 0xFFFF8080, kGrey = 0xFF808080;
+    const auto page = [] {
+        zrender::Raster r;
+        r.width = 40;
+        r.height = 20;
+        r.pixels.assign(800, kWhite);
+        return r;
+    };
+    const auto bar = [&](int x0, int x1, uint32_t colour, uint32_t edge) {
+        zrender::Raster r = page();
+        for (int y = 2; y < 18; ++y) {
+            for (int x = x0; x < x1; ++x) r.pixels[size_t(y) * 40 + size_t(x)] = colour;
+            if (edge != kWhite) r.pixels[size_t(y) * 40 + size_t(x0 - 1)] = r.pixels[size_t(y) * 40 + size_t(x1)] = edge;
+        }
+        return r;
+    };
+    const zrender::Raster wide = bar(10, 20, kRed, kPink), thin = bar(10, 11, kRed, kWhite);
+    const struct {
+        const char *what;
+        const zrender::Raster &reference;
+        zrender::Raster read;
+        bool matches;
+    } cases[] = {
+        {"the bar drawn sharp", wide, bar(10, 20, kRed, kWhite), true},
+        {"a sharp line blurred over two pixels", thin, bar(10, 12, kPink, kWhite), true},
+        {"a faint hairline drawn a pixel wide", bar(10, 11, 0xFFFFD8D8, kWhite), bar(10, 11, kRed, kWhite), true},
+        {"the bar drawn sharp two pixels off", bar(10, 20, kRed, kWhite), bar(12, 22, kRed, kWhite), false},
+        {"a thin pale line in place of the bar", wide, bar(10, 11, kPink, kPink), false},
+        {"the bar moved by three pixels", wide, bar(13, 23, kRed, kPink), false},
+        {"the bar in another colour", wide, bar(10, 20, kGrey, kWhite), false},
+        {"the bar missing", wide, page(), false},
+    };
+    for (const auto &c : cases) {
+        const Figures f = CompareInk(c.reference, c.read, kWhite, nullptr);
+        EXPECT_EQ(f.unmatched == 0, c.matches) << c.what << ": " << f.unmatched << " of " << f.inked;
+        if (!c.matches) {
+            EXPECT_GT(f.Percent(), 10) << c.what;
+        }
+    }
 }
 
 struct Subject {
@@ -111,13 +234,19 @@ zrender::RenderOptions OptionsFor(const Subject &s) {
     return options;
 }
 
-// The EMF read by emf2svg-conv, its SVG rasterised by rsvg-convert.
-zrender::Raster ReadEmfThroughSvg(const Subject &s, int width, int height) {
+// The metafile the filter hands its hosts, written beside the other test
+// outputs; gives the file's name without its extension.
+std::string WriteEmf(const Subject &s) {
     qzgdi::EmfOptions options;
     options.paperLook = !s.screenLook;
-    const std::vector<uint8_t> emf = qzgdi::PlayEmf(s.recording, options);
     const std::string base = OutputDir() + "/fidelity-" + s.name;
-    WriteFile(base + ".emf", emf);
+    WriteFile(base + ".emf", qzgdi::PlayEmf(s.recording, options));
+    return base;
+}
+
+// The EMF read by emf2svg-conv, its SVG rasterised by rsvg-convert.
+zrender::Raster ReadEmfThroughSvg(const Subject &s, int width, int height) {
+    const std::string base = WriteEmf(s);
     const std::string cmd = "emf2svg-conv -i '" + base + ".emf' -o '" + base + ".emf.svg' > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
     return RasteriseSvg(zt::ReadBytes(base + ".emf.svg"), width, height, "fidelity-" + s.name + ".emf");
@@ -145,6 +274,84 @@ zrender::Raster ReadSvgInChromium(const Subject &s, int width, int height) {
     return ReadPngFile(base + ".png");
 }
 
+// The Windows program that plays metafiles into DIB sections
+// (tests/windows/emf_player), named by the ctest fidelity_emf_under_wine once
+// the Windows build is there.
+std::string WineEmfPlayer() {
+    const char *player = std::getenv("ZARED_WINE_EMF_PLAYER");
+    return player && std::filesystem::exists(player) ? player : "";
+}
+
+// Every picture's EMF read by one run of a player that takes a list of
+// "width, height, metafile, PNG" lines (tests/windows/emf_player,
+// office_emf_player.py), at the size of the Cairo PNG. `drive` goes before
+// every path; `command` runs the player on the list file.
+std::vector<zrender::Raster> ReadEmfsInOneRun(const std::vector<Subject> &subjects,
+                                              const std::vector<zrender::Raster> &pngs, const std::string &reader,
+                                              const std::string &drive,
+                                              const std::function<int(const std::string &)> &command) {
+    const zt::TempDir work("zared-fidelity-" + reader);
+    std::string list;
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const std::string base = WriteEmf(subjects[i]);
+        outputs.push_back(base + "." + reader + ".png");
+        std::filesystem::remove(outputs.back());
+        list += std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\t" + drive + base +
+                ".emf\t" + drive + outputs.back() + "\n";
+    }
+    const int status = command(work.Write("pictures.txt", list));
+    EXPECT_EQ(status, 0) << "the " << reader << " player failed";
+    std::vector<zrender::Raster> read;
+    for (const std::string &output : outputs)
+        read.push_back(std::filesystem::exists(output) ? ReadPngFile(output) : zrender::Raster{});
+    return read;
+}
+
+// GDI's PlayEnhMetaFile under Wine, in a Wine prefix of its own (made for
+// the run, removed after it).
+std::vector<zrender::Raster> PlayEmfsUnderWine(const std::vector<Subject> &subjects,
+                                               const std::vector<zrender::Raster> &pngs) {
+    const zt::TempDir prefix("zared-wine-prefix");
+    const std::string environment =
+        "WINEPREFIX='" + prefix.Path() + "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='";
+    // Under Wine the Linux root is drive Z:.
+    return ReadEmfsInOneRun(subjects, pngs, "wine", "Z:", [&](const std::string &list) {
+        const int status = std::system((environment + " wine '" + WineEmfPlayer() + "' 'Z:" + list + "' 2>&1").c_str());
+        // Only the Wine server of this prefix is ended.
+        (void)std::system((environment + " wineserver -k > /dev/null 2>&1").c_str());
+        return status;
+    });
+}
+
+// The office suite's drawing program, headless, through its scripting bridge
+// with the system's Python.
+constexpr const char *kSystemPython = "/usr/bin/python3";
+bool HaveOfficeBridge() {
+    return HaveTool("soffice") &&
+           std::system((std::string(kSystemPython) + " -c 'import uno' > /dev/null 2>&1").c_str()) == 0;
+}
+std::vector<zrender::Raster> ReadEmfsInOffice(const std::vector<Subject> &subjects,
+                                              const std::vector<zrender::Raster> &pngs) {
+    return ReadEmfsInOneRun(subjects, pngs, "office", "", [](const std::string &list) {
+        const std::string script = std::string(ZARED_SOURCE_DIR) + "/tests/render/office_emf_player.py";
+        return std::system((std::string(kSystemPython) + " '" + script + "' '" + list + "' 2>&1").c_str());
+    });
+}
+
+// Inkscape's import of the EMF, exported at the PNG's size, with a profile
+// folder of its own.
+zrender::Raster ReadEmfInInkscape(const Subject &s, int width, int height) {
+    const std::string base = WriteEmf(s);
+    const zt::TempDir profile("zared-inkscape-profile");
+    std::filesystem::remove(base + ".inkscape.png");
+    const std::string cmd = "INKSCAPE_PROFILE_DIR='" + profile.Path() + "' inkscape --export-type=png --export-width=" +
+                            std::to_string(width) + " --export-height=" + std::to_string(height) +
+                            " --export-filename='" + base + ".inkscape.png' '" + base + ".emf' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return ReadPngFile(base + ".inkscape.png");
+}
+
 struct Reader {
     std::string name;
     std::vector<std::string> tools;
@@ -153,15 +360,26 @@ struct Reader {
     // Pictures where the reader itself is at fault, with the allowance that
     // keeps anything else from hiding behind the fault.
     std::map<std::string, double> readerFaults = {};
+    // Readers that are best started once read every picture at once instead.
+    std::function<std::vector<zrender::Raster>(const std::vector<Subject> &, const std::vector<zrender::Raster> &)>
+        readAll = {};
 };
 
 void CompareReader(const Reader &reader) {
     for (const std::string &tool : reader.tools)
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-    for (const Subject &s : Subjects()) {
-        const zrender::Raster png = zrender::RenderRaster(s.recording, OptionsFor(s));
-        ASSERT_GT(png.width, 0) << s.name;
-        const zrender::Raster read = reader.read(s, png.width, png.height);
+    const std::vector<Subject> subjects = Subjects();
+    std::vector<zrender::Raster> pngs;
+    for (const Subject &s : subjects) {
+        pngs.push_back(zrender::RenderRaster(s.recording, OptionsFor(s)));
+        ASSERT_GT(pngs.back().width, 0) << s.name;
+    }
+    std::vector<zrender::Raster> readAll;
+    if (reader.readAll) readAll = reader.readAll(subjects, pngs);
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const Subject &s = subjects[i];
+        const zrender::Raster &png = pngs[i];
+        const zrender::Raster read = reader.readAll ? readAll.at(i) : reader.read(s, png.width, png.height);
         ASSERT_EQ(read.width, png.width) << reader.name << " could not read " << s.name;
         ASSERT_EQ(read.height, png.height) << reader.name << " could not read " << s.name;
         const uint32_t page = s.screenLook ? kBlack : kWhite;
@@ -203,6 +421,51 @@ TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
                    3,
                    ReadEmfThroughSvg,
                    {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
+}
+
+TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
+    if (WineEmfPlayer().empty())
+        GTEST_SKIP() << "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and Wine, "
+                        "scripts/install-deps.sh) has made emf_player.exe";
+    // Under Wine, Arial, Times New Roman and Courier New are the Liberation
+    // faces, whose average character width (OS/2 xAvgCharWidth, what GDI
+    // divides EMR_EXTCREATEFONTINDIRECTW's lfWidth by) is a third larger than
+    // the Windows faces': narrow and fitted text come out less stretched
+    // than on Windows. images_mix: OR on paper and underpaint have no binary
+    // raster operation (SETROP2) of their effect; our file draws them as
+    // overpaint.
+    CompareReader({"emf-wine",
+                   {"wine", "wineserver"},
+                   3,
+                   {},
+                   {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
+                   PlayEmfsUnderWine});
+}
+
+TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
+    if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
+    // The office scales EMR_EXTTEXTOUTW's reference point and advances by
+    // the world transform (EMR_SETWORLDTRANSFORM) but draws the glyphs at
+    // the font's own width: stretched text is spaced out, squeezed text
+    // overlaps. It draws the whole picture 0.19 % smaller than the header's
+    // frame at every size (the last pixel row and column at 600 pixels stay
+    // unpainted, which a dark page shows); no change of frame or bounds
+    // moves that without moving GDI's mapping too; at 1800 pixels the
+    // shortfall is 3 pixels at the far side and most pictures fail there.
+    // images_mix as under Wine.
+    CompareReader({"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
+}
+
+TEST(Fidelity, EmfInInkscapeMatchesThePng) {
+    // Inkscape ignores EMR_EXTTEXTOUTW's advances (dx) and the world
+    // transform of text (EMR_SETWORLDTRANSFORM; lfWidth too): proportional
+    // text takes its own length, narrow, fitted and squeezed text its
+    // natural width. images_mix as under Wine.
+    CompareReader({"emf-inkscape",
+                   {"inkscape"},
+                   3,
+                   ReadEmfInInkscape,
+                   {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}});
 }
 
 }  // namespace

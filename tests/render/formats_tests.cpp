@@ -1,7 +1,9 @@
 // What each output format carries: SVG structure, PDF text, PostScript headers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -76,6 +78,70 @@ TEST(SvgPlayer, FittedCentredTextIsPlacedFromItsStart) {
     ASSERT_TRUE(std::regex_search(element, x, std::regex(" x=\"(-?[0-9.]+)\""))) << element;
     ASSERT_TRUE(std::regex_search(element, length, std::regex("textLength=\"([0-9.]+)\""))) << element;
     EXPECT_NEAR(std::stod(x[1]), -std::stod(length[1]) / 2, 0.01) << element;
+}
+
+// The records of a metafile, type and whole record.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> EmfRecords(const qzgdi::Recording &picture) {
+    qzgdi::Recording begun{qzgdi::rec::BeginPicture{}};
+    begun.Append(picture.records());
+    const std::vector<uint8_t> emf = qzgdi::PlayEmf(begun, {});
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
+    for (size_t at = 0; at + 8 <= emf.size();) {
+        uint32_t type = 0, size = 0;
+        std::memcpy(&type, emf.data() + at, 4);
+        std::memcpy(&size, emf.data() + at + 4, 4);
+        if (size < 8 || at + size > emf.size()) break;
+        records.emplace_back(type, std::vector<uint8_t>(emf.begin() + long(at), emf.begin() + long(at + size)));
+        at += size;
+    }
+    return records;
+}
+
+template <class T>
+T Field(const std::vector<uint8_t> &record, size_t at) {
+    T v{};
+    if (at + sizeof v <= record.size()) std::memcpy(&v, record.data() + at, sizeof v);
+    return v;
+}
+
+TEST(EmfPlayer, StretchedTextIsTheFaceAtItsOwnWidthUnderAWorldTransform) {
+    // A fitted title climbing the page: 400 device units long, 6 logical
+    // units to the device unit.
+    Picture p;
+    p.Angle(-1, 0, 0, 1).Fitted(400, 40, {500, 300}, "Wide");
+    const auto records = EmfRecords(p);
+    enum : uint32_t { kSetWorldTransform = 35, kModifyWorldTransform = 36, kCreateFont = 82, kTextOut = 84 };
+    std::vector<uint32_t> order;
+    for (const auto &[type, record] : records) {
+        if (type == kCreateFont) {
+            // lfWidth 0, no escapement: only the transform turns and stretches.
+            EXPECT_EQ(Field<int32_t>(record, 16), 0);
+            EXPECT_EQ(Field<int32_t>(record, 20), 0);
+        }
+        if (type == kSetWorldTransform || type == kModifyWorldTransform || type == kTextOut) order.push_back(type);
+    }
+    ASSERT_EQ(order, (std::vector<uint32_t>{kSetWorldTransform, kTextOut, kModifyWorldTransform}));
+    const auto &transform = std::find_if(records.begin(), records.end(), [](const auto &r) {
+                                return r.first == kSetWorldTransform;
+                            })->second;
+    const auto &text = std::find_if(records.begin(), records.end(), [](const auto &r) { return r.first == kTextOut; })->second;
+    const float m11 = Field<float>(transform, 8), m12 = Field<float>(transform, 12), m21 = Field<float>(transform, 16),
+                m22 = Field<float>(transform, 20), dx = Field<float>(transform, 24), dy = Field<float>(transform, 28);
+    EXPECT_EQ(Field<uint32_t>(text, 24), 2u) << "the text plays in the advanced graphics mode";
+    // The baseline runs up the page (logical y runs down), the up vector to the left.
+    EXPECT_NEAR(m11, 0, 1e-6);
+    EXPECT_LT(m12, -1.0);
+    EXPECT_NEAR(m21, 1, 1e-6);
+    EXPECT_NEAR(m22, 0, 1e-6);
+    // The reference point stays where it is.
+    const float rx = float(Field<int32_t>(text, 36)), ry = float(Field<int32_t>(text, 40));
+    EXPECT_NEAR(m11 * rx + m21 * ry + dx, rx, 0.5);
+    EXPECT_NEAR(m12 * rx + m22 * ry + dy, ry, 0.5);
+    // The advances, stretched, span the fitted width.
+    const uint32_t chars = Field<uint32_t>(text, 44), advances = Field<uint32_t>(text, 72);
+    double total = 0;
+    for (uint32_t i = 0; i < chars; ++i) total += Field<int32_t>(text, advances + 4 * i);
+    EXPECT_NEAR(total * std::fabs(m12), 400 * 6, 400 * 6 * 0.01);
 }
 
 TEST(SvgPlayer, ShadingsArePatternsHatchesClippedLinesAreasEvenOdd) {

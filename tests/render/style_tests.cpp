@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "zplayers/backend.h"
@@ -36,8 +37,23 @@ Collector Walk(const qzgdi::Recording &r, Look look = Look::Paper) {
     Collector c;
     WalkOptions options;
     options.look = look;
-    WalkPicture(r, c, options);
+    EXPECT_TRUE(WalkPicture(r, c, options));
     return c;
+}
+
+// A profile's colour table stands for the base palette in either look; what
+// an image palette sets is drawn as sent.
+TEST(StylePalette, AHostsColourTableReplacesTheBasePalette) {
+    const std::vector<Color> table = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}};
+    for (Look look : {Look::Paper, Look::Screen}) {
+        Palette palette(look);
+        palette.SetColorTable(table);
+        EXPECT_EQ(palette.Resolve(2), (Color{3, 3, 3}));
+        EXPECT_EQ(palette.Resolve(7), (Color{8, 8, 8}));  // the neutral colour too
+        EXPECT_EQ(palette.Resolve(8), Palette(look).Resolve(8)) << "beyond the table";
+        palette.Set(3, {{90, 90, 90}});  // an image palette entry
+        EXPECT_EQ(palette.Resolve(3), (Color{90, 90, 90}));
+    }
 }
 
 TEST(StylePalette, LooksAndRedefinedEntries) {
@@ -452,6 +468,27 @@ TEST(StyleWalker, BandsOfOneImageAreJoined) {
     EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{b, a, a, b}));
     EXPECT_EQ(c.images[0].rect, (qzgdi::Rect{0, 1000, 1000, 200}));
     EXPECT_EQ(c.images[1].pixels, (std::vector<Color>{b, b}));
+}
+
+// Memory that runs out in a backend ends the picture as it stands: the
+// walker answers false, and the backend's picture is still ended once.
+TEST(StyleWalker, MemoryRunningOutEndsThePictureSoFar) {
+    struct RunsOutAtTheThirdPath final : Backend {
+        int paths = 0, ends = 0;
+        void Begin(const PictureFrame &) override {}
+        void Clip(const qzgdi::Rect &) override {}
+        void Path(const PathItem &) override {
+            if (++paths == 3) throw std::bad_alloc();
+        }
+        void Text(const TextItem &) override {}
+        void Image(const ImageItem &) override {}
+        void End() override { ++ends; }
+    } backend;
+    Picture p;
+    for (int i = 0; i < 5; ++i) p.Line({{0, double(i)}, {100, double(i)}});
+    EXPECT_FALSE(WalkPicture(p, backend));
+    EXPECT_EQ(backend.paths, 3);
+    EXPECT_EQ(backend.ends, 1);
 }
 
 TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {

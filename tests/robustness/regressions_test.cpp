@@ -1,6 +1,6 @@
 // Replays every input in regressions/: each once crashed, hung or ran far
-// too long. Each must convert with an ordinary status, within the budget,
-// and end the picture it began.
+// too long. Each must convert with an ordinary status and end the picture it
+// began; converted and played into the trace, within the budget.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,18 +20,12 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 
 // Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
 // fuzzers' seeds too), replayed only by the disabled test below until it is;
-// then they move up into the folder. Open now:
-// - segment-calls-of-large-images-memory.gdf (found by segments_fuzzer): 632
-//   calls of segments that each begin a 9546 x 28564 one-bit image record the
-//   image's rows again, some 10 GB and 15 s in all: the recording needs a
-//   budget of its own (the filter's re-reading budget counts input bytes).
-// - trace-of-large-images-time.gdf (found by gdf_fuzzer): converts within the
-//   budget, but playing its recording into the trace takes 5 s and 2 GB
-//   (12 s under the sanitizers, the fuzzer's time-out): the trace player's
-//   cost for large images is still open.
+// then they move up into the folder. None is open now.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
-    for (const auto &entry : std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder)) {
+    std::error_code missing;  // an empty awaiting-fix/ is not kept
+    for (const auto &entry :
+         std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder, missing)) {
         if (entry.path().extension() == ".gdf") inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
@@ -43,8 +37,9 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
         const ByteString gdf = zt::ReadBytes(path);
         ASSERT_FALSE(gdf.empty()) << path;
         for (bool fromMemoryBlock : {true, false}) {
-            const Outcome outcome = ConvertHostile(gdf, fromMemoryBlock);
+            const Outcome outcome = ConvertHostile(gdf, fromMemoryBlock, true);
             EXPECT_TRUE(IsOrdinaryStatus(outcome.result)) << path.filename() << ": status " << outcome.result;
+            EXPECT_TRUE(outcome.traced) << path.filename();
             EXPECT_LT(outcome.elapsed, kConversionBudget) << path.filename();
             EXPECT_TRUE(!outcome.pictureBegun || outcome.pictureEnded) << path.filename();
         }
@@ -81,8 +76,7 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
     }
 }
 
-// Disabled while the faults of awaiting-fix/ are open: each of these inputs
-// takes far longer than the budget today.
+// Disabled: the inputs of awaiting-fix/, when there are any, fail it.
 TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
 
 }  // namespace

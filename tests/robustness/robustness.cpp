@@ -8,16 +8,25 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <variant>
 
 #include "setup/SetupBlock.h"
 #include "zared/zared.h"
+#include "zplayers/trace.h"
 #include "zplatform/win32.h"
 
 using namespace zared;
 
 namespace robust {
 namespace {
+
+// A stream's end that takes everything and keeps nothing.
+struct Discard final : std::streambuf {
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char *, std::streamsize size) override { return size; }
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,12 +56,17 @@ bool IsOrdinaryStatus(int32_t status) {
     }
 }
 
-Outcome ConvertHostile(const ByteString &gdf, bool fromMemoryBlock) {
+Outcome ConvertHostile(const ByteString &gdf, bool fromMemoryBlock, bool trace) {
     zt::ConvertOptions options;
     options.fromMemoryBlock = fromMemoryBlock;
     const auto start = Clock::now();
     const zt::Conversion conversion = zt::Convert(gdf, options);
     Outcome outcome;
+    if (trace) {
+        Discard discard;
+        std::ostream out(&discard);
+        outcome.traced = qzgdi::WriteTrace(conversion.recording, out);
+    }
     outcome.elapsed = Since(start);
     outcome.result = conversion.result;
     outcome.records = conversion.recording.size();

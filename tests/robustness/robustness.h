@@ -27,10 +27,13 @@ struct Outcome {
     size_t records = 0;         // drawing calls and status calls recorded
     bool pictureEnded = false;  // the picture, when one was begun, was ended
     bool pictureBegun = false;
+    bool traced = false;        // with `trace`: the trace player wrote it all
 };
 
-// One conversion through zt::Convert, from a memory block or from a file.
-Outcome ConvertHostile(const ByteString &gdf, bool fromMemoryBlock = true);
+// One conversion through zt::Convert, from a memory block or from a file;
+// with `trace`, its recording is played into the trace as well (written
+// nowhere), and `elapsed` counts both.
+Outcome ConvertHostile(const ByteString &gdf, bool fromMemoryBlock = true, bool trace = false);
 
 // One conversion without recording the drawing calls, for inputs whose
 // recording would be too large to keep; counts the status callback calls.

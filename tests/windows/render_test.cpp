@@ -5,64 +5,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dib_canvas.h"
 #include "host.h"
 #include "png_writer.h"
 
 namespace {
 
 constexpr int kLargerSide = 480;
-
-// A 24-bit DIB section selected into a memory device context.
-class DibCanvas {
-public:
-    DibCanvas(int width, int height) : width_(width), height_(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        if (dc_ != nullptr && bitmap_ != nullptr) previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~DibCanvas() {
-        if (previous_ != nullptr) SelectObject(dc_, previous_);
-        if (bitmap_ != nullptr) DeleteObject(bitmap_);
-        if (dc_ != nullptr) DeleteDC(dc_);
-    }
-    DibCanvas(const DibCanvas &) = delete;
-    DibCanvas &operator=(const DibCanvas &) = delete;
-
-    bool Ready() const { return previous_ != nullptr && bits_ != nullptr; }
-    HDC Dc() const { return dc_; }
-    int Stride() const { return (width_ * 3 + 3) & ~3; }
-    const uint8_t *Bits() const { return static_cast<const uint8_t *>(bits_); }
-    size_t ImageSize() const { return size_t(Stride()) * size_t(height_); }
-
-    // The pixels as RGB rows, top row first.
-    std::vector<uint8_t> Rgb() const {
-        std::vector<uint8_t> rgb;
-        rgb.reserve(size_t(width_) * size_t(height_) * 3);
-        for (int y = height_ - 1; y >= 0; --y) {
-            const uint8_t *row = Bits() + size_t(y) * size_t(Stride());
-            for (int x = 0; x < width_; ++x) rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-        }
-        return rgb;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    void *bits_ = nullptr;
-};
 
 class CorpusRenderTest : public ::testing::TestWithParam<std::string> {};
 
@@ -83,10 +35,10 @@ TEST_P(CorpusRenderTest, TheMetafilePlaysIntoADibSection) {
     const int width = std::max(1, int(frameWidth * scale + 0.5));
     const int height = std::max(1, int(frameHeight * scale + 0.5));
 
-    DibCanvas canvas(width, height);
+    wh::DibCanvas canvas(width, height);
     ASSERT_TRUE(canvas.Ready());
     // A colour no picture uses, to see what the metafile drew over.
-    std::memset(const_cast<uint8_t *>(canvas.Bits()), 0x5A, canvas.ImageSize());
+    canvas.Fill(0x5A);
     const RECT target{0, 0, width, height};
     EXPECT_TRUE(PlayEnhMetaFile(canvas.Dc(), metafile, &target));
     GdiFlush();

@@ -14,6 +14,7 @@
 #include "options.h"
 #include "profile_info.h"
 #include "temporaries.h"
+#include "qzgdi/dl.h"
 #include "zared/zared.h"
 
 #ifndef GDFCONV_VERSION
@@ -200,6 +201,8 @@ int Run(const std::vector<std::string> &arguments) {
     const bool batch = options.outputDir.has_value();
     Messages messages(options.quiet, batch && TerminalTakesProgressBar());
     if (!TellProfile(options, settings, messages)) return kFailed;
+    // One limit for all the conversions of the run together.
+    DlSetMemoryLimit(options.maxMemory);
     if (options.info) return DescribeFiles(options, settings, messages);
     return batch ? ConvertIntoFolder(options, settings, messages) : ConvertOneFile(options, settings, messages);
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <variant>
 
 #include "files.h"
@@ -23,19 +25,27 @@ constexpr size_t kLargestScan = size_t(1) << 30;
 std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
                                   std::string &error) {
     if (job.format == Format::Emf) {
-        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
+        const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
+        // The library's metafile is the paper look with the palette as sent.
+        // An output the filter abandoned (its recording could not grow) has
+        // none: the picture so far is played here, as with the screen look
+        // or the profile's colour table.
+        if (screen || !run.colorTable.empty() || run.metafile.empty()) {
             qzgdi::EmfOptions options;
-            options.paperLook = false;
-            const Color &page = settings.render.background;
-            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            options.colorTable = run.colorTable;
+            if (screen) {
+                options.paperLook = false;
+                const Color &page = settings.render.background;
+                options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+            }
             auto bytes = qzgdi::PlayEmf(run.recording, options);
-            if (bytes.empty()) error = "the picture holds nothing to draw";
+            if (bytes.empty())
+                error = screen ? "the picture holds nothing to draw" : "the drawing library handed back no metafile";
             return bytes;
         }
-        if (run.metafile.empty()) error = "the drawing library handed back no metafile";
         return run.metafile;
     }
-    return RenderPicture(run.recording, job.format, settings.render, error);
+    return RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
 }
 
 std::vector<uint8_t> ReadForScan(const std::string &path) {
@@ -60,6 +70,10 @@ std::vector<std::string> FontNotes(qzgdi::RecordSpan recording) {
     return notes;
 }
 
+OutputProducer TraceOf(const FilterRun &run) {
+    return [&run](std::ostream &out) { return WriteRunTrace(run.recording, run.result, out); };
+}
+
 // Missing, a folder or a regular file: the filter's open cannot block on it
 // (a FIFO without a writer would).
 bool OpensWithoutWaiting(const std::string &path) {
@@ -67,11 +81,7 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
-}  // namespace
-
-std::string DisplayName(const std::string &path) { return path == "-" ? "standard input" : path; }
-
-Outcome Convert(const Job &job, const ConversionSettings &settings) {
+Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
     if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
@@ -85,7 +95,7 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
             OpensWithoutWaiting(job.input)) {
             const FilterRun run = RunFilter(job.input, settings.filter);
-            if (run.setupCreated) WriteOutput(job.output, TraceBytes(run.recording, run.result));
+            if (run.setupCreated) WriteOutput(job.output, TraceOf(run));
         }
         return outcome;
     }
@@ -144,10 +154,11 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         outcome.warnings.clear();
     }
 
-    // A trace is the record of the run: it goes out whatever the run found.
-    std::vector<uint8_t> bytes;
+    // A trace is the record of the run: it goes out whatever the run found,
+    // written as it is made.
+    std::string writeError;
     if (job.format == Format::Trace) {
-        bytes = TraceBytes(run.recording, run.result);
+        writeError = WriteOutput(job.output, TraceOf(run));
     } else if (!outcome.failure.empty()) {
         return outcome;
     } else if (!run.pictureBegun) {
@@ -156,17 +167,34 @@ Outcome Convert(const Job &job, const ConversionSettings &settings) {
         outcome.warnings.clear();
         return outcome;
     } else {
-        bytes = PictureBytes(run, job, settings, error);
+        const std::vector<uint8_t> bytes = PictureBytes(run, job, settings, error);
         if (bytes.empty()) {
             outcome.failure = error;
             return outcome;
         }
+        writeError = WriteOutput(job.output, bytes);
     }
-    if (std::string writeError = WriteOutput(job.output, bytes); !writeError.empty()) {
+    if (!writeError.empty()) {
         if (outcome.failure.empty()) outcome.failure = writeError;
         return outcome;
     }
     outcome.converted = outcome.failure.empty();
+    return outcome;
+}
+
+}  // namespace
+
+std::string DisplayName(const std::string &path) { return path == "-" ? "standard input" : path; }
+
+// Memory that runs out fails this file alone; a batch goes on with the next.
+Outcome Convert(const Job &job, const ConversionSettings &settings) {
+    try {
+        return ConvertFile(job, settings);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    Outcome outcome;
+    outcome.failure = "not enough memory for this file";
     return outcome;
 }
 

@@ -31,6 +31,8 @@ std::string SizeInWords(uint64_t bytes) {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
+#include <streambuf>
 
 namespace gdfconv {
 namespace {
@@ -172,10 +174,63 @@ int StandardStreamNamed(const std::string &path) {
     return -1;
 }
 
-std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
+// A stream onto a file descriptor, written 64 KiB at a time; the first
+// failure of a write stops it and is kept.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    int Failure() const { return failure_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        if (size < std::streamsize(sizeof buffer_)) return std::streambuf::xsputn(data, size);
+        if (!Drain() || !Send(data, size_t(size))) return 0;
+        return size;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool Send(const char *data, size_t size) {
+        if (failure_ != 0) return false;
+        if (WriteAll(fd_, reinterpret_cast<const uint8_t *>(data), size)) return true;
+        failure_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    bool Drain() {
+        const bool sent = Send(pbase(), size_t(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return sent;
+    }
+    int fd_;
+    int failure_ = 0;
+    char buffer_[64 * 1024];
+};
+
+// Runs `produce` onto `fd`; empty when all of it was written, else why not
+// (`name` is what the messages call the file).
+std::string ProduceInto(int fd, const std::string &name, const OutputProducer &produce) {
+    DescriptorBuffer buffer(fd);
+    std::ostream out(&buffer);
+    std::string produced = produce(out);
+    out.flush();
+    if (buffer.Failure() != 0) return "cannot write " + name + ": " + std::strerror(buffer.Failure());
+    if (!produced.empty()) return produced;
+    if (!out) return "cannot write " + name;
+    return {};
+}
+
+std::string WriteInPlace(const std::string &path, const OutputProducer &produce) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return "cannot open " + path + " for writing: " + Reason();
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) return "cannot write " + path + ": " + Reason();
+    if (std::string failed = ProduceInto(fd.get(), path, produce); !failed.empty()) return failed;
     if (const int failed = fd.Close(); failed != 0) return "cannot write " + path + ": " + std::strerror(failed);
     return {};
 }
@@ -183,7 +238,7 @@ std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &by
 // Writes a new file beside `target` and renames it over `target`: a
 // regular file (`existing`), or nothing at all.
 std::string ReplaceAtomically(const std::string &target, const struct stat *existing,
-                              const std::vector<uint8_t> &bytes) {
+                              const OutputProducer &produce) {
     // A short name of its own, so that a long output name does not grow too long.
     std::string name = FolderOf(target) + "/.gdfconv-XXXXXX";
     const int raw = ::mkostemp(name.data(), O_CLOEXEC);
@@ -199,7 +254,7 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
         ::umask(mask);
         ::fchmod(fd.get(), 0666 & ~mask);
     }
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size())) return "cannot write " + target + ": " + Reason();
+    if (std::string failed = ProduceInto(fd.get(), target, produce); !failed.empty()) return failed;
     if (const int failed = fd.Close(); failed != 0) return "cannot write " + target + ": " + std::strerror(failed);
     if (existing != nullptr) {
         // It must still be the regular file we looked at.
@@ -306,22 +361,25 @@ std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, co
 }
 
 std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
+    return WriteOutput(path, [&bytes](std::ostream &out) {
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return std::string();
+    });
+}
+
+std::string WriteOutput(const std::string &path, const OutputProducer &produce) {
     int stream = path == "-" ? STDOUT_FILENO : StandardStreamNamed(path);
-    if (stream >= 0) {
-        if (!WriteAll(stream, bytes.data(), bytes.size()))
-            return std::string("cannot write standard ") + (stream == 1 ? "output: " : "error: ") + Reason();
-        return {};
-    }
+    if (stream >= 0) return ProduceInto(stream, stream == 1 ? "standard output" : "standard error", produce);
     const std::string target = FollowLinks(path);
     if (target.empty()) return "cannot follow the links of " + path + ": " + Reason();
     struct stat existing {};
     if (::stat(target.c_str(), &existing) != 0) {
         if (errno != ENOENT) return "cannot write " + path + ": " + Reason();
-        return ReplaceAtomically(target, nullptr, bytes);
+        return ReplaceAtomically(target, nullptr, produce);
     }
     if (S_ISDIR(existing.st_mode)) return path + " is a folder";
-    if (S_ISREG(existing.st_mode)) return ReplaceAtomically(target, &existing, bytes);
-    return WriteInPlace(target, bytes); // a device, FIFO or socket
+    if (S_ISREG(existing.st_mode)) return ReplaceAtomically(target, &existing, produce);
+    return WriteInPlace(target, produce); // a device, FIFO or socket
 }
 
 bool SameFile(const std::string &a, const std::string &b) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,11 @@ private:
 // device, FIFO or socket is written in place. Nothing but a regular file of
 // ours is ever unlinked or renamed over. Empty on success, else the reason.
 std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes);
+// The same for an output written as it is produced: `produce` writes it to
+// the stream it is given and answers empty, or why it could not. A regular
+// file is renamed into place only when all of it was written.
+using OutputProducer = std::function<std::string(std::ostream &out)>;
+std::string WriteOutput(const std::string &path, const OutputProducer &produce);
 
 // Both names lead to the same existing file.
 bool SameFile(const std::string &a, const std::string &b);

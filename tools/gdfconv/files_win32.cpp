@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 
 #include "temporaries_registry.h"
 
@@ -343,6 +345,14 @@ std::string OutputPathInDir(const std::string &dir, const std::string &input, st
     std::string path = dir.empty() ? std::string(".") : dir;
     if (path.back() != '/' && path.back() != '\\') path += '\\';
     return path + base + std::string(extension);
+}
+
+// Held whole until this layer writes as it goes.
+std::string WriteOutput(const std::string &path, const OutputProducer &produce) {
+    std::ostringstream out;
+    if (std::string failed = produce(out); !failed.empty()) return failed;
+    const std::string text = std::move(out).str();
+    return WriteOutput(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace gdfconv

@@ -35,6 +35,7 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
     run.capture = std::move(picture.capture);
     run.recording = picture.records;
     run.metafile = std::move(picture.metafile);
+    run.colorTable = std::move(picture.colorTable);
     run.pictureBegun = picture.pictureBegun;
     return run;
 }

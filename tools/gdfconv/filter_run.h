@@ -11,6 +11,7 @@
 
 #include "zplayers/capture.h"
 #include "zplayers/recording.h"
+#include "zplayers/style.h"
 
 namespace gdfconv {
 
@@ -27,6 +28,7 @@ struct FilterRun {
     std::unique_ptr<qzgdi::Capture> capture; // holds `recording`
     qzgdi::RecordSpan recording;             // drawing calls and status callback calls, in order
     std::vector<uint8_t> metafile;           // bytes of the metafile handed back to the host
+    std::vector<qzgdi::style::Color> colorTable; // the profile's colours, when it says to use them
     bool pictureBegun = false;               // the recording holds a begun picture
     bool timedOut = false;                   // stopped at the time limit
     bool stoppedBySignal = false;

@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kTimeout, kHelp
+    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kTimeout, kHelp
 };
 
 const option kLongOptions[] = {
@@ -39,6 +39,7 @@ const option kLongOptions[] = {
     {"info", no_argument, nullptr, kInfo},
     {"json", no_argument, nullptr, kJson},
     {"max-input", required_argument, nullptr, kMaxInput},
+    {"max-memory", required_argument, nullptr, kMaxMemory},
     {"timeout", required_argument, nullptr, kTimeout},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, 'v'},
@@ -245,6 +246,12 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
         options.maxInput = *bytes;
         break;
     }
+    case kMaxMemory: {
+        const auto bytes = ParseByteCount(value);
+        if (!bytes || *bytes == 0) return bad("expected a size such as 1G, 512M or 100000000");
+        options.maxMemory = *bytes;
+        break;
+    }
     case kTimeout: {
         const auto seconds = Number(value);
         if (!seconds || *seconds < 0 || *seconds > 1e7) return bad("expected seconds (0: no limit)");
@@ -401,6 +408,7 @@ std::string HelpText() {
            "      --strict             treat problems inside a picture as failures\n"
            "      --timeout SECONDS    give up on a file after this long (default: never)\n"
            "      --max-input SIZE     largest standard input or FIFO read (default 4G)\n"
+           "      --max-memory SIZE    most the conversions hold together (default 1G)\n"
            "      --info               describe each picture instead of converting it\n"
            "      --json               with --info: as JSON\n"
            "  -q, --quiet              no progress bar, summary or warnings\n"

@@ -47,6 +47,7 @@ struct Options {
     bool info = false;
     bool json = false;
     uint64_t maxInput = uint64_t(4) << 30; // bytes from standard input or a FIFO
+    uint64_t maxMemory = uint64_t(1) << 30; // what the conversions hold together
     double timeout = 0;                     // seconds per file; 0: none
 };
 

@@ -42,7 +42,7 @@ qzgdi::style::Look LookOf(const RenderSettings &settings) {
 }
 
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   std::string &error) {
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error) {
     const auto page = PageFor(qzgdi::style::PictureWindow(picture), settings.size, format == Format::Png, error);
     if (!page) return {};
     zrender::RenderOptions options;
@@ -52,6 +52,7 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     options.background = PageColor(settings.background);
     options.backgroundAlpha = uint8_t(settings.background.alpha);
     options.look = LookOf(settings);
+    options.colorTable = colorTable;
     zrender::RenderOutput output;
     switch (format) {
     case Format::Svg: output = zrender::RenderSvg(picture, options); break;

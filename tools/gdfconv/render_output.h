@@ -30,7 +30,8 @@ void ReleaseRenderCaches();
 qzgdi::style::Look LookOf(const RenderSettings &settings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
+// `colorTable`: the profile's colours for the base palette (empty: none).
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   std::string &error);
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error);
 
 }  // namespace gdfconv

@@ -1,18 +1,16 @@
 #include "trace_output.h"
 
-#include <sstream>
-#include <string>
+#include <ostream>
 
 #include "zplayers/trace.h"
 
 namespace gdfconv {
 
-std::vector<uint8_t> TraceBytes(qzgdi::RecordSpan recording, int32_t result) {
-    std::ostringstream out;
-    qzgdi::WriteTrace(recording, out);
+std::string WriteRunTrace(qzgdi::RecordSpan recording, int32_t result, std::ostream &out) {
+    // A failed write is told by the output itself; what remains is memory.
+    if (!qzgdi::WriteTrace(recording, out)) return "not enough memory to write the trace";
     out << "Result " << result << '\n';
-    const std::string text = std::move(out).str();
-    return {text.begin(), text.end()};
+    return {};
 }
 
 }  // namespace gdfconv

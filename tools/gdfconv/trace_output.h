@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <iosfwd>
+#include <string>
 
 #include "zplayers/recording.h"
 
 namespace gdfconv {
 
-std::vector<uint8_t> TraceBytes(qzgdi::RecordSpan recording, int32_t result);
+// Writes the trace to `out` as it is made; empty, or why it could not be
+// written whole.
+std::string WriteRunTrace(qzgdi::RecordSpan recording, int32_t result, std::ostream &out);
 
 }  // namespace gdfconv

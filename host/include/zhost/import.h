@@ -14,6 +14,7 @@
 
 #include "zplayers/capture.h"
 #include "zplayers/recording.h"
+#include "zplayers/style.h"
 
 namespace zhost {
 
@@ -34,6 +35,9 @@ struct ImportedPicture {
     std::unique_ptr<qzgdi::Capture> capture;  // holds `records`
     qzgdi::RecordSpan records;                // drawing calls and status callback calls, in order
     std::vector<uint8_t> metafile;            // the metafile handed back, when it was wanted
+    // The profile's colour table as the setup read it, when its source is not
+    // FILE: entry i is the colour of palette index i. Empty otherwise.
+    std::vector<qzgdi::style::Color> colorTable;
     bool pictureBegun = false;                // the records hold a begun picture
 };
 

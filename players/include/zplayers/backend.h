@@ -100,6 +100,8 @@ public:
 
 struct WalkOptions {
     Look look = Look::Paper;
+    // A host's colour table for the base palette (Palette::SetColorTable); empty: none.
+    std::vector<Color> colorTable;
     // Largest distance of flattened arcs from the true curve, as a fraction
     // of the window's larger side.
     double arcTolerance = 1.0 / 4000;
@@ -110,6 +112,8 @@ struct WalkOptions {
 Rect PictureWindow(RecordSpan picture);
 
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
-void WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
+// Never throws: when memory runs out it stops there, ends the backend's
+// picture as it stands and answers false.
+[[nodiscard]] bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
 
 }  // namespace qzgdi::style

@@ -47,6 +47,10 @@ public:
     explicit Palette(Look look = Look::Paper);
     void Set(int32_t first, std::span<const Rgb> colors);
     void Set(int32_t first, std::initializer_list<Rgb> colors) { Set(first, std::span(colors.begin(), colors.size())); }
+    // A host's colour table (a profile's Color entries): entry i is drawn for
+    // index i where the base palette stands, in either look. Image palettes
+    // are drawn as sent.
+    void SetColorTable(std::span<const Color> table);
     // The colour drawn for a palette index. Indices outside 0..255 draw as
     // the neutral colour (index 7).
     Color Resolve(int32_t index) const;
@@ -57,6 +61,8 @@ public:
 private:
     std::array<Color, kSize> entries_{};
     std::array<bool, kSize> fromBase_{};
+    std::array<Color, kSize> table_{};
+    size_t tableSize_ = 0;
     Look look_;
 };
 

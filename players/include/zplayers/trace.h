@@ -13,8 +13,10 @@ namespace qzgdi {
 
 // One line, without its line feed.
 std::string TraceLine(const Record &record);
-// Every record, each line ending in '\n'.
-void WriteTrace(RecordSpan recording, std::ostream &out);
+// Every record, each line ending in '\n', written as it is made: the memory
+// it takes is a few buffers, whatever the size of the picture. Never throws;
+// false (and `out` bad) when `out` failed or memory ran out part way.
+bool WriteTrace(RecordSpan recording, std::ostream &out);
 // The shortest text that reads back to the same double.
 std::string FormatReal(double value);
 // Between double quotes, with \" \\ and \xHH escapes.

@@ -25,6 +25,8 @@ struct RenderOptions {
     // The look (paper: neutral colour black, background colour white;
     // screen: the palette as sent); unset: DecideLook's rule.
     std::optional<qzgdi::style::Look> look;
+    // A host's colour table for the base palette (a profile's Color entries); empty: none.
+    std::vector<qzgdi::style::Color> colorTable;
 };
 
 // The one rule every output follows: the look asked for, else the screen
@@ -36,6 +38,9 @@ qzgdi::style::Look DecideLook(const qzgdi::style::Color &background, uint8_t alp
 qzgdi::style::Look LookFor(const qzgdi::style::Color &background);
 // The look of these options.
 qzgdi::style::Look LookOf(const RenderOptions &options);
+
+// The error of a picture that memory ran out for (the players never throw).
+inline constexpr char kOutOfMemory[] = "not enough memory to draw the picture";
 
 // What a player produced: the file's bytes, or a message saying why not.
 struct RenderOutput {

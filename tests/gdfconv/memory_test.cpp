@@ -1,0 +1,112 @@
+// Memory near its end: pictures that ask for more than a conversion may hold
+// fail alone or draw without what does not fit, and nothing aborts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "run_program.h"
+#include "support/gdf_writer.h"
+
+namespace gdfconv_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using zt::ByteString;
+using zt::GdfWriter;
+using zt::Join;
+
+std::string Sample() { return std::string(ZARED_SOURCE_DIR) + "/samples/showcase.gdf"; }
+
+// A one-bit 32767 x 32767 image (134 MB) begun and ended at once.
+void LargestImage(GdfWriter &gdf, int dataOrders) {
+    gdf.Order(0xD1, Join({gdf.Point(0, 800), {0, 0}, GdfWriter::Int16(32767), GdfWriter::Int16(32767)}));
+    for (int i = 0; i < dataOrders; ++i) gdf.Order(0x92, ByteString(255, 0xAA));
+    gdf.Order(0x93);
+}
+
+// Thirty such images in 432 bytes: 4 GB asked for.
+std::vector<uint8_t> ImageBomb() {
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    for (int i = 0; i < 30; ++i) LargestImage(gdf, 0);
+    return gdf.Bytes();
+}
+
+bool StartsAny(const std::vector<std::string> &lines, const std::string &start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(start, 0) == 0; });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;  // the sanitizer's shadow takes terabytes of it
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// A batch of an image bomb and an ordinary picture, run under 3 GB of
+// address space: each file is finished (the bomb with the images that fit
+// the memory limit), whatever the output.
+TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
+    if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
+    TempDir dir;
+    WriteFile(dir / "bomb.gdf", ImageBomb());
+    WriteFile(dir / "ordinary.gdf", ReadFile(Sample()));
+    for (const std::string format : {"trace", "svg", "png", "emf"}) {
+        const std::string out = dir / ("out-" + format);
+        const auto run = RunProgram("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" \"$@\"", GDFCONV_PATH, "-q",
+                                                "-j", "2", "-f", format, "--output-dir", out, dir / "bomb.gdf",
+                                                dir / "ordinary.gdf"});
+        EXPECT_EQ(run.exitCode, 0) << format << ": " << run.err;
+        EXPECT_THAT(ListDir(out), Contains(StartsWith("ordinary."))) << format;
+        EXPECT_THAT(ListDir(out), Contains(StartsWith("bomb."))) << format;
+        if (format == "trace") {
+            const auto lines = Lines(ReadFile(out + "/bomb.trace"));
+            EXPECT_TRUE(StartsAny(lines, "Status 3 27 ")) << "the images past the limit are told";
+            EXPECT_TRUE(StartsAny(lines, "DlImageRows ")) << "the images within it are drawn";
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "Result 0");
+        }
+    }
+}
+
+// A small --max-memory leaves the large image out, with status 27 in words,
+// and draws the rest; the default limit draws it.
+TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
+    TempDir dir;
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    gdf.Order(0xC1, gdf.Points({{0, 10}, {10, 10}}));
+    LargestImage(gdf, 1);
+    gdf.Order(0xC1, gdf.Points({{0, 20}, {10, 20}}));
+    WriteFile(dir / "image.gdf", gdf.Bytes());
+    for (const char *limit : {"16M", "1G"}) {
+        const bool small = std::string(limit) == "16M";
+        const auto trace = RunGdfconv({"--max-memory", limit, "-f", "trace", dir / "image.gdf", "-o", "-"});
+        EXPECT_EQ(trace.exitCode, 0) << limit << ": " << trace.err;
+        const auto lines = Lines(trace.out);
+        EXPECT_THAT(lines, Contains("DlPolyline 2 0 10 10 10")) << limit;
+        EXPECT_THAT(lines, Contains("DlPolyline 2 0 20 10 20")) << limit;
+        EXPECT_EQ(StartsAny(lines, "DlBeginImage "), !small) << limit;
+        const auto svg = RunGdfconv({"--max-memory", limit, "-f", "svg", dir / "image.gdf", "-o", dir / "image.svg"});
+        EXPECT_EQ(svg.exitCode, 0) << limit << ": " << svg.err;
+        if (small) {
+            EXPECT_THAT(svg.err, HasSubstr("warning: out of memory")) << limit;
+        } else {
+            EXPECT_THAT(svg.err, Not(HasSubstr("out of memory"))) << limit;
+            EXPECT_THAT(ReadFile(dir / "image.svg"), HasSubstr("<image")) << limit;
+        }
+    }
+}
+
+// The trace goes out as it is made; an output that cannot take it fails the file.
+TEST(Memory, ATraceThatCannotBeWrittenFailsTheFile) {
+    const auto run = RunGdfconv({"-f", "trace", Sample(), "-o", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("cannot write /dev/full"));
+}
+
+}  // namespace
+}  // namespace gdfconv_test
