@@ -14,6 +14,19 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The two digits of every byte, for the rows of images (the bulk of a
+// large trace): one look-up a byte, through plain pointers.
+struct HexPairs {
+    char digits[512];
+    constexpr HexPairs() : digits() {
+        for (int i = 0; i < 256; ++i) {
+            digits[2 * i] = kHex[i >> 4];
+            digits[2 * i + 1] = kHex[i & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
+
 // A quoted text token: printable bytes as they are, '"' and '\\' escaped,
 // every other byte as \xHH.
 void AppendText(std::string &out, std::string_view bytes) {
@@ -80,9 +93,11 @@ public:
             const size_t start = out_.size();
             out_.resize(start + part * 2);
             char *hex = out_.data() + start;
-            for (uint8_t byte : bytes.first(part)) {
-                *hex++ = kHex[byte >> 4];
-                *hex++ = kHex[byte & 15];
+            const char *pairs = kHexPairs.digits;
+            for (const uint8_t *from = bytes.data(), *end = from + part; from != end; ++from, hex += 2) {
+                const char *pair = pairs + 2 * size_t(*from);
+                hex[0] = pair[0];
+                hex[1] = pair[1];
             }
             bytes = bytes.subspan(part);
             if (sink_ != nullptr && out_.size() >= kChunk) {

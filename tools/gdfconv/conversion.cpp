@@ -22,8 +22,10 @@ constexpr char kTextModeAdvice[] =
     "again in binary";
 constexpr size_t kLargestScan = size_t(1) << 30;
 
-std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
-                                  std::string &error) {
+// The library's metafile where it made the one asked for (not copied: it
+// can be large), else the picture drawn into `drawn`.
+const std::vector<uint8_t> &PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
+                                         std::vector<uint8_t> &drawn, std::string &error) {
     if (job.format == Format::Emf) {
         const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
         // The library's metafile is the paper look with the palette as sent.
@@ -38,14 +40,15 @@ std::vector<uint8_t> PictureBytes(const FilterRun &run, const Job &job, const Co
                 const Color &page = settings.render.background;
                 options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
             }
-            auto bytes = qzgdi::PlayEmf(run.recording, options);
-            if (bytes.empty())
+            drawn = qzgdi::PlayEmf(run.recording, options);
+            if (drawn.empty())
                 error = screen ? "the picture holds nothing to draw" : "the drawing library handed back no metafile";
-            return bytes;
+            return drawn;
         }
         return run.metafile;
     }
-    return RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
+    drawn = RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
+    return drawn;
 }
 
 std::vector<uint8_t> ReadForScan(const std::string &path) {
@@ -167,7 +170,8 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         outcome.warnings.clear();
         return outcome;
     } else {
-        const std::vector<uint8_t> bytes = PictureBytes(run, job, settings, error);
+        std::vector<uint8_t> drawn;
+        const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error);
         if (bytes.empty()) {
             outcome.failure = error;
             return outcome;
