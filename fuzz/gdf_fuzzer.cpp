@@ -17,7 +17,7 @@
 
 #include "fuzz_support.h"
 #include "zplayers/capture.h"
-#include "zplayers/trace.h"
+#include "zplayers/null_backend.h"
 #include "zplayers/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
@@ -66,11 +66,13 @@ int64_t LargestImage(const uint8_t *data, size_t size) {
     return largest;
 }
 
+// The walker into a backend that draws nothing: what is measured and searched
+// is the filter and the walker, not a writer's formatting.
 void PlayRecording(qzgdi::RecordSpan recording) {
-    size_t characters = 0;
-    for (const qzgdi::Record &record : recording) characters += qzgdi::TraceLine(record).size();
-    // Keep the result alive so that the player is not optimised away.
-    volatile size_t sink = characters;
+    qzgdi::style::NullBackend backend;
+    [[maybe_unused]] const bool whole = qzgdi::style::WalkPicture(recording, backend);
+    // Keep the result alive so that the walk is not optimised away.
+    volatile size_t sink = backend.items();
     (void)sink;
 }
 
