@@ -20,7 +20,12 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 
 // Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
 // fuzzers' seeds too), replayed only by the disabled test below until it is;
-// then they move up into the folder. None is open now.
+// then they move up into the folder. Open now:
+// - images-of-a-small-file-svg-time.gdf (found by gdf_fuzzer): 5.9 kB whose
+//   images make a 1.7 GB trace and about 1 GB of memory, and take 12 s as SVG
+//   in a release build (over 10 s to replay under the sanitizers): what the
+//   players and the trace spend on declared images is still bound only by the
+//   memory limit, not by what can be seen.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
