@@ -26,6 +26,8 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   in a release build (over 10 s to replay under the sanitizers): what the
 //   players and the trace spend on declared images is still bound only by the
 //   memory limit, not by what can be seen.
+// - segments/timeout-1, segments/timeout-2 (found by segments_fuzzer): inputs
+//   of that target that ran over 10 s under the sanitizers; not yet looked into.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
