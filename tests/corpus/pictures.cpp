@@ -10,11 +10,7 @@ using zt::ByteString;
 using zt::GdfWriter;
 using zt::Join;
 
-ByteString Ebcdic(const std::string &text) {
-    ByteString bytes;
-    for (char c : text) bytes.push_back(GdfWriter::ToEbcdic(c));
-    return bytes;
-}
+ByteString Ebcdic(const std::string &text) { return GdfWriter::ToEbcdic(text); }
 
 ByteString Bytes16(int v) { return GdfWriter::Int16(v); }
 

@@ -140,6 +140,12 @@ ByteString GdfWriter::ShortFloat(double v) {
             uint8_t(fraction)};
 }
 
+ByteString GdfWriter::ToEbcdic(std::string_view text) {
+    ByteString bytes;
+    for (char c : text) bytes.push_back(ToEbcdic(c));
+    return bytes;
+}
+
 uint8_t GdfWriter::ToEbcdic(char c) {
     if (c >= 'A' && c <= 'I') return uint8_t(0xC1 + (c - 'A'));
     if (c >= 'J' && c <= 'R') return uint8_t(0xD1 + (c - 'J'));

@@ -73,6 +73,7 @@ public:
     static ByteString ShortFloat(double v);
     // ASCII to EBCDIC for names (letters, digits, blank and a few marks).
     static uint8_t ToEbcdic(char c);
+    static ByteString ToEbcdic(std::string_view text);
 
 private:
     bool floatFormat_;
