@@ -292,19 +292,35 @@ std::vector<zrender::Raster> ReadEmfsInOneRun(const std::vector<Subject> &subjec
                                               const std::function<int(const std::string &)> &command) {
     const zt::TempDir work("zared-fidelity-" + reader);
     std::string list;
-    std::vector<std::string> outputs;
+    std::vector<std::string> outputs, lines;
     for (size_t i = 0; i < subjects.size(); ++i) {
         const std::string base = WriteEmf(subjects[i]);
         outputs.push_back(base + "." + reader + ".png");
         std::filesystem::remove(outputs.back());
-        list += std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\t" + drive + base +
-                ".emf\t" + drive + outputs.back() + "\n";
+        lines.push_back(std::to_string(pngs[i].width) + "\t" + std::to_string(pngs[i].height) + "\t" + drive + base +
+                        ".emf\t" + drive + outputs.back() + "\n");
+        list += lines.back();
     }
     const int status = command(work.Write("pictures.txt", list));
     EXPECT_EQ(status, 0) << "the " << reader << " player failed";
     std::vector<zrender::Raster> read;
     for (const std::string &output : outputs)
         read.push_back(std::filesystem::exists(output) ? ReadPngFile(output) : zrender::Raster{});
+    // A reader now and then writes a picture without anything on it (the
+    // office's export, seen once in many runs): those are read once more.
+    std::string again;
+    std::vector<size_t> retried;
+    const auto blank = [](const zrender::Raster &r) {
+        return r.pixels.empty() || std::all_of(r.pixels.begin(), r.pixels.end(), [&](uint32_t p) { return p == r.pixels[0]; });
+    };
+    for (size_t i = 0; i < read.size(); ++i) {
+        if (!blank(read[i]) || blank(pngs[i])) continue;
+        again += lines[i];
+        retried.push_back(i);
+    }
+    if (!retried.empty() && command(work.Write("again.txt", again)) == 0)
+        for (size_t i : retried)
+            if (std::filesystem::exists(outputs[i])) read[i] = ReadPngFile(outputs[i]);
     return read;
 }
 
