@@ -24,6 +24,10 @@ std::vector<uint8_t> Play(RecordSpan picture, const EmfOptions &options) {
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
     walk.colorTable = options.colorTable;
+    const emf::PointL size = emf::Player::PageFor(style::Normalized(style::PictureWindow(picture)));
+    walk.pageWidth = size.x;
+    walk.pageHeight = size.y;
+    walk.imageDetail = 1;  // the player samples images to its dots
     // Out of memory part way, the metafile holds the picture drawn so far.
     [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
     return player.TakeBytes();

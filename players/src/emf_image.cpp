@@ -44,14 +44,21 @@ void Player::Image(const style::ImageItem &item) {
     }
     if (size_t(outW) * size_t(outH) > kMaxPixels) return;
 
-    // Source pixel for column `column` of DIB row `dibRow` (DIB rows run bottom-up).
-    const auto source = [&](int32_t column, int32_t dibRow) {
+    // The source column of each DIB column and the source row of each DIB
+    // row (DIB rows run bottom-up), worked out once: the loops below run
+    // over every dot of what can be a page-sized bitmap.
+    std::vector<size_t> columnFrom(static_cast<size_t>(outW));
+    for (int32_t column = 0; column < outW; ++column) {
+        const int32_t columnOut = mirrorX ? outW - 1 - column : column;
+        columnFrom[size_t(column)] = size_t(int64_t(columnOut) * w / outW);
+    }
+    const auto sourceRow = [&](int32_t dibRow) {
         const int32_t fromTop = outH - 1 - dibRow;
         const int32_t rowOut = firstRowOnTop ? fromTop : outH - 1 - fromTop;
-        const int32_t columnOut = mirrorX ? outW - 1 - column : column;
-        const auto row = size_t(int64_t(rowOut) * h / outH);
-        const auto x = size_t(int64_t(columnOut) * w / outW);
-        return item.pixels[row * size_t(w) + x];
+        return item.pixels.data() + size_t(int64_t(rowOut) * h / outH) * size_t(w);
+    };
+    const auto same = [](const style::Color &a, const style::Color &b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
     };
 
     // Neighbouring pixels mostly share their colour: the map is asked only
@@ -60,14 +67,13 @@ void Player::Image(const style::ImageItem &item) {
     std::vector<style::Color> palette;
     bool paletted = true;
     for (int32_t r = 0; r < outH && paletted; ++r) {
-        bool haveLast = false;
-        uint32_t lastKey = 0;
+        const style::Color *row = sourceRow(r);
+        const style::Color *last = nullptr;
         for (int32_t column = 0; column < outW; ++column) {
-            const style::Color c = source(column, r);
-            if (haveLast && Key(c) == lastKey) continue;
-            haveLast = true;
-            lastKey = Key(c);
-            if (index.count(lastKey)) continue;
+            const style::Color &c = row[columnFrom[size_t(column)]];
+            if (last != nullptr && same(c, *last)) continue;
+            last = &c;
+            if (index.count(Key(c))) continue;
             if (palette.size() == 256) {
                 paletted = false;
                 break;
@@ -83,16 +89,15 @@ void Player::Image(const style::ImageItem &item) {
     std::vector<uint8_t> bits(size_t(stride) * size_t(outH), 0);
     for (int32_t r = 0; r < outH; ++r) {
         uint8_t *out = bits.data() + size_t(r) * stride;
-        bool haveLast = false;
-        uint32_t lastKey = 0;
+        const style::Color *row = sourceRow(r);
+        const style::Color *last = nullptr;
         uint8_t lastIndex = 0;
         for (int32_t column = 0; column < outW; ++column) {
-            const style::Color c = source(column, r);
+            const style::Color &c = row[columnFrom[size_t(column)]];
             if (paletted) {
-                if (!haveLast || Key(c) != lastKey) {
-                    haveLast = true;
-                    lastKey = Key(c);
-                    lastIndex = index[lastKey];
+                if (last == nullptr || !same(c, *last)) {
+                    last = &c;
+                    lastIndex = index[Key(c)];
                 }
                 // Indices packed from the high bits of each byte.
                 const auto bit = size_t(column) * bitCount;

@@ -68,13 +68,17 @@ std::vector<PointL> Player::Figure(const style::Figure &figure) const {
     return points;
 }
 
+PointL Player::PageFor(const Rect &window) {
+    const double width = window.x1 - window.x0;
+    const double height = window.y1 - window.y0;
+    const double longer = std::max(width, height);
+    return {std::max(1, int32_t(std::lround(kPageLongSide * width / longer))),
+            std::max(1, int32_t(std::lround(kPageLongSide * height / longer)))};
+}
+
 void Player::Begin(const style::PictureFrame &frame) {
     frame_ = frame;
-    const double width = frame.window.x1 - frame.window.x0;
-    const double height = frame.window.y1 - frame.window.y0;
-    const double longer = std::max(width, height);
-    page_.x = std::max(1, int32_t(std::lround(kPageLongSide * width / longer)));
-    page_.y = std::max(1, int32_t(std::lround(kPageLongSide * height / longer)));
+    page_ = PageFor(frame.window);
     mapping_ = style::MapWindowToPage(frame.window, page_.x, page_.y);
 
     writer_.Add(kSetPolyFillMode, Fields().U32(kAlternate));

@@ -18,6 +18,8 @@ class Player final : public style::Backend {
 public:
     // `page`: the page colour, in place of the look's own.
     explicit Player(std::optional<style::Color> page = std::nullopt) : pageColor_(page) {}
+    // The page, in logical units, that a (normalised) window is drawn on.
+    static PointL PageFor(const Rect &window);
     void Begin(const style::PictureFrame &frame) override;
     void Clip(const Rect &clip) override;
     void Path(const style::PathItem &item) override;

@@ -194,6 +194,13 @@ public:
         guard_ = {window_.x0 - margin, window_.y0 - margin, window_.x1 + margin, window_.y1 + margin};
         const double far = 10 * margin;
         textGuard_ = {window_.x0 - far, window_.y0 - far, window_.x1 + far, window_.y1 + far};
+        const bool pageKnown = std::isfinite(options.pageWidth) && options.pageWidth > 0 &&
+                               std::isfinite(options.pageHeight) && options.pageHeight > 0 &&
+                               std::isfinite(options.imageDetail) && options.imageDetail > 0;
+        imageBudget_ = imageBudgetLeft_ = std::max<size_t>(1, options.imageBudget);
+        if (pageKnown)
+            imagePixelsPerUnit_ =
+                MapWindowToPage(window_, options.pageWidth, options.pageHeight).scale * options.imageDetail;
     }
 
     // False when memory ran out: the backend then holds the picture drawn so far.
@@ -534,21 +541,25 @@ private:
         // not the size a picture declares.
         size_t step = 1;
         while ((columns / step) * (visibleRows / step) > kMaxImagePixels) ++step;
-        ImageItem item;
-        item.width = int32_t((columns + step - 1) / step);
-        item.height = int32_t((visibleRows + step - 1) / step);
         const auto at = [](double from, double to, size_t i, size_t count) {
             return from + (to - from) * double(i) / double(count);
         };
+        ImageItem item;
         item.rect = {at(whole.x0, whole.x1, column0, size_t(block.width)), at(whole.y0, whole.y1, row0, rows),
                      at(whole.x0, whole.x1, column1, size_t(block.width)), at(whole.y0, whole.y1, row1, rows)};
+        // Where the page is known, each way at most the pixels it can show.
+        size_t stepX = std::max(step, DetailStep(columns, item.rect.x1 - item.rect.x0));
+        size_t stepY = std::max(step, DetailStep(visibleRows, item.rect.y1 - item.rect.y0));
+        TakeFromImageBudget(columns, visibleRows, stepX, stepY);
+        item.width = int32_t((columns + stepX - 1) / stepX);
+        item.height = int32_t((visibleRows + stepY - 1) / stepY);
         item.pixels.reserve(size_t(item.width) * size_t(item.height));
         Color colors[16];
         for (int i = 0; i < 16; ++i) colors[i] = palette_.Resolve(i);
         RowCursor cursor(block, stride);
-        for (size_t y = row0; y < row1; y += step) {
+        for (size_t y = row0; y < row1; y += stepY) {
             const uint8_t *row = cursor.Row(y);
-            for (size_t x = column0; x < column1; x += step) {
+            for (size_t x = column0; x < column1; x += stepX) {
                 const int value = block.depth == -1 ? (row[x / 8] >> (7 - x % 8)) & 1
                                                 : (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 item.pixels.push_back(colors[value]);
@@ -556,6 +567,36 @@ private:
         }
         item.mix = mix_;
         backend_.Image(item);
+    }
+
+    // The sampling step that leaves `count` pixels across `extent` device
+    // units no fewer than the page shows there (1: keep every pixel).
+    size_t DetailStep(size_t count, double extent) const {
+        if (imagePixelsPerUnit_ <= 0) return 1;
+        const double shown = std::ceil(std::fabs(extent) * imagePixelsPerUnit_);
+        if (!std::isfinite(shown) || shown >= double(count)) return 1;
+        return std::max<size_t>(1, count / size_t(std::max(1.0, shown)));
+    }
+
+    // What all the images of a picture hand on is bounded too, or many
+    // images, each within the page, would cost as much as their recording:
+    // each time the budget is spent, the images that follow are sampled
+    // twice as coarsely with a fresh budget. A recording then needs four
+    // times the pixels for each further budget, so the total stays a few
+    // budgets.
+    void TakeFromImageBudget(size_t columns, size_t rows, size_t &stepX, size_t &stepY) {
+        const auto pixels = [&] {
+            return ((columns + stepX * coarsening_ - 1) / (stepX * coarsening_)) *
+                   ((rows + stepY * coarsening_ - 1) / (stepY * coarsening_));
+        };
+        while (pixels() > imageBudgetLeft_ && coarsening_ < columns + rows) {
+            coarsening_ *= 2;
+            imageBudgetLeft_ = imageBudget_;
+        }
+        const size_t count = pixels();
+        imageBudgetLeft_ -= std::min(count, imageBudgetLeft_);
+        stepX *= coarsening_;
+        stepY *= coarsening_;
     }
 
     void On(const auto &) {}  // records that draw nothing
@@ -567,6 +608,8 @@ private:
     Rect guard_, textGuard_;  // drawing beyond these cannot reach the page
     PictureFrame frame_;
     double nominal_ = 1, tolerance_ = 1;
+    double imagePixelsPerUnit_ = 0;  // 0: images not sampled to the page
+    size_t imageBudget_ = 0, imageBudgetLeft_ = 0, coarsening_ = 1;
 
     int32_t lineStyle_ = 1, borderStyle_ = 1;
     double lineWidth_ = 1, borderWidth_ = 1;

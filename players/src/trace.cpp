@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <ostream>
@@ -26,6 +27,19 @@ struct HexPairs {
     }
 };
 constexpr HexPairs kHexPairs;
+
+// The rows of an image that its picture never filled are zeros, often
+// hundreds of megabytes of them: a run of zero bytes is found a block at a
+// time and written at once.
+constexpr size_t kZeroBlock = 4096;
+constexpr uint8_t kZeros[kZeroBlock] = {};
+
+size_t ZeroRun(const uint8_t *from, const uint8_t *end) {
+    const uint8_t *run = from;
+    while (size_t(end - run) >= kZeroBlock && std::memcmp(run, kZeros, kZeroBlock) == 0) run += kZeroBlock;
+    while (run != end && *run == 0) ++run;
+    return size_t(run - from);
+}
 
 // A quoted text token: printable bytes as they are, '"' and '\\' escaped,
 // every other byte as \xHH.
@@ -94,10 +108,18 @@ public:
             out_.resize(start + part * 2);
             char *hex = out_.data() + start;
             const char *pairs = kHexPairs.digits;
-            for (const uint8_t *from = bytes.data(), *end = from + part; from != end; ++from, hex += 2) {
-                const char *pair = pairs + 2 * size_t(*from);
+            for (const uint8_t *from = bytes.data(), *end = from + part; from != end;) {
+                if (*from == 0) {
+                    const size_t zeros = ZeroRun(from, end);
+                    std::memset(hex, '0', 2 * zeros);
+                    hex += 2 * zeros;
+                    from += zeros;
+                    continue;
+                }
+                const char *pair = pairs + 2 * size_t(*from++);
                 hex[0] = pair[0];
                 hex[1] = pair[1];
+                hex += 2;
             }
             bytes = bytes.subspan(part);
             if (sink_ != nullptr && out_.size() >= kChunk) {

@@ -346,6 +346,9 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     style::WalkOptions walk;
     walk.look = LookOf(options);
     walk.colorTable = options.colorTable;
+    walk.pageWidth = pageWidth;
+    walk.pageHeight = pageHeight;
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) walk.imageDetail = style::WalkOptions::kVectorDetail;
     if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));

@@ -398,6 +398,9 @@ RenderOutput Render(qzgdi::RecordSpan picture, const RenderOptions &options) {
     style::WalkOptions walk;
     walk.look = LookOf(options);
     walk.colorTable = options.colorTable;
+    walk.pageWidth = double(std::lround(size.width));
+    walk.pageHeight = double(std::lround(size.height));
+    walk.imageDetail = style::WalkOptions::kVectorDetail;
     if (!style::WalkPicture(picture, backend, walk)) {
         out.error = kOutOfMemory;
         return out;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <utility>
 
 #include "zplayers/backend.h"
 #include "render_support.h"
@@ -468,6 +469,87 @@ TEST(StyleWalker, BandsOfOneImageAreJoined) {
     EXPECT_EQ(c.images[0].pixels, (std::vector<Color>{b, a, a, b}));
     EXPECT_EQ(c.images[0].rect, (qzgdi::Rect{0, 1000, 1000, 200}));
     EXPECT_EQ(c.images[1].pixels, (std::vector<Color>{b, b}));
+}
+
+// Keeps only the size of each image the walker hands on.
+struct ImageSizes final : Backend {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    std::vector<Color> firstColumn;  // of the first image
+    void Begin(const PictureFrame &) override {}
+    void Clip(const qzgdi::Rect &) override {}
+    void Path(const PathItem &) override {}
+    void Text(const TextItem &) override {}
+    void Image(const ImageItem &i) override {
+        if (sizes.empty())
+            for (int32_t y = 0; y < i.height; ++y) firstColumn.push_back(i.pixels[size_t(y) * size_t(i.width)]);
+        sizes.emplace_back(i.width, i.height);
+    }
+    void End() override {}
+};
+
+// An image of 1-bit rows whose set rows are those with `setRow(y)` true.
+Picture &RowsImage(Picture &p, qzgdi::Rect rect, int32_t width, int32_t height, bool (*setRow)(int32_t)) {
+    const size_t stride = size_t((width + 31) / 32 * 4);
+    std::vector<uint8_t> bytes(stride * size_t(height), 0);
+    for (int32_t y = 0; y < height; ++y)
+        if (setRow(y)) std::fill_n(bytes.begin() + std::ptrdiff_t(size_t(y) * stride), stride, uint8_t(0xFF));
+    return p.Image(rect, width, height, -1, std::move(bytes));
+}
+
+// A large image drawn small is handed on with about the pixels the page
+// shows there (each way on its own), sampled from its own rows; without a
+// page it keeps them all.
+TEST(StyleWalker, ImagesKeepNoMorePixelsThanThePageShows) {
+    Picture p;
+    p.Palette(0, {{10, 20, 30}, {40, 50, 60}});
+    // 2000 x 1600 pixels on 100 x 50 units of the 1000-unit window; every 32nd row set.
+    RowsImage(p, {0, 100, 100, 50}, 2000, 1600, [](int32_t y) { return y % 32 == 0; });
+    struct Case {
+        double page, detail;
+        int32_t width, height;
+    } cases[] = {
+        {0, 2, 2000, 1600},        // page not known: every pixel
+        {500, 1, 50, 25},          // 0.5 page pixels per unit
+        {500, 2, 100, 50},
+        {4000, 1, 400, 200},
+        {100000, 1, 2000, 1600},   // the page shows more than the image has
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << ", detail " << c.detail);
+        ImageSizes sizes;
+        WalkOptions options;
+        options.pageWidth = options.pageHeight = c.page;
+        options.imageDetail = c.detail;
+        ASSERT_TRUE(WalkPicture(p, sizes, options));
+        ASSERT_EQ(sizes.sizes.size(), 1u);
+        EXPECT_EQ(sizes.sizes[0], std::make_pair(c.width, c.height));
+        const int32_t step = 1600 / c.height, setEvery = std::max(1, 32 / step);
+        const auto set = std::count(sizes.firstColumn.begin(), sizes.firstColumn.end(), Color{40, 50, 60});
+        EXPECT_EQ(set, (c.height + setEvery - 1) / setEvery);
+    }
+}
+
+// Many images, each within what the page shows, do not hand on all that
+// their recording holds: each time the picture's budget is spent, those
+// that follow are sampled twice as coarsely, so the total stays within a
+// few budgets.
+TEST(StyleWalker, ImagesOfAPictureHandOnABoundedTotal) {
+    Picture p;
+    constexpr int kImages = 200;
+    for (int i = 0; i < kImages; ++i) RowsImage(p, {0, 1000, 1000, 0}, 256, 256, [](int32_t y) { return y % 2 == 0; });
+    ImageSizes sizes;
+    WalkOptions options;
+    options.pageWidth = options.pageHeight = 256;
+    options.imageDetail = 1;
+    options.imageBudget = 16 * 256 * 256;
+    ASSERT_TRUE(WalkPicture(p, sizes, options));
+    ASSERT_EQ(sizes.sizes.size(), size_t(kImages));
+    EXPECT_EQ(sizes.sizes[15], std::make_pair(256, 256));  // the budget's worth as the page shows them
+    EXPECT_EQ(sizes.sizes[16], std::make_pair(128, 128));
+    EXPECT_EQ(sizes.sizes[16 + 64], std::make_pair(64, 64));
+    size_t total = 0;
+    for (const auto &[w, h] : sizes.sizes) total += size_t(w) * size_t(h);
+    EXPECT_LT(total, 3 * options.imageBudget);
 }
 
 // Memory that runs out in a backend ends the picture as it stands: the

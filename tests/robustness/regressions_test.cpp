@@ -18,21 +18,11 @@ namespace {
 
 const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / "tests" / "robustness" / "regressions";
 
-// Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
-// fuzzers' seeds too), replayed only by the disabled test below until it is;
-// then they move up into the folder. Open now:
-// - images-of-a-small-file-svg-time.gdf (found by gdf_fuzzer): 5.9 kB whose
-//   images make a 1.7 GB trace and about 1 GB of memory, and take 12 s as SVG
-//   in a release build (over 10 s to replay under the sanitizers): what the
-//   players and the trace spend on declared images is still bound only by the
-//   memory limit, not by what can be seen.
-// - segments/timeout-1, segments/timeout-2 (found by segments_fuzzer): inputs
-//   of that target that ran over 10 s under the sanitizers; not yet looked into.
-std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
+// An input whose fault is not mended yet is kept out of this folder (and the
+// fuzzers' seeds) until it is, so that these tests hold.
+std::vector<std::filesystem::path> Inputs() {
     std::vector<std::filesystem::path> inputs;
-    std::error_code missing;  // an empty awaiting-fix/ is not kept
-    for (const auto &entry :
-         std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder, missing)) {
+    for (const auto &entry : std::filesystem::directory_iterator(kFolder)) {
         if (entry.path().extension() == ".gdf") inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
@@ -53,7 +43,7 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
     }
 }
 
-TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
+TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs()); }
 
 // The findings of the other fuzz targets, in a folder named after each, are
 // replayed through the target itself: each must finish within the budget and
@@ -82,9 +72,6 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
         }
     }
 }
-
-// Disabled: the inputs of awaiting-fix/, when there are any, fail it.
-TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
 
 }  // namespace
 }  // namespace robust

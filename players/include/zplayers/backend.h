@@ -105,6 +105,19 @@ struct WalkOptions {
     // Largest distance of flattened arcs from the true curve, as a fraction
     // of the window's larger side.
     double arcTolerance = 1.0 / 4000;
+    // The page the window is fitted on (MapWindowToPage), in the output's
+    // pixels; 0 when not known. An image with more pixels than the page
+    // shows is handed on sampled down to `imageDetail` pixels per page pixel
+    // each way, so that its cost follows what can be seen, not the size a
+    // picture declares. A raster output shows one (two keep a margin for its
+    // own sampling); outputs that are zoomed or printed keep kVectorDetail.
+    double pageWidth = 0, pageHeight = 0;
+    double imageDetail = 2;
+    // 768 dpi on a 96 dpi page: beyond what a printer or a zoom shows of an image.
+    static constexpr double kVectorDetail = 8;
+    // The pixels all the images of a picture hand on (two 4096 x 4096
+    // blocks) before those that follow are sampled more coarsely.
+    size_t imageBudget = size_t(2) * 4096 * 4096;
 };
 
 // The window the picture shows: the first usable DlSetWindow, else the
