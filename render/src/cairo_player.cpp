@@ -133,6 +133,9 @@ public:
         cairo_matrix_t m;
         cairo_matrix_multiply(&m, &glyph, &device_);
         if (!Invertible(m) || !GlyphsDrawable(m.xx / pixel_, m.yx / pixel_, m.xy / pixel_, m.yy / pixel_)) {
+            // A failure inside the rasteriser would end the whole drawing
+            // and stay with the cached font for every later picture.
+            textPassedOver_ = true;
             cairo_restore(cr_);
             return;
         }
@@ -204,6 +207,9 @@ public:
         cairo_paint(cr_);
         cairo_pattern_destroy(drawing);
     }
+
+    // Whether some text was passed over because the rasterisers cannot make its glyphs.
+    bool TextPassedOver() const { return textPassedOver_; }
 
 private:
     struct Underpainted {
@@ -331,13 +337,16 @@ private:
     uint8_t pageAlpha_;
     bool vector_;
     style::PageMapping mapping_;
+    bool textPassedOver_ = false;
     cairo_matrix_t device_{};
     qzgdi::Rect clip_{};
     std::vector<Underpainted> underpainted_;
 };
 
+// Draws the picture; an error in words, else empty. What was passed over
+// goes to `warnings`.
 std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
-                 double pageWidth, double pageHeight, double pixelToSurface) {
+                 double pageWidth, double pageHeight, double pixelToSurface, std::vector<std::string> &warnings) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
     ContextPtr cr(cairo_create(surface), cairo_destroy);
@@ -350,6 +359,7 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     walk.pageHeight = pageHeight;
     if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) walk.imageDetail = style::WalkOptions::kVectorDetail;
     if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
+    if (backend.TextPassedOver()) warnings.push_back(kTextPassedOver);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
     return {};
@@ -384,7 +394,8 @@ Raster RenderRaster(qzgdi::RecordSpan picture, const RenderOptions &options) {
     const PixelSize size = SizeFor(picture, options);
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height),
                        cairo_surface_destroy);
-    if (!Play(picture, options, surface.get(), size.width, size.height, 1).empty()) return raster;
+    std::vector<std::string> warnings;
+    if (!Play(picture, options, surface.get(), size.width, size.height, 1, warnings).empty()) return raster;
     cairo_surface_flush(surface.get());
     const unsigned char *data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
@@ -452,7 +463,7 @@ RenderOutput Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderO
     if (format == CairoFormat::Png) {
         const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
         SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, 1);
+        out.error = Play(picture, options, surface.get(), size.width, size.height, 1, out.warnings);
         if (out.ok() && cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &out.bytes) !=
                             CAIRO_STATUS_SUCCESS)
             out.error = "cannot encode the PNG image";
@@ -463,7 +474,7 @@ RenderOutput Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderO
                                                       : cairo_ps_surface_create_for_stream(AppendBytes, &out.bytes, w, h),
                            cairo_surface_destroy);
         if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, toPoints);
+        out.error = Play(picture, options, surface.get(), size.width, size.height, toPoints, out.warnings);
         cairo_surface_finish(surface.get());
         if (out.ok() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             out.error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));

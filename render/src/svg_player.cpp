@@ -190,7 +190,11 @@ public:
         const DlPoint b{-(t.upDir.x + t.shear * t.baseDir.x), (t.upDir.y + t.shear * t.baseDir.y)};
         const DlPoint origin = mapping_.ToPage(
             {t.position.x + t.upDir.x * t.baselineShift, t.position.y + t.upDir.y * t.baselineShift});
-        if (!GlyphsDrawable(a.x * fontSize, a.y * fontSize, b.x * fontSize, b.y * fontSize)) return;
+        // Glyphs no rasteriser can make would fail in the reader instead.
+        if (!GlyphsDrawable(a.x * fontSize, a.y * fontSize, b.x * fontSize, b.y * fontSize)) {
+            textPassedOver_ = true;
+            return;
+        }
         // A plain rotation reads better than a matrix.
         const bool rotation = std::fabs(a.x - b.y) < 1e-9 && std::fabs(a.y + b.x) < 1e-9 &&
                               std::fabs(std::hypot(a.x, a.y) - 1) < 1e-9;
@@ -275,6 +279,9 @@ public:
     }
 
     void End() override { CloseGroup(); }
+
+    // Whether some text was passed over because the rasterisers cannot make its glyphs.
+    bool TextPassedOver() const { return textPassedOver_; }
 
     std::string Document() const {
         std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -382,6 +389,7 @@ private:
     int clipCount_ = 0, patternCount_ = 0;
     style::UpscaleBudget upscaleBudget_;
     bool groupOpen_ = false;
+    bool textPassedOver_ = false;
 };
 
 }  // namespace
@@ -405,6 +413,7 @@ RenderOutput Render(qzgdi::RecordSpan picture, const RenderOptions &options) {
         out.error = kOutOfMemory;
         return out;
     }
+    if (backend.TextPassedOver()) out.warnings.push_back(kTextPassedOver);
     const std::string doc = backend.Document();
     out.bytes.assign(doc.begin(), doc.end());
     return out;

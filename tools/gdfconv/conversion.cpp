@@ -25,7 +25,8 @@ constexpr size_t kLargestScan = size_t(1) << 30;
 // The library's metafile where it made the one asked for (not copied: it
 // can be large), else the picture drawn into `drawn`.
 const std::vector<uint8_t> &PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
-                                         std::vector<uint8_t> &drawn, std::string &error) {
+                                         std::vector<uint8_t> &drawn, std::string &error,
+                                         std::vector<std::string> &warnings) {
     if (job.format == Format::Emf) {
         const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
         // The library's metafile is the paper look with the palette as sent.
@@ -47,7 +48,7 @@ const std::vector<uint8_t> &PictureBytes(const FilterRun &run, const Job &job, c
         }
         return run.metafile;
     }
-    drawn = RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
+    drawn = RenderPicture(run.recording, job.format, settings.render, run.colorTable, error, warnings);
     return drawn;
 }
 
@@ -171,7 +172,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         return outcome;
     } else {
         std::vector<uint8_t> drawn;
-        const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error);
+        const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error, outcome.warnings);
         if (bytes.empty()) {
             outcome.failure = error;
             return outcome;

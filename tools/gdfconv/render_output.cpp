@@ -42,7 +42,8 @@ qzgdi::style::Look LookOf(const RenderSettings &settings) {
 }
 
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error) {
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error,
+                                   std::vector<std::string> &warnings) {
     const auto page = PageFor(qzgdi::style::PictureWindow(picture), settings.size, format == Format::Png, error);
     if (!page) return {};
     zrender::RenderOptions options;
@@ -68,6 +69,7 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
         error = output.error;
         return {};
     }
+    warnings.insert(warnings.end(), output.warnings.begin(), output.warnings.end());
     if (output.bytes.empty()) error = "the picture could not be drawn";
     return std::move(output.bytes);
 }

@@ -31,7 +31,9 @@ qzgdi::style::Look LookOf(const RenderSettings &settings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 // `colorTable`: the profile's colours for the base palette (empty: none).
+// What the player passed over is added to `warnings`.
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error);
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error,
+                                   std::vector<std::string> &warnings);
 
 }  // namespace gdfconv

@@ -42,10 +42,18 @@ qzgdi::style::Look LookOf(const RenderOptions &options);
 // The error of a picture that memory ran out for (the players never throw).
 inline constexpr char kOutOfMemory[] = "not enough memory to draw the picture";
 
+// The warning of a picture whose text the font rasterisers cannot make
+// (an em below 1/1000 or above 10000 pixels, or stretched more than 500
+// times one way than the other): such text is passed over, the rest drawn.
+inline constexpr char kTextPassedOver[] =
+    "text too large, too small or too distorted to draw was passed over";
+
 // What a player produced: the file's bytes, or a message saying why not.
 struct RenderOutput {
     std::vector<uint8_t> bytes;
     std::string error;  // empty on success
+    // What was passed over in drawing, in words, each said once a picture.
+    std::vector<std::string> warnings;
     bool ok() const { return error.empty(); }
 };
 
