@@ -159,6 +159,28 @@ TEST_F(CommandLine, ProblemsInsideAPictureAreWarningsUnlessStrict) {
     EXPECT_EQ(RunGdfconv({"-q", cut, output}).err, "");
 }
 
+// Text whose glyphs no rasteriser can make (two strings in a cell far
+// taller than the picture, on a page 3000 pixels wide) is told once for the
+// picture, and the rest is drawn.
+TEST_F(CommandLine, TextTooLargeToDrawIsOneWarning) {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    const zt::ByteString ab = zt::GdfWriter::ToEbcdic("AB");
+    gdf.Order(0x33, gdf.Point(10, 5000)).Order(0x83, ab).Order(0x83, ab);
+    gdf.Order(0x33, gdf.Point(10, 20)).Order(0x83, ab);
+    const std::string input = dir_ / "large-text.gdf";
+    WriteFile(input, std::string(gdf.Bytes().begin(), gdf.Bytes().end()));
+    for (const char *extension : {".png", ".pdf", ".svg"}) {
+        const std::string output = dir_ / (std::string("large-text") + extension);
+        const auto run = RunGdfconv({"-w", "3000", input, output});
+        EXPECT_EQ(run.exitCode, 0) << extension;
+        EXPECT_THAT(run.ErrLines(), ElementsAre("gdfconv: " + input + ": warning: text too large, too small or too "
+                                                "distorted to draw was passed over"))
+            << extension;
+        EXPECT_TRUE(Exists(output)) << extension;
+    }
+}
+
 TEST_F(CommandLine, InputNamesLongerThanTheFilterTakesAreConverted) {
     std::string deep = dir_.path();
     while (deep.size() < 300) {
