@@ -179,6 +179,11 @@ TEST_F(CommandLine, TextTooLargeToDrawIsOneWarning) {
             << extension;
         EXPECT_TRUE(Exists(output)) << extension;
     }
+    const std::string strictOutput = dir_ / "strict.png";
+    const auto strict = RunGdfconv({"--strict", "-w", "3000", input, strictOutput});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_THAT(strict.ErrLines(), ElementsAre(AllOf(HasSubstr("passed over"), HasSubstr("--strict"))));
+    EXPECT_FALSE(Exists(strictOutput));
 }
 
 TEST_F(CommandLine, InputNamesLongerThanTheFilterTakesAreConverted) {

@@ -52,6 +52,14 @@ const std::vector<uint8_t> &PictureBytes(const FilterRun &run, const Job &job, c
     return drawn;
 }
 
+// Under --strict the problems are the failure, told once.
+void FailStrictly(Outcome &outcome) {
+    std::string all;
+    for (const auto &warning : outcome.warnings) all += (all.empty() ? "" : "; ") + warning;
+    outcome.failure = all + " (a failure under --strict)";
+    outcome.warnings.clear();
+}
+
 std::vector<uint8_t> ReadForScan(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes;
@@ -151,11 +159,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     } else if (run.result != 0) {
         outcome.failure = StatusWords(run.result, StatusContext::Returned);
     } else if (settings.strict && !outcome.warnings.empty()) {
-        // Told once: the problems are the failure.
-        std::string all;
-        for (const auto &warning : outcome.warnings) all += (all.empty() ? "" : "; ") + warning;
-        outcome.failure = all + " (a failure under --strict)";
-        outcome.warnings.clear();
+        FailStrictly(outcome);
     }
 
     // A trace is the record of the run: it goes out whatever the run found,
@@ -175,6 +179,11 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error, outcome.warnings);
         if (bytes.empty()) {
             outcome.failure = error;
+            return outcome;
+        }
+        // What drawing passed over is a problem inside the picture too.
+        if (settings.strict && !outcome.warnings.empty()) {
+            FailStrictly(outcome);
             return outcome;
         }
         writeError = WriteOutput(job.output, bytes);
