@@ -27,7 +27,7 @@ using qzgdi::detail::Operation;
 namespace op = qzgdi::detail::op;
 namespace rec = qzgdi::rec;
 
-void DlDeviceRecord::AfterCall(const Operation &operation) {
+void DlDeviceRecord::InjectAfter(const Operation &operation) {
     if (auto injected = qzgdi::detail::InjectedErrorAfter(operation.name)) {
         SetPending(injected->code, injected->operation);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "hooks.h"
 #include "qzgdi/dl.h"
 #include "zplayers/operations.h"
 #include "zplayers/recording.h"
@@ -43,7 +44,10 @@ struct DlDeviceRecord {
     void Append(const qzgdi::Record &record);
     void SetPending(int16_t code, int16_t operation) { pending = PendingError{code, operation}; }
     // Counts the call for the error-injection hook.
-    void AfterCall(const qzgdi::detail::Operation &operation);
+    void AfterCall(const qzgdi::detail::Operation &operation) {
+        if (qzgdi::detail::AnyInjection()) InjectAfter(operation);
+    }
+    void InjectAfter(const qzgdi::detail::Operation &operation);
 };
 
 namespace qzgdi::detail {

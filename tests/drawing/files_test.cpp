@@ -301,6 +301,56 @@ TEST_F(FilesTest, TemporaryFileKeepsBytesShortsDoublesAndRecords) {
     EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr) << "deleting again is harmless";
 }
 
+// The temporary file keeps one block at hand: what is written lands on disk
+// when another block is needed and when the file closes, and a stack that
+// grows across blocks and shrinks back reads what was written, with the
+// gaps left by a move past the end reading as zeros.
+TEST_F(FilesTest, TemporaryFileKeepsWhatIsWrittenAcrossItsBlocks) {
+    const std::string path = Path("stack.tmp");
+    DlFile file = DlOpenFile(path.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> expected;
+    for (int entry = 0; entry < 3000; ++entry) {  // 3000 x 18 bytes: four blocks
+        double values[2] = {entry + 0.5, -entry * 1e10};
+        const uint8_t trailer[2] = {uint8_t(entry), 16};
+        ASSERT_EQ(DlWriteDoubles(file, values, 2), 2);
+        ASSERT_EQ(DlWriteRecord(file, "CC", trailer, 1), 1);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(values);
+        expected.insert(expected.end(), bytes, bytes + 16);
+        expected.insert(expected.end(), trailer, trailer + 2);
+    }
+    // Pops from the top down to the first block read back every entry.
+    for (int entry = 2999; entry >= 0; entry -= 997) {
+        ASSERT_EQ(DlSeekFile(file, entry * 18, 0), entry * 18);
+        double values[2] = {};
+        ASSERT_EQ(DlReadDoubles(file, values, 2), 2);
+        EXPECT_EQ(values[0], entry + 0.5);
+        EXPECT_EQ(values[1], -entry * 1e10);
+    }
+    // Written over in the first block while a later one was kept.
+    const uint8_t over[3] = {1, 2, 3};
+    ASSERT_EQ(DlSeekFile(file, 16383, 0), 16383);
+    ASSERT_EQ(DlWriteBytes(file, over, 3), 3);  // across the first block's end
+    std::copy(over, over + 3, expected.begin() + 16383);
+    // Past the end: the gap reads as zeros.
+    const int32_t far = 200000;
+    ASSERT_EQ(DlSeekFile(file, far, 0), far);
+    ASSERT_EQ(DlWriteBytes(file, over, 3), 3);
+    expected.resize(size_t(far), 0);
+    expected.insert(expected.end(), over, over + 3);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), far + 3);
+    std::vector<uint8_t> back(expected.size() + 10, 0xFF);
+    ASSERT_EQ(DlSeekFile(file, 0, 0), 0);
+    EXPECT_EQ(DlReadBytes(file, back.data(), int32_t(back.size())), int32_t(expected.size()));
+    back.resize(expected.size());
+    EXPECT_EQ(back, expected);
+    DlCloseFile(file);
+
+    std::ifstream disk(path, std::ios::binary);
+    const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(disk)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, expected) << "everything written reaches the disk by the close";
+}
+
 TEST_F(FilesTest, NullOrClosedHandleFailsEverywhere) {
     DlFile stale = DlOpenFile(WriteFile("a", "abc").c_str(), nullptr, DL_OPEN_READ);
     ASSERT_NE(stale, nullptr);
