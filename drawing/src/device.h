@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "capture.h"
@@ -41,7 +42,23 @@ struct DlDeviceRecord {
     std::optional<qzgdi::Rect> window;
 
     // May throw std::bad_alloc.
-    void Append(const qzgdi::Record &record);
+    template <class Kind> void Append(const Kind &record) {
+        if (capture) {
+            {
+                std::lock_guard lock(capture->mutex);
+                if (!capture->closed) {
+                    capture->recording.Add(record);
+                    return;
+                }
+            }
+            qzgdi::detail::Detach(*this, true);
+        }
+        if (sequencing) qzgdi::detail::Sequence(*this);
+        own.Add(record);
+    }
+    void Append(const qzgdi::Record &record) {
+        std::visit([this](const auto &kind) { Append(kind); }, record);
+    }
     void SetPending(int16_t code, int16_t operation) { pending = PendingError{code, operation}; }
     // Counts the call for the error-injection hook.
     void AfterCall(const qzgdi::detail::Operation &operation) {
@@ -54,14 +71,15 @@ namespace qzgdi::detail {
 
 DlDeviceRecord *FindDevice(DrawingDevice device);
 
-// Records one call: `make(device)` gives the record, or nullopt when the call
-// has nothing to record (a null argument). Lack of memory leaves an error pending.
+// Records one call: `make(device)` gives the record (an optional of its
+// kind), or nullopt when the call has nothing to record (a null argument).
+// Lack of memory leaves an error pending.
 template <class Make>
 void RecordCall(DrawingDevice handle, const Operation &operation, Make &&make) {
     DlDeviceRecord *device = FindDevice(handle);
     if (device == nullptr) return;
     try {
-        std::optional<Record> record = make(*device);
+        auto record = make(*device);
         if (record) device->Append(*record);
     } catch (const std::bad_alloc &) {
         device->SetPending(DL_ERROR_NO_MEMORY, operation.number);
