@@ -22,18 +22,15 @@ public:
     }
 
     // The filter asks for the same device and file on every call: each
-    // thread remembers the last one it found until anything is removed.
+    // thread remembers the last one it found until anything is removed. The
+    // search itself is out of line, so that a call finding its handle there
+    // costs a few loads and compares.
     T *Find(const void *handle) const {
-        if (handle == nullptr) return nullptr;
-        thread_local LastFound last;
-        if (last.registry == this && last.handle == handle &&
+        const LastFound &last = lastFound_;
+        if (last.registry == this && last.handle == handle && handle != nullptr &&
             last.generation == generation_.load(std::memory_order_acquire))
             return last.item;
-        std::lock_guard lock(mutex_);
-        auto found = items_.find(handle);
-        if (found == items_.end()) return nullptr;  // a miss is not kept: the address may be added later
-        last = {this, handle, generation_.load(std::memory_order_relaxed), found->second.get()};
-        return last.item;
+        return Search(handle);
     }
 
     template <class Visit>
@@ -62,9 +59,26 @@ private:
         T *item = nullptr;
     };
 
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    T *Search(const void *handle) const {
+        if (handle == nullptr) return nullptr;
+        std::lock_guard lock(mutex_);
+        auto found = items_.find(handle);
+        if (found == items_.end()) return nullptr;  // a miss is not kept: the address may be added later
+        lastFound_ = {this, handle, generation_.load(std::memory_order_relaxed), found->second.get()};
+        return found->second.get();
+    }
+
+    static thread_local LastFound lastFound_;
+
     mutable std::mutex mutex_;
     std::atomic<uint64_t> generation_{0};  // counts removals
     std::unordered_map<const void *, std::unique_ptr<T>> items_;
 };
+
+template <class T>
+thread_local typename Registry<T>::LastFound Registry<T>::lastFound_;
 
 }  // namespace qzgdi::detail
