@@ -397,6 +397,10 @@ inline bool ReadAtHand(DlFileRecord &file, void *buffer, int64_t bytes) {
 }
 
 // Reads whole items only: a part item at the end of the data is left unread.
+// Out of line, so that the calls it serves keep their fast path short.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 int32_t ReadItems(DlFileRecord *file, void *buffer, int32_t count, int64_t itemSize) {
     if (file == nullptr || count < 0 || itemSize <= 0 || (buffer == nullptr && count > 0)) return -1;
     if (count == 0) return 0;

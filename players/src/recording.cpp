@@ -183,11 +183,19 @@ struct Writer {
         for (std::string_view text : texts) Text(text);
     }
     template <class T> void PutPoints(const PointList &points) {
-        for (size_t i = 0; i < points.size(); ++i) {
-            const DlPoint p = points[i];
+        auto *out = base + at;
+        auto put = [&out](const DlPoint &p) {
             const T xy[2] = {T(p.x), T(p.y)};
-            Put(xy, sizeof xy);
+            std::memcpy(out, xy, sizeof xy);
+            out += sizeof xy;
+        };
+        if (points.form() == Form::Doubles) {  // the caller's points, as most records are made
+            const auto *doubles = static_cast<const DlPoint *>(points.bytes());
+            for (size_t i = 0; i < points.size(); ++i) put(doubles[i]);
+        } else {
+            for (size_t i = 0; i < points.size(); ++i) put(points[i]);
         }
+        at = size_t(out - base);
     }
     void Points(const PointList &points) {
         Value(uint32_t(points.size()));

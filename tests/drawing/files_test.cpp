@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -349,6 +352,40 @@ TEST_F(FilesTest, TemporaryFileKeepsWhatIsWrittenAcrossItsBlocks) {
     std::ifstream disk(path, std::ios::binary);
     const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(disk)), std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, expected) << "everything written reaches the disk by the close";
+}
+
+// Handles are looked up without a lock: through many opens and closes, on
+// several threads at once, every open handle is found, and on one thread
+// every closed one is refused until its address is handed out again.
+TEST_F(FilesTest, HandlesStayKnownThroughManyOpensAndClosesOnManyThreads) {
+    const std::vector<uint8_t> bytes(64, 7);
+    // Closed handles are checked on one thread only: with others opening,
+    // a closed address may rightly be handed out again.
+    auto churn = [&bytes](int rounds, bool checkClosed, std::atomic<int> &wrong) {
+        DlHostData host{bytes.data(), int32_t(bytes.size())};
+        InputDescriptor descriptor{};
+        descriptor.hostData = reinterpret_cast<intptr_t>(&host);
+        std::vector<DlFile> open;
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < 50; ++i) open.push_back(DlOpenFile("", &descriptor, DL_OPEN_READ));
+            // Close every other one; the rest stay found, the closed are refused.
+            std::vector<DlFile> kept, closed;
+            for (size_t i = 0; i < open.size(); ++i) (i % 2 == 0 ? closed : kept).push_back(open[i]);
+            for (DlFile file : closed) DlCloseFile(file);
+            for (DlFile file : closed)
+                if (checkClosed && DlSeekFile(file, 0, 1) != -1 && std::find(kept.begin(), kept.end(), file) == kept.end()) ++wrong;
+            for (DlFile file : kept)
+                if (DlSeekFile(file, 3, 0) != 3) ++wrong;
+            open = kept;
+        }
+        for (DlFile file : open) DlCloseFile(file);
+    };
+    std::atomic<int> wrong{0};
+    churn(40, true, wrong);  // one thread: the table grows and is tidied
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&] { churn(20, false, wrong); });
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(FilesTest, NullOrClosedHandleFailsEverywhere) {
