@@ -36,10 +36,7 @@ void DlDeviceRecord::InjectAfter(const Operation &operation) {
 namespace qzgdi::detail {
 namespace {
 
-Registry<DlDeviceRecord> &Devices() {
-    static Registry<DlDeviceRecord> devices;
-    return devices;
-}
+Registry<DlDeviceRecord> &Devices() { return gDevices; }
 
 std::string_view TextOf(const char *text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
@@ -118,7 +115,9 @@ void ConnectOutput(DlDeviceRecord &device, const OutputDescriptor *output) {
 
 }  // namespace
 
-DlDeviceRecord *FindDevice(DrawingDevice device) { return Devices().Find(device); }
+Registry<DlDeviceRecord> gDevices;
+
+DlDeviceRecord *FindDeviceAnyWay(DrawingDevice device) { return gDevices.Find(device); }
 
 }  // namespace qzgdi::detail
 

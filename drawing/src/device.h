@@ -12,6 +12,7 @@
 
 #include "capture.h"
 #include "hooks.h"
+#include "registry.h"
 #include "qzgdi/dl.h"
 #include "zplayers/operations.h"
 #include "zplayers/recording.h"
@@ -69,7 +70,14 @@ struct DlDeviceRecord {
 
 namespace qzgdi::detail {
 
-DlDeviceRecord *FindDevice(DrawingDevice device);
+// Every call looks its device up: the table of live devices is probed here,
+// and only what it does not list is searched for out of line.
+extern Registry<DlDeviceRecord> gDevices;
+DlDeviceRecord *FindDeviceAnyWay(DrawingDevice device);
+inline DlDeviceRecord *FindDevice(DrawingDevice device) {
+    if (DlDeviceRecord *found = gDevices.FindListed(device)) return found;
+    return FindDeviceAnyWay(device);
+}
 
 // Records one call: `make(device)` gives the record (an optional of its
 // kind), or nullopt when the call has nothing to record (a null argument).

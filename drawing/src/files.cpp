@@ -63,10 +63,11 @@ namespace {
 
 using qzgdi::detail::Registry;
 
-Registry<DlFileRecord> &Files() {
-    static Registry<DlFileRecord> files;
-    return files;
-}
+// At namespace scope rather than in a function, so that the calls that read
+// find it without a guard.
+Registry<DlFileRecord> gFiles;
+
+Registry<DlFileRecord> &Files() { return gFiles; }
 
 // A host's bytes, read in place: they stay valid until the file is closed.
 class MemoryFile final : public DlFileRecord {
@@ -436,6 +437,31 @@ int64_t RecordSize(const char *layout) {
     return size;
 }
 
+// The whole way of a seek and of a read of bytes, for what the fast paths
+// of DlSeekFile and DlReadBytes do not serve.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t SeekAnyWay(DlFile handle, int32_t offset, uint16_t origin) {
+    DlFileRecord *file = Find(handle);
+    if (file == nullptr) return -1;
+    int64_t base = 0;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = file->windowed ? file->position : file->Position(); break;
+    case 2: base = file->windowed ? file->size : file->Size(); break;
+    default: return -1;
+    }
+    if (base < 0) return -1;
+    const int64_t position = base + offset;
+    return MoveTo(*file, position) ? int32_t(position) : -1;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t ReadBytesAnyWay(DlFile handle, void *buffer, int32_t count) { return ReadItems(Find(handle), buffer, count, 1); }
+
 }  // namespace
 
 extern "C" {
@@ -452,31 +478,34 @@ DlFile DlOpenFile(const char *name, const InputDescriptor *input, uint16_t mode)
 
 void DlCloseFile(DlFile file) { Files().Remove(file); }
 
+// The position (origin 1, offset 0) and a move back by one after the filler
+// test come after every order: for a file read through memory of its own
+// they make no call.
 int32_t DlSeekFile(DlFile handle, int32_t offset, uint16_t origin) {
-    DlFileRecord *file = Find(handle);
-    if (file == nullptr) return -1;
-    int64_t base = 0;
-    switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = file->windowed ? file->position : file->Position(); break;
-    case 2: base = file->windowed ? file->size : file->Size(); break;
-    default: return -1;
+    DlFileRecord *file = gFiles.FindListed(handle);
+    if (file != nullptr && file->windowed && origin == 1) {
+        const int64_t position = file->position + offset;
+        if (position >= 0 && position <= file->size && position <= std::numeric_limits<int32_t>::max()) {
+            file->position = position;
+            return int32_t(position);
+        }
     }
-    if (base < 0) return -1;
-    const int64_t position = base + offset;
-    return MoveTo(*file, position) ? int32_t(position) : -1;
+    return SeekAnyWay(handle, offset, origin);
 }
 
-// The filter reads one byte at a time more often than not.
+
+// The filter reads one byte at a time more often than not: that read, of a
+// byte at hand, makes no call; anything else goes the whole way.
+
 int32_t DlReadBytes(DlFile handle, void *buffer, int32_t count) {
-    DlFileRecord *file = Find(handle);
+    DlFileRecord *file = gFiles.FindListed(handle);
     if (file != nullptr && count == 1 && buffer != nullptr && file->windowed && file->position >= file->windowStart &&
         file->position < file->windowEnd) {
         *static_cast<uint8_t *>(buffer) = file->window[file->position - file->windowStart];
         ++file->position;
         return 1;
     }
-    return ReadItems(file, buffer, count, 1);
+    return ReadBytesAnyWay(handle, buffer, count);
 }
 int32_t DlReadShorts(DlFile file, int16_t *buffer, int32_t count) {
     return ReadItems(Find(file), buffer, count, sizeof(int16_t));

@@ -41,17 +41,22 @@ public:
     }
 
     T *Find(const void *handle) const {
-        if (handle == nullptr) return nullptr;
+        if (T *item = FindListed(handle)) return item;
+        return handle != nullptr ? Search(handle) : nullptr;
+    }
+
+    // The table alone: null when the handle is not live, and now and then
+    // (while the table is tidied) when it is. For fast paths that go on to
+    // Find when this gives nothing.
+    T *FindListed(const void *handle) const {
         const Table *table = table_.load(std::memory_order_acquire);
-        if (table != nullptr) {
-            const uintptr_t key = Key(handle);
-            for (size_t slot = table->SlotOf(key);; slot = (slot + 1) & table->mask) {
-                const uintptr_t held = table->slots[slot].load(std::memory_order_acquire);
-                if (held == key) return static_cast<T *>(const_cast<void *>(handle));
-                if (held == kFree) break;
-            }
+        if (table == nullptr || handle == nullptr) return nullptr;
+        const uintptr_t key = Key(handle);
+        for (size_t slot = table->SlotOf(key);; slot = (slot + 1) & table->mask) {
+            const uintptr_t held = table->slots[slot].load(std::memory_order_acquire);
+            if (held == key) return static_cast<T *>(const_cast<void *>(handle));
+            if (held == kFree) return nullptr;
         }
-        return Search(handle);
     }
 
     template <class Visit>
