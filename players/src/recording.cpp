@@ -483,6 +483,9 @@ template <class Kind> void Recording::Add(const Kind &record) {
             return;
         }
     }
+    if constexpr (std::is_same_v<Kind, rec::Polyline> || std::is_same_v<Kind, rec::Polymarker>) {
+        if (AddWholePoints(kind, record.points)) return;
+    }
     auto &fields = const_cast<Kind &>(record);  // the sizer and the writer only read
     Sizer sizer;
     Fields(sizer, fields);
@@ -498,6 +501,38 @@ template <class Kind> void Recording::Add(const Kind &record) {
     Writer writer{at, sizer.form};
     Fields(writer, fields);
     std::memset(at + writer.at, 0, size - writer.at);
+}
+
+// Whole points in 16 bits, as most pictures give, are judged and written in
+// one pass, in the layout the sizer and the writer give them; false (and
+// nothing added) when a value needs another form.
+bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
+    if (points.form() != Form::Doubles || points.size() > (std::numeric_limits<uint32_t>::max() - 16) / 4) return false;
+    const size_t size = AlignUp(sizeof(Header) + 4 + points.size() * 4, 8);
+    const size_t before = bytes_.size();
+    uint8_t *at = bytes_.GrowUnfilled(size);
+    uint8_t *out = at + sizeof(Header) + 4;
+    const auto *in = static_cast<const DlPoint *>(points.bytes());
+    auto whole = [](double v, int16_t &to) {
+        if (!(v >= -32768.0 && v <= 32767.0)) return false;
+        to = int16_t(v);
+        return double(to) == v && (to != 0 || !std::signbit(v));
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        int16_t xy[2];
+        if (!whole(in[i].x, xy[0]) || !whole(in[i].y, xy[1])) {
+            bytes_.Shrink(before);
+            return false;
+        }
+        std::memcpy(out + 4 * i, xy, sizeof xy);
+    }
+    const Header header{uint32_t(size), kind, uint8_t(Form::Int16), 0};
+    std::memcpy(at, &header, sizeof header);
+    const auto count = uint32_t(points.size());
+    std::memcpy(at + sizeof(Header), &count, sizeof count);
+    const size_t end = sizeof(Header) + 4 + points.size() * 4;
+    std::memset(at + end, 0, size - end);
+    return true;
 }
 
 #define ZARED_RECORD_KIND(Kind) template void Recording::Add<rec::Kind>(const rec::Kind &);

@@ -387,6 +387,7 @@ public:
     size_t byteSize() const { return bytes_.size(); }
 
 private:
+    bool AddWholePoints(uint8_t kind, const PointList &points);
     detail::WordBlock bytes_;
 };
 
