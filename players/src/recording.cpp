@@ -441,14 +441,20 @@ void WordBlock::Reserve(size_t more) {
     if (more > std::numeric_limits<size_t>::max() / 4 - used_) throw std::bad_alloc();
     const size_t needed = used_ + more + margin_;
     if (needed <= capacity_) return;
-    try {
-        reserve(std::max(needed, capacity_ + capacity_ / 2 + 4096));
-    } catch (const std::bad_alloc &) {
+    // By half at first; where the memory limit refuses that, by half as much
+    // each time down to what this record needs, so that near the limit the
+    // block still grows by a good part of what is left (a few times in all,
+    // not once a record).
+    for (size_t step = capacity_ / 2 + 4096;; step /= 2) {
+        const size_t target = std::max(needed, capacity_ + step);
         try {
-            reserve(needed);  // what this record needs, if no more can be had
+            reserve(target);
+            return;
         } catch (const std::bad_alloc &) {
-            margin_ = 0;  // this record is refused; what follows may use the margin
-            throw;
+            if (target == needed) {
+                margin_ = 0;  // this record is refused; what follows may use the margin
+                throw;
+            }
         }
     }
 }
