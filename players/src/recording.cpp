@@ -441,21 +441,14 @@ void WordBlock::Reserve(size_t more) {
     if (more > std::numeric_limits<size_t>::max() / 4 - used_) throw std::bad_alloc();
     const size_t needed = used_ + more + margin_;
     if (needed <= capacity_) return;
-    // By half at first; where the memory limit refuses that, by half as much
-    // each time down to what this record needs, so that near the limit the
-    // block still grows by a good part of what is left (a few times in all,
-    // not once a record).
-    for (size_t step = capacity_ / 2 + 4096;; step /= 2) {
-        const size_t target = std::max(needed, capacity_ + step);
-        try {
-            reserve(target);
-            return;
-        } catch (const std::bad_alloc &) {
-            if (target == needed) {
-                margin_ = 0;  // this record is refused; what follows may use the margin
-                throw;
-            }
-        }
+    // By half, so that a large recording is copied (or remapped) a few times
+    // in all. Where the memory limit refuses that, the record is refused: the
+    // recording stops there, and the margin takes what follows.
+    try {
+        reserve(std::max(needed, capacity_ + capacity_ / 2 + 4096));
+    } catch (const std::bad_alloc &) {
+        margin_ = 0;
+        throw;
     }
 }
 
