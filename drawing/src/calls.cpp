@@ -21,8 +21,6 @@ namespace rec = qzgdi::rec;
 
 namespace {
 
-using MaybeRecord = std::optional<Record>;
-
 // Beyond this a block of image rows is taken for a broken size, not for data.
 constexpr int64_t kMaxImageBlockBytes = int64_t(256) << 20;
 
@@ -31,25 +29,25 @@ std::string_view TextOf(const char *text) { return text == nullptr ? std::string
 Rect RectOf(const double values[4]) { return Rect{values[0], values[1], values[2], values[3]}; }
 
 void SetInt(DrawingDevice device, IntAttr attr, int32_t value) {
-    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord { return rec::SetInt{attr, value}; });
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> { return rec::SetInt{attr, value}; });
 }
 
 void SetReal(DrawingDevice device, RealAttr attr, const double *value) {
-    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetReal> {
         if (value == nullptr) return std::nullopt;
         return rec::SetReal{attr, *value};
     });
 }
 
 void SetColor(DrawingDevice device, IntAttr attr, const DlColor *color) {
-    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> {
         if (color == nullptr) return std::nullopt;
         return rec::SetInt{attr, color->index};
     });
 }
 
 void Bare(DrawingDevice device, Marker marker) {
-    RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> MaybeRecord { return rec::Bare{marker}; });
+    RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> std::optional<rec::Bare> { return rec::Bare{marker}; });
 }
 
 std::span<const DlPoint> PointsOf(int16_t count, const DlPoint *points) {
@@ -67,11 +65,11 @@ void DlSetPictureOptionC(DrawingDevice device, int16_t value) { SetInt(device, I
 
 void DlBeginPicture(DrawingDevice device, const char *description) {
     RecordCall(device, op::BeginPicture,
-               [&](DlDeviceRecord &) -> MaybeRecord { return rec::BeginPicture{TextOf(description)}; });
+               [&](DlDeviceRecord &) -> std::optional<rec::BeginPicture> { return rec::BeginPicture{TextOf(description)}; });
 }
 
 void DlSetPictureFrame(DrawingDevice device, const double frame[4]) {
-    RecordCall(device, op::SetPictureFrame, [&](DlDeviceRecord &d) -> MaybeRecord {
+    RecordCall(device, op::SetPictureFrame, [&](DlDeviceRecord &d) -> std::optional<rec::SetPictureFrame> {
         if (frame == nullptr) return std::nullopt;
         d.frame = RectOf(frame);
         return rec::SetPictureFrame{*d.frame};
@@ -79,11 +77,11 @@ void DlSetPictureFrame(DrawingDevice device, const double frame[4]) {
 }
 
 void DlSetScale(DrawingDevice device, int16_t mode, double scale) {
-    RecordCall(device, op::SetScale, [&](DlDeviceRecord &) -> MaybeRecord { return rec::SetScale{mode, scale}; });
+    RecordCall(device, op::SetScale, [&](DlDeviceRecord &) -> std::optional<rec::SetScale> { return rec::SetScale{mode, scale}; });
 }
 
 void DlSetWindow(DrawingDevice device, const DlCoord window[4]) {
-    RecordCall(device, op::SetWindow, [&](DlDeviceRecord &d) -> MaybeRecord {
+    RecordCall(device, op::SetWindow, [&](DlDeviceRecord &d) -> std::optional<rec::SetWindow> {
         if (window == nullptr) return std::nullopt;
         d.window = Rect{window[0].real, window[1].real, window[2].real, window[3].real};
         return rec::SetWindow{*d.window};
@@ -95,7 +93,7 @@ void DlEndPicture(DrawingDevice device) { Bare(device, Marker::EndPicture); }
 
 void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPaletteEntry *entries) {
     std::vector<qzgdi::Rgb> colors;
-    RecordCall(device, op::SetPalette, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::SetPalette, [&](DlDeviceRecord &) -> std::optional<rec::SetPalette> {
         if (count > 0 && entries != nullptr) {
             colors.reserve(size_t(count));
             for (int i = 0; i < count; ++i) colors.push_back({entries[i].red, entries[i].green, entries[i].blue});
@@ -106,7 +104,7 @@ void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPa
 
 void DlDeclareFonts(DrawingDevice device, int16_t count, const char *const *names) {
     std::vector<std::string> fonts;
-    RecordCall(device, op::DeclareFonts, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::DeclareFonts, [&](DlDeviceRecord &) -> std::optional<rec::DeclareFonts> {
         if (count > 0 && names != nullptr) {
             fonts.reserve(size_t(count));
             for (int i = 0; i < count; ++i) fonts.emplace_back(TextOf(names[i]));
@@ -134,7 +132,7 @@ void DlSetBorderColor(DrawingDevice device, const DlColor *color) { SetColor(dev
 void DlSetAreaEdges(DrawingDevice device, int16_t on) { SetInt(device, IntAttr::AreaEdges, on); }
 
 void DlSetViewingWindow(DrawingDevice device, const double window[4]) {
-    RecordCall(device, op::SetViewingWindow, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::SetViewingWindow, [&](DlDeviceRecord &) -> std::optional<rec::SetViewingWindow> {
         if (window == nullptr) return std::nullopt;
         return rec::SetViewingWindow{RectOf(window)};
     });
@@ -143,7 +141,7 @@ void DlSetViewingWindow(DrawingDevice device, const double window[4]) {
 void DlSetCharHeight(DrawingDevice device, double height) { SetReal(device, RealAttr::CharHeight, &height); }
 
 void DlSetCharAngle(DrawingDevice device, const double vectors[4]) {
-    RecordCall(device, op::SetCharAngle, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::SetCharAngle, [&](DlDeviceRecord &) -> std::optional<rec::SetCharAngle> {
         if (vectors == nullptr) return std::nullopt;
         return rec::SetCharAngle{vectors[0], vectors[1], vectors[2], vectors[3]};
     });
@@ -153,7 +151,7 @@ void DlSetCharShear(DrawingDevice device, double ratio) { SetReal(device, RealAt
 
 // The eight reserved bytes carry nothing this library uses.
 void DlSetTextAlignment(DrawingDevice device, const int16_t codes[2], const uint8_t *) {
-    RecordCall(device, op::SetTextAlignment, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::SetTextAlignment, [&](DlDeviceRecord &) -> std::optional<rec::SetTextAlignment> {
         if (codes == nullptr) return std::nullopt;
         return rec::SetTextAlignment{codes[0], codes[1]};
     });
@@ -163,17 +161,17 @@ void DlSelectFont(DrawingDevice device, int16_t font) { SetInt(device, IntAttr::
 
 void DlPolyline(DrawingDevice device, int16_t count, const DlPoint *points) {
     RecordCall(device, op::Polyline,
-               [&](DlDeviceRecord &) -> MaybeRecord { return rec::Polyline{PointsOf(count, points)}; });
+               [&](DlDeviceRecord &) -> std::optional<rec::Polyline> { return rec::Polyline{PointsOf(count, points)}; });
 }
 
 void DlPolymarker(DrawingDevice device, int16_t count, const DlPoint *points) {
     RecordCall(device, op::Polymarker,
-               [&](DlDeviceRecord &) -> MaybeRecord { return rec::Polymarker{PointsOf(count, points)}; });
+               [&](DlDeviceRecord &) -> std::optional<rec::Polymarker> { return rec::Polymarker{PointsOf(count, points)}; });
 }
 
 // The box slots hold 16-bit integers in their first two bytes.
 void DlFullArc(DrawingDevice device, const DlPoint *centre, const DlCoord box[4]) {
-    RecordCall(device, op::FullArc, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::FullArc, [&](DlDeviceRecord &) -> std::optional<rec::FullArc> {
         if (centre == nullptr || box == nullptr) return std::nullopt;
         rec::FullArc arc{*centre, {}};
         for (int i = 0; i < 4; ++i) {
@@ -186,7 +184,7 @@ void DlFullArc(DrawingDevice device, const DlPoint *centre, const DlCoord box[4]
 }
 
 void DlArc(DrawingDevice device, const DlPoint *centre, const double axisEnds[4], const double vectors[4]) {
-    RecordCall(device, op::Arc, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::Arc, [&](DlDeviceRecord &) -> std::optional<rec::Arc> {
         if (centre == nullptr || axisEnds == nullptr || vectors == nullptr) return std::nullopt;
         return rec::Arc{*centre,
                         {axisEnds[0], axisEnds[1]},
@@ -197,7 +195,7 @@ void DlArc(DrawingDevice device, const DlPoint *centre, const double axisEnds[4]
 }
 
 void DlText(DrawingDevice device, const DlPoint *position, int16_t final, const char *text) {
-    RecordCall(device, op::Text, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::Text, [&](DlDeviceRecord &) -> std::optional<rec::Text> {
         if (position == nullptr) return std::nullopt;
         return rec::Text{*position, final, TextOf(text)};
     });
@@ -205,7 +203,7 @@ void DlText(DrawingDevice device, const DlPoint *position, int16_t final, const 
 
 void DlTextFitted(DrawingDevice device, const double extent[2], const DlPoint *position, int16_t final,
                   const char *text) {
-    RecordCall(device, op::TextFitted, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::TextFitted, [&](DlDeviceRecord &) -> std::optional<rec::TextFitted> {
         if (extent == nullptr || position == nullptr) return std::nullopt;
         return rec::TextFitted{extent[0], extent[1], *position, final, TextOf(text)};
     });
@@ -217,7 +215,7 @@ void DlCloseFigure(DrawingDevice device) { Bare(device, Marker::CloseFigure); }
 
 void DlBeginImage(DrawingDevice device, const double rect[4], const int32_t size[2], int16_t depth, int16_t a,
                   int16_t b, int16_t c, int16_t d) {
-    RecordCall(device, op::BeginImage, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::BeginImage, [&](DlDeviceRecord &) -> std::optional<rec::BeginImage> {
         if (rect == nullptr || size == nullptr) return std::nullopt;
         return rec::BeginImage{RectOf(rect), size[0], size[1], depth, a, b, c, d};
     });
@@ -227,7 +225,7 @@ void DlBeginImage(DrawingDevice device, const double rect[4], const int32_t size
 // a negative row count or an absurd size is recorded with no rows.
 void DlImageRows(DrawingDevice device, const double rect[4], const int32_t size[2], int16_t depth, int16_t flag,
                  const uint8_t *rows) {
-    RecordCall(device, op::ImageRows, [&](DlDeviceRecord &) -> MaybeRecord {
+    RecordCall(device, op::ImageRows, [&](DlDeviceRecord &) -> std::optional<rec::ImageRows> {
         if (rect == nullptr || size == nullptr) return std::nullopt;
         rec::ImageRows block{RectOf(rect), size[0], size[1], depth, flag, {}};
         const int64_t bytes = int64_t(block.rows) * qzgdi::ImageStride(block.width, depth);

@@ -113,21 +113,8 @@ void Detach(DlDeviceRecord &device, bool keepOpenOutput) {
 
 using namespace qzgdi::detail;
 
-void DlDeviceRecord::Append(const qzgdi::Record &record) {
-    if (capture) {
-        {
-            std::lock_guard lock(capture->mutex);
-            if (!capture->closed) {
-                capture->recording.Append(record);
-                return;
-            }
-        }
-        Detach(*this, true);
-    }
-    if (sequencing) {
-        if (ownSequence.size() < kMaxSequenced) ownSequence.push_back(NextSequence());
-    }
-    own.Append(record);
+void qzgdi::detail::Sequence(DlDeviceRecord &device) {
+    if (device.ownSequence.size() < kMaxSequenced) device.ownSequence.push_back(NextSequence());
 }
 
 extern "C" {

@@ -1,9 +1,11 @@
 // Captures: recordings that a host attaches to its OutputDescriptor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "qzgdi/dl.h"
@@ -13,8 +15,25 @@ struct DlDeviceRecord;
 
 namespace qzgdi::detail {
 
+// A capture is locked around every call recorded into it and is almost never
+// contended (its host adds events from the thread that converts), so the
+// lock is a flag: taking it costs one exchange, where a mutex costs a few
+// times that on every call. A thread that finds it taken yields while it waits.
+class CaptureLock {
+public:
+    void lock() {
+        while (locked_.exchange(true, std::memory_order_acquire)) {
+            while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
+
 struct CaptureState {
-    std::mutex mutex;
+    CaptureLock mutex;
     Recording recording;
     int32_t flags = 0;
     bool closed = false;  // the host destroyed the capture
@@ -30,6 +49,9 @@ struct CaptureState {
 uint64_t NextSequence();
 // The capture attached to `output`, if any.
 std::shared_ptr<CaptureState> CaptureFor(const OutputDescriptor *output);
+// Numbers the device's first calls, made before its output was opened, so
+// that a capture attaching later places them among its host events.
+void Sequence(DlDeviceRecord &device);
 // Moves the device's calls so far into the capture (in sequence with the
 // capture's pending host events) and attaches the device. The capture is locked.
 void Attach(DlDeviceRecord &device, const std::shared_ptr<CaptureState> &capture);

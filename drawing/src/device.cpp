@@ -27,7 +27,7 @@ using qzgdi::detail::Operation;
 namespace op = qzgdi::detail::op;
 namespace rec = qzgdi::rec;
 
-void DlDeviceRecord::AfterCall(const Operation &operation) {
+void DlDeviceRecord::InjectAfter(const Operation &operation) {
     if (auto injected = qzgdi::detail::InjectedErrorAfter(operation.name)) {
         SetPending(injected->code, injected->operation);
     }
@@ -36,10 +36,7 @@ void DlDeviceRecord::AfterCall(const Operation &operation) {
 namespace qzgdi::detail {
 namespace {
 
-Registry<DlDeviceRecord> &Devices() {
-    static Registry<DlDeviceRecord> devices;
-    return devices;
-}
+Registry<DlDeviceRecord> &Devices() { return gDevices; }
 
 std::string_view TextOf(const char *text) { return text == nullptr ? std::string_view() : std::string_view(text); }
 
@@ -118,7 +115,9 @@ void ConnectOutput(DlDeviceRecord &device, const OutputDescriptor *output) {
 
 }  // namespace
 
-DlDeviceRecord *FindDevice(DrawingDevice device) { return Devices().Find(device); }
+Registry<DlDeviceRecord> gDevices;
+
+DlDeviceRecord *FindDeviceAnyWay(DrawingDevice device) { return gDevices.Find(device); }
 
 }  // namespace qzgdi::detail
 
@@ -144,7 +143,7 @@ void DlDestroyDevice(DrawingDevice handle) {
 
 int32_t DlSetDeviceNames(DrawingDevice device, const char *text1, const char *text2, const char *text3) {
     if (FindDevice(device) == nullptr) return -1;
-    RecordCall(device, op::SetDeviceNames, [&](DlDeviceRecord &) -> std::optional<Record> {
+    RecordCall(device, op::SetDeviceNames, [&](DlDeviceRecord &) -> std::optional<rec::SetDeviceNames> {
         return rec::SetDeviceNames{TextOf(text1), TextOf(text2), TextOf(text3)};
     });
     return 0;
@@ -182,12 +181,12 @@ int16_t DlOpenOutput(DrawingDevice handle, const char *outputName, const char *o
 
 void DlStartOutput(DrawingDevice device, const char *outputName) {
     RecordCall(device, op::StartOutput,
-               [&](DlDeviceRecord &) -> std::optional<Record> { return rec::StartOutput{TextOf(outputName)}; });
+               [&](DlDeviceRecord &) -> std::optional<rec::StartOutput> { return rec::StartOutput{TextOf(outputName)}; });
 }
 
 void DlFinishOutput(DrawingDevice device) {
     RecordCall(device, op::FinishOutput,
-               [](DlDeviceRecord &) -> std::optional<Record> { return rec::Bare{qzgdi::Marker::FinishOutput}; });
+               [](DlDeviceRecord &) -> std::optional<rec::Bare> { return rec::Bare{qzgdi::Marker::FinishOutput}; });
 }
 
 int16_t DlCloseOutput(DrawingDevice handle) {
@@ -206,7 +205,7 @@ int16_t DlCloseOutput(DrawingDevice handle) {
 }
 
 void DlAbortOutput(DrawingDevice device) {
-    RecordCall(device, op::AbortOutput, [](DlDeviceRecord &d) -> std::optional<Record> {
+    RecordCall(device, op::AbortOutput, [](DlDeviceRecord &d) -> std::optional<rec::Bare> {
         if (d.outputOpen) d.outputAborted = true;
         return rec::Bare{qzgdi::Marker::AbortOutput};
     });

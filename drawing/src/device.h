@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "capture.h"
+#include "hooks.h"
+#include "registry.h"
 #include "qzgdi/dl.h"
 #include "zplayers/operations.h"
 #include "zplayers/recording.h"
@@ -40,24 +43,51 @@ struct DlDeviceRecord {
     std::optional<qzgdi::Rect> window;
 
     // May throw std::bad_alloc.
-    void Append(const qzgdi::Record &record);
+    template <class Kind> void Append(const Kind &record) {
+        if (capture) {
+            {
+                std::lock_guard lock(capture->mutex);
+                if (!capture->closed) {
+                    capture->recording.Add(record);
+                    return;
+                }
+            }
+            qzgdi::detail::Detach(*this, true);
+        }
+        if (sequencing) qzgdi::detail::Sequence(*this);
+        own.Add(record);
+    }
+    void Append(const qzgdi::Record &record) {
+        std::visit([this](const auto &kind) { Append(kind); }, record);
+    }
     void SetPending(int16_t code, int16_t operation) { pending = PendingError{code, operation}; }
     // Counts the call for the error-injection hook.
-    void AfterCall(const qzgdi::detail::Operation &operation);
+    void AfterCall(const qzgdi::detail::Operation &operation) {
+        if (qzgdi::detail::AnyInjection()) InjectAfter(operation);
+    }
+    void InjectAfter(const qzgdi::detail::Operation &operation);
 };
 
 namespace qzgdi::detail {
 
-DlDeviceRecord *FindDevice(DrawingDevice device);
+// Every call looks its device up: the table of live devices is probed here,
+// and only what it does not list is searched for out of line.
+extern Registry<DlDeviceRecord> gDevices;
+DlDeviceRecord *FindDeviceAnyWay(DrawingDevice device);
+inline DlDeviceRecord *FindDevice(DrawingDevice device) {
+    if (DlDeviceRecord *found = gDevices.FindListed(device)) return found;
+    return FindDeviceAnyWay(device);
+}
 
-// Records one call: `make(device)` gives the record, or nullopt when the call
-// has nothing to record (a null argument). Lack of memory leaves an error pending.
+// Records one call: `make(device)` gives the record (an optional of its
+// kind), or nullopt when the call has nothing to record (a null argument).
+// Lack of memory leaves an error pending.
 template <class Make>
 void RecordCall(DrawingDevice handle, const Operation &operation, Make &&make) {
     DlDeviceRecord *device = FindDevice(handle);
     if (device == nullptr) return;
     try {
-        std::optional<Record> record = make(*device);
+        auto record = make(*device);
         if (record) device->Append(*record);
     } catch (const std::bad_alloc &) {
         device->SetPending(DL_ERROR_NO_MEMORY, operation.number);

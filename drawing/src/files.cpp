@@ -1,5 +1,5 @@
-// Files: plain files on disk (read through a buffer of their own, created
-// ones buffered through stdio) and read-only views of a host's memory block
+// Files: plain files on disk (read through buffers of their own, created
+// ones through a block of their own) and read-only views of a host's memory block
 // or host data. Shorts, doubles and records travel in the
 // machine's own byte order; a record's layout letters are packed fields
 // ("C" one byte, "S" two, "D" eight), so a record is its bytes.
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -46,98 +45,185 @@ struct DlFileRecord {
     virtual bool SeekTo(int64_t position) = 0;
     // Whether a position past the end may be set (and written there).
     virtual bool Extensible() const = 0;
+
+    // Files read through memory of their own keep their position and size
+    // here, with the bytes at hand: the file's bytes from windowStart to
+    // windowEnd lie at `window`. The filter reads a few bytes at a time and
+    // asks for the position after every order; those calls are served from
+    // here without a virtual call.
+    bool windowed = false;
+    int64_t position = 0;
+    int64_t size = 0;
+    const uint8_t *window = nullptr;
+    int64_t windowStart = 0;
+    int64_t windowEnd = 0;
 };
 
 namespace {
 
 using qzgdi::detail::Registry;
 
-Registry<DlFileRecord> &Files() {
-    static Registry<DlFileRecord> files;
-    return files;
-}
+// At namespace scope rather than in a function, so that the calls that read
+// find it without a guard.
+Registry<DlFileRecord> gFiles;
+
+Registry<DlFileRecord> &Files() { return gFiles; }
 
 // A host's bytes, read in place: they stay valid until the file is closed.
 class MemoryFile final : public DlFileRecord {
 public:
-    MemoryFile(const uint8_t *data, int64_t size) : data_(data), size_(size) {}
+    MemoryFile(const uint8_t *data, int64_t bytes) {
+        windowed = true;
+        size = bytes;
+        window = data;
+        windowEnd = bytes;
+    }
 
     int64_t Read(void *buffer, int64_t bytes) override {
-        const int64_t count = std::min(bytes, size_ - position_);
-        if (count > 0) std::memcpy(buffer, data_ + position_, size_t(count));
-        position_ += count;
-        return count;
+        const int64_t count = std::min(bytes, size - position);
+        if (count > 0) std::memcpy(buffer, window + position, size_t(count));
+        position += std::max<int64_t>(count, 0);
+        return std::max<int64_t>(count, 0);
     }
     int64_t Write(const void *, int64_t) override { return -1; }
-    int64_t Position() override { return position_; }
-    int64_t Size() override { return size_; }
-    bool SeekTo(int64_t position) override {
-        position_ = position;
+    int64_t Position() override { return position; }
+    int64_t Size() override { return size; }
+    bool SeekTo(int64_t to) override {
+        position = to;
         return true;
     }
     bool Extensible() const override { return false; }
-
-private:
-    const uint8_t *data_;
-    int64_t size_;
-    int64_t position_ = 0;
 };
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
+#if defined(_WIN32)
+ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) {
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return _write(fd, buffer, unsigned(count > 0x7FFFFFFF ? 0x7FFFFFFF : count));
+}
+#endif
 
+ssize_t ReadAt(int fd, void *buffer, size_t count, int64_t offset) {
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buffer, count, off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool WriteAllAt(int fd, const uint8_t *bytes, size_t count, int64_t offset) {
+    while (count > 0) {
+        const ssize_t put = ::pwrite(fd, bytes, count, off_t(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put, count -= size_t(put), offset += put;
+    }
+    return true;
+}
+
+// A file created for reading and writing (the attribute stack): one block
+// of it is kept here and written back when another block is needed and when
+// the file closes, so that the small writes, reads and moves of a save and a
+// pop cost no system call. Bytes never written read as zeros.
 class DiskFile final : public DlFileRecord {
 public:
-    DiskFile(std::FILE *file, bool writable) : file_(file), writable_(writable) {}
+    explicit DiskFile(int fd) : fd_(fd) {}
+    ~DiskFile() override {
+        WriteBack();
+        ::close(fd_);
+    }
+    DiskFile(const DiskFile &) = delete;
+    DiskFile &operator=(const DiskFile &) = delete;
 
     int64_t Read(void *buffer, int64_t bytes) override {
-        if (!Switch(false)) return -1;
-        return int64_t(std::fread(buffer, 1, size_t(bytes), file_.get()));
+        auto *out = static_cast<uint8_t *>(buffer);
+        int64_t done = 0;
+        while (done < bytes && position < size) {
+            if (!Hold(position)) return done > 0 ? done : -1;
+            const int64_t offset = position - blockStart_;
+            const int64_t count = std::min({bytes - done, kBlockSize - offset, size - position});
+            std::memcpy(out + done, block_.get() + offset, size_t(count));
+            done += count;
+            position += count;
+        }
+        return done;
     }
     int64_t Write(const void *buffer, int64_t bytes) override {
-        if (!writable_ || !Switch(true)) return -1;
-        return int64_t(std::fwrite(buffer, 1, size_t(bytes), file_.get()));
+        if (failed_) return -1;
+        const auto *in = static_cast<const uint8_t *>(buffer);
+        int64_t done = 0;
+        while (done < bytes) {
+            if (!Hold(position)) return done > 0 ? done : -1;
+            const int64_t offset = position - blockStart_;
+            const int64_t count = std::min(bytes - done, kBlockSize - offset);
+            std::memcpy(block_.get() + offset, in + done, size_t(count));
+            dirtyFrom_ = std::min(dirtyFrom_, offset);
+            dirtyTo_ = std::max(dirtyTo_, offset + count);
+            done += count;
+            position += count;
+            size = std::max(size, position);
+        }
+        return done;
     }
-    int64_t Position() override { return int64_t(ftello(file_.get())); }
-    int64_t Size() override {
-        if (writing_ && std::fflush(file_.get()) != 0) return -1;
-        struct stat info {};
-        if (fstat(fileno(file_.get()), &info) != 0) return -1;
-        return int64_t(info.st_size);
+    int64_t Position() override { return position; }
+    int64_t Size() override { return size; }
+    bool SeekTo(int64_t to) override {
+        position = to;
+        return true;
     }
-    bool SeekTo(int64_t position) override {
-        started_ = false;  // a seek is the switch stdio wants between reading and writing
-        return fseeko(file_.get(), off_t(position), SEEK_SET) == 0;
-    }
-    bool Extensible() const override { return writable_; }
+    bool Extensible() const override { return true; }
 
 private:
-    // stdio needs a positioning call between a write and a read that follows it, and back.
-    bool Switch(bool toWrite) {
-        if (started_ && lastWasWrite_ != toWrite && fseeko(file_.get(), 0, SEEK_CUR) != 0) return false;
-        started_ = true;
-        lastWasWrite_ = toWrite;
-        writing_ = writing_ || toWrite;
+    static constexpr int64_t kBlockSize = 16 * 1024;
+
+    // Makes the block holding `at` the one kept; false when it cannot be read
+    // or the block it replaces cannot be written back.
+    bool Hold(int64_t at) {
+        const int64_t start = at / kBlockSize * kBlockSize;
+        if (block_ && start == blockStart_) return true;
+        if (!WriteBack()) return false;
+        if (!block_) block_ = std::make_unique<uint8_t[]>(size_t(kBlockSize));
+        std::memset(block_.get(), 0, size_t(kBlockSize));
+        blockStart_ = -1;
+        if (start < onDisk_) {
+            const ssize_t got = ReadAt(fd_, block_.get(), size_t(std::min(kBlockSize, onDisk_ - start)), start);
+            if (got < 0) return false;
+        }
+        blockStart_ = start;
         return true;
     }
 
-    std::unique_ptr<std::FILE, FileCloser> file_;
-    bool writable_;
-    bool started_ = false;
-    bool lastWasWrite_ = false;
-    bool writing_ = false;
+    bool WriteBack() {
+        if (dirtyTo_ <= dirtyFrom_) return true;
+        const bool written =
+            WriteAllAt(fd_, block_.get() + dirtyFrom_, size_t(dirtyTo_ - dirtyFrom_), blockStart_ + dirtyFrom_);
+        if (written) onDisk_ = std::max(onDisk_, blockStart_ + dirtyTo_);
+        else failed_ = true;  // what was saved is lost; later writes fail
+        dirtyFrom_ = kBlockSize;
+        dirtyTo_ = 0;
+        return written;
+    }
+
+    int fd_;
+    std::unique_ptr<uint8_t[]> block_;
+    int64_t blockStart_ = -1;
+    int64_t dirtyFrom_ = kBlockSize;  // the part of the block not yet written back
+    int64_t dirtyTo_ = 0;
+    int64_t onDisk_ = 0;  // bytes the file holds on disk
+    bool failed_ = false;
 };
 
 // A file opened for reading, through buffers of its own: the position and
 // the size are known here, so asking for them (the filter does after every
 // order, for the progress) costs no system call. A few aligned blocks are
 // kept, so that a segment called again and again and the place it returns
-// to are both at hand. The size is the file's at opening, and grows when
-// reads find the file grown.
+// to are both at hand; the last block used is the window. The size is the
+// file's at opening, and grows when reads find the file grown.
 class ReadFile final : public DlFileRecord {
 public:
-    ReadFile(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ReadFile(int fd, int64_t bytes) : fd_(fd) {
+        windowed = true;
+        size = bytes;
+    }
     ~ReadFile() override { ::close(fd_); }
     ReadFile(const ReadFile &) = delete;
     ReadFile &operator=(const ReadFile &) = delete;
@@ -146,22 +232,22 @@ public:
         auto *out = static_cast<uint8_t *>(buffer);
         int64_t done = 0;
         while (done < bytes) {
-            const Block *block = BlockAt(position_);
+            const Block *block = BlockAt(position);
             if (block == nullptr) return done > 0 ? done : (failed_ ? -1 : 0);
-            const int64_t offset = position_ - block->start;
+            const int64_t offset = position - block->start;
             if (offset >= block->fill) break;  // the end of the file
             const int64_t count = std::min(bytes - done, block->fill - offset);
             std::memcpy(out + done, block->bytes.get() + offset, size_t(count));
             done += count;
-            position_ += count;
+            position += count;
         }
         return done;
     }
     int64_t Write(const void *, int64_t) override { return -1; }
-    int64_t Position() override { return position_; }
-    int64_t Size() override { return size_; }
-    bool SeekTo(int64_t position) override {
-        position_ = position;
+    int64_t Position() override { return position; }
+    int64_t Size() override { return size; }
+    bool SeekTo(int64_t to) override {
+        position = to;
         return true;
     }
     bool Extensible() const override { return false; }
@@ -177,22 +263,20 @@ private:
         uint64_t lastUse = 0;
     };
 
-    // The block holding `position`, read when no block holds it; null on an error.
-    const Block *BlockAt(int64_t position) {
-        const int64_t start = position / kBlockSize * kBlockSize;
+    // The block holding `at`, read when no block holds it; null on an error.
+    const Block *BlockAt(int64_t at) {
+        const int64_t start = at / kBlockSize * kBlockSize;
         Block *oldest = &blocks_[0];
         for (Block &block : blocks_) {
-            if (block.start == start && (position - start < block.fill || block.fill == kBlockSize)) {
+            if (block.start == start && (at - start < block.fill || block.fill == kBlockSize)) {
                 block.lastUse = ++uses_;
-                return &block;
+                return Use(block);
             }
             if (block.lastUse < oldest->lastUse) oldest = &block;
         }
         if (!oldest->bytes) oldest->bytes = std::make_unique<uint8_t[]>(size_t(kBlockSize));
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd_, oldest->bytes.get(), size_t(kBlockSize), off_t(start));
-        } while (got < 0 && errno == EINTR);
+        if (window == oldest->bytes.get()) window = nullptr, windowStart = windowEnd = 0;
+        const ssize_t got = ReadAt(fd_, oldest->bytes.get(), size_t(kBlockSize), start);
         failed_ = got < 0;
         if (failed_) {
             oldest->start = -1;
@@ -201,15 +285,20 @@ private:
         oldest->start = start;
         oldest->fill = got;
         oldest->lastUse = ++uses_;
-        size_ = std::max(size_, start + got);
-        return oldest;
+        size = std::max(size, start + got);
+        return Use(*oldest);
+    }
+
+    const Block *Use(const Block &block) {
+        window = block.bytes.get();
+        windowStart = block.start;
+        windowEnd = block.start + block.fill;
+        return &block;
     }
 
     int fd_;
-    int64_t size_;
     Block blocks_[kBlocks];
     uint64_t uses_ = 0;
-    int64_t position_ = 0;
     bool failed_ = false;
 };
 
@@ -252,12 +341,12 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
         return nullptr;
     }
 #endif
-    std::FILE *file = fdopen(fd, "w+b");
-    if (file == nullptr) {
+    try {
+        return std::make_unique<DiskFile>(fd);
+    } catch (const std::bad_alloc &) {
         ::close(fd);
-        return nullptr;
+        throw;
     }
-    return std::make_unique<DiskFile>(file, true);
 }
 
 std::unique_ptr<DlFileRecord> OpenInput(const InputDescriptor &input) {
@@ -288,6 +377,11 @@ DlFileRecord *Find(DlFile file) { return Files().Find(file); }
 // Moves to `position` when the file allows it; false (and the position kept) otherwise.
 bool MoveTo(DlFileRecord &file, int64_t position) {
     if (position < 0 || position > std::numeric_limits<int32_t>::max()) return false;
+    if (file.windowed) {
+        if (position > file.size) return false;
+        file.position = position;
+        return true;
+    }
     if (!file.Extensible()) {
         const int64_t size = file.Size();
         if (size < 0 || position > size) return false;
@@ -295,11 +389,23 @@ bool MoveTo(DlFileRecord &file, int64_t position) {
     return file.SeekTo(position);
 }
 
+// The bytes asked for when they are all at hand; false otherwise.
+inline bool ReadAtHand(DlFileRecord &file, void *buffer, int64_t bytes) {
+    if (!file.windowed || file.position < file.windowStart || bytes > file.windowEnd - file.position) return false;
+    std::memcpy(buffer, file.window + (file.position - file.windowStart), size_t(bytes));
+    file.position += bytes;
+    return true;
+}
+
 // Reads whole items only: a part item at the end of the data is left unread.
-int32_t ReadItems(DlFile handle, void *buffer, int32_t count, int64_t itemSize) {
-    DlFileRecord *file = Find(handle);
+// Out of line, so that the calls it serves keep their fast path short.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t ReadItems(DlFileRecord *file, void *buffer, int32_t count, int64_t itemSize) {
     if (file == nullptr || count < 0 || itemSize <= 0 || (buffer == nullptr && count > 0)) return -1;
     if (count == 0) return 0;
+    if (ReadAtHand(*file, buffer, int64_t(count) * itemSize)) return count;
     const int64_t start = file->Position();
     const int64_t got = file->Read(buffer, int64_t(count) * itemSize);
     if (got < 0) return -1;
@@ -331,6 +437,31 @@ int64_t RecordSize(const char *layout) {
     return size;
 }
 
+// The whole way of a seek and of a read of bytes, for what the fast paths
+// of DlSeekFile and DlReadBytes do not serve.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t SeekAnyWay(DlFile handle, int32_t offset, uint16_t origin) {
+    DlFileRecord *file = Find(handle);
+    if (file == nullptr) return -1;
+    int64_t base = 0;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = file->windowed ? file->position : file->Position(); break;
+    case 2: base = file->windowed ? file->size : file->Size(); break;
+    default: return -1;
+    }
+    if (base < 0) return -1;
+    const int64_t position = base + offset;
+    return MoveTo(*file, position) ? int32_t(position) : -1;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t ReadBytesAnyWay(DlFile handle, void *buffer, int32_t count) { return ReadItems(Find(handle), buffer, count, 1); }
+
 }  // namespace
 
 extern "C" {
@@ -347,31 +478,44 @@ DlFile DlOpenFile(const char *name, const InputDescriptor *input, uint16_t mode)
 
 void DlCloseFile(DlFile file) { Files().Remove(file); }
 
+// The position (origin 1, offset 0) and a move back by one after the filler
+// test come after every order: for a file read through memory of its own
+// they make no call.
 int32_t DlSeekFile(DlFile handle, int32_t offset, uint16_t origin) {
-    DlFileRecord *file = Find(handle);
-    if (file == nullptr) return -1;
-    int64_t base = 0;
-    switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = file->Position(); break;
-    case 2: base = file->Size(); break;
-    default: return -1;
+    DlFileRecord *file = gFiles.FindListed(handle);
+    if (file != nullptr && file->windowed && origin == 1) {
+        const int64_t position = file->position + offset;
+        if (position >= 0 && position <= file->size && position <= std::numeric_limits<int32_t>::max()) {
+            file->position = position;
+            return int32_t(position);
+        }
     }
-    if (base < 0) return -1;
-    const int64_t position = base + offset;
-    return MoveTo(*file, position) ? int32_t(position) : -1;
+    return SeekAnyWay(handle, offset, origin);
 }
 
-int32_t DlReadBytes(DlFile file, void *buffer, int32_t count) { return ReadItems(file, buffer, count, 1); }
+
+// The filter reads one byte at a time more often than not: that read, of a
+// byte at hand, makes no call; anything else goes the whole way.
+
+int32_t DlReadBytes(DlFile handle, void *buffer, int32_t count) {
+    DlFileRecord *file = gFiles.FindListed(handle);
+    if (file != nullptr && count == 1 && buffer != nullptr && file->windowed && file->position >= file->windowStart &&
+        file->position < file->windowEnd) {
+        *static_cast<uint8_t *>(buffer) = file->window[file->position - file->windowStart];
+        ++file->position;
+        return 1;
+    }
+    return ReadBytesAnyWay(handle, buffer, count);
+}
 int32_t DlReadShorts(DlFile file, int16_t *buffer, int32_t count) {
-    return ReadItems(file, buffer, count, sizeof(int16_t));
+    return ReadItems(Find(file), buffer, count, sizeof(int16_t));
 }
 int32_t DlReadDoubles(DlFile file, double *buffer, int32_t count) {
-    return ReadItems(file, buffer, count, sizeof(double));
+    return ReadItems(Find(file), buffer, count, sizeof(double));
 }
 int32_t DlReadRecord(DlFile file, const char *layout, void *record, int32_t count) {
     const int64_t size = RecordSize(layout);
-    return size == 0 ? -1 : ReadItems(file, record, count, size);
+    return size == 0 ? -1 : ReadItems(Find(file), record, count, size);
 }
 
 int32_t DlWriteBytes(DlFile file, const void *buffer, int32_t count) { return WriteItems(file, buffer, count, 1); }

@@ -25,7 +25,6 @@ std::atomic<bool> gFailDevice{false};
 std::atomic<int16_t> gOpenResult{0};
 std::atomic<int16_t> gCloseResult{0};
 std::atomic<int32_t> gFailMode{-1};
-std::atomic<bool> gAnyInjection{false};
 
 std::mutex &InjectionMutex() {
     static std::mutex mutex;
@@ -38,6 +37,8 @@ std::vector<Injection> &Injections() {
 }
 
 }  // namespace
+
+std::atomic<bool> gAnyInjection{false};
 
 int32_t LibraryVersion() { return gVersion.load(); }
 bool TakeDeviceCreationFailure() { return gFailDevice.exchange(false); }

@@ -74,6 +74,9 @@ struct GdfContext {
     // order buffer: data of the current order or prologue entry; bytes past
     // the data read as 0
     uint8_t order[kOrderBufferSize];
+    // bytes of `order` from here on are zero (a handler may write within its
+    // order's data and the byte after it; the readers keep this up to date)
+    int32_t orderFilled;
     // window scale
     double scaleX;
     double scaleY;

@@ -277,7 +277,7 @@ static void ResendLineWidth(GdfContext *c, double width) {
 // over on purpose: the push-and-set form of the mix (0x4C) saves the
 // background mix and re-sends nothing, the one of the background mix (0x4D)
 // saves the foreground mix and re-sends it, which is what pictures rely on.
-static const SavedAttribute kSavedAttributes[] = {
+static constexpr SavedAttribute kSavedAttributes[] = {
     {kPushSetCharCell, 16,
      [](const AttributeTransfer &file, GdfContext *c) {
          double cell[2] = {c->charCellWidth, c->charHeight};
@@ -384,12 +384,24 @@ static const SavedAttribute kSavedAttributes[] = {
      [](const AttributeTransfer &file, GdfContext *c) { file.Bytes(&c->charDirection, 1); }, nullptr},
 };
 
+// Every order asks whether its code saves: the answer is looked up by code.
+struct SavedAttributeIndex {
+    uint8_t entryOf[256];  // entry number + 1; 0 for codes that save nothing
+};
+
+static constexpr SavedAttributeIndex MakeSavedAttributeIndex() {
+    SavedAttributeIndex index{};
+    uint8_t number = 0;
+    for (const SavedAttribute &entry : kSavedAttributes) index.entryOf[entry.code] = ++number;
+    return index;
+}
+
+static constexpr SavedAttributeIndex kSavedAttributeIndex = MakeSavedAttributeIndex();
+
 // The entry of a saving code; null for codes that save nothing.
 static const SavedAttribute *SavedAttributeOf(uint8_t code) {
-    for (const SavedAttribute &entry : kSavedAttributes) {
-        if (entry.code == code) return &entry;
-    }
-    return nullptr;
+    const int number = kSavedAttributeIndex.entryOf[code];
+    return number != 0 ? &kSavedAttributes[number - 1] : nullptr;
 }
 
 void SaveAttribute(GdfContext *context, uint8_t code) {

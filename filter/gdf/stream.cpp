@@ -23,7 +23,9 @@ bool ReadOrderData(GdfContext *context, int count) {
         if (got > count) got = count;
     }
     // Bytes past the data read as 0, never as the rest of an earlier order.
-    std::memset(context->order + got, 0, size_t(kOrderBufferSize - got));
+    // Only bytes that an earlier order or entry filled need clearing.
+    if (context->orderFilled > got) std::memset(context->order + got, 0, size_t(context->orderFilled - got));
+    context->orderFilled = got;
     return got == count;
 }
 
@@ -99,11 +101,13 @@ int32_t CheckPrologueEntry(GdfContext *context, int type, [[maybe_unused]] int l
 // from byte 0. Entries of 0 or 1 bytes keep n in byte 1, where the type goes.
 static bool ReadPrologueEntry(GdfContext *context, int *n) {
     uint8_t *order = context->order;
+    context->orderFilled = kOrderBufferSize;  // until the entry's bytes are read
     if (DlReadBytes(context->input, order, 2) != 2) return false;
     *n = order[1];
     if (*n >= 2) return ReadOrderData(context, *n);
     if (*n == 1 && DlReadBytes(context->input, order, 1) != 1) return false;
     std::memset(order + 2, 0, size_t(kOrderBufferSize - 2));
+    context->orderFilled = 2;
     return true;
 }
 

@@ -138,6 +138,7 @@ int32_t RunOnDevice(SetupBlock *setup, GdfContext *context, InputBlock &block) {
         ReportStatus(setup, result);
     } else {
         setup->fileSize = MeasureInputSize(context->input);
+        setup->progressFrom = setup->progressTo = 0;
         result = ConvertGuarded(context);
         DlCloseFile(context->input);
         context->input = nullptr;

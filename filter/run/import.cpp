@@ -19,6 +19,7 @@ int32_t Import(const char *outputText, const char *outputName, const char *input
 
     setup->device = nullptr;
     setup->progressPercent = 0;
+    setup->progressFrom = setup->progressTo = 0;
     setup->output = request->output;
     setup->optionBlock = request->optionBlock;
     setup->request = request;

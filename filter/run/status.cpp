@@ -44,14 +44,22 @@ int32_t InvokeCallback(StatusCallback callback, intptr_t callbackData, int32_t k
 void UpdateProgress(DlFile input, SetupBlock *setup) {
     if (setup == nullptr) return;
     const int64_t position = DlSeekFile(input, 0, 1);
+    // Most orders leave the percentage as it was: it is divided out again
+    // only when the position leaves the stretch of positions that give it.
+    if (position >= setup->progressFrom && position < setup->progressTo) return;
     const int64_t size = setup->fileSize;
     // An unknown size (-1), an empty input or a failed position query gives 0;
     // the product is formed in 64 bits so large files do not overflow.
     if (size <= 0 || position <= 0) {
         setup->progressPercent = 0;
+        setup->progressFrom = setup->progressTo = 0;
         return;
     }
-    setup->progressPercent = int32_t(position * 100 / size);
+    const int64_t percent = position * 100 / size;
+    setup->progressPercent = int32_t(percent);
+    // P gives this percentage while percent x size <= 100 x P < (percent + 1) x size.
+    setup->progressFrom = (percent * size + 99) / 100;
+    setup->progressTo = ((percent + 1) * size + 99) / 100;
 }
 
 int32_t CheckStop(SetupBlock *setup) {

@@ -42,6 +42,10 @@ struct SetupBlock {
     char deviceTexts[3][kTextField];
     int32_t progressPercent;
     int32_t fileSize;
+    // the input positions that give progressPercent, from and below to; an
+    // empty stretch when it is to be worked out again
+    int64_t progressFrom;
+    int64_t progressTo;
     int32_t progressMin;
     int32_t progressMax;
     DrawingDevice device;

@@ -81,10 +81,10 @@ Rect BoundsWindow(RecordSpan picture) {
     return IsUsable(w) ? w : Rect{0, 0, 1, 1};
 }
 
-std::vector<DlPoint> FinitePoints(std::span<const DlPoint> points) {
+std::vector<DlPoint> FinitePoints(const PointList &points) {
     std::vector<DlPoint> out;
     out.reserve(points.size());
-    for (const DlPoint &p : points)
+    for (const DlPoint p : points)
         if (Finite(p)) out.push_back(p);
     return out;
 }
@@ -310,9 +310,9 @@ private:
         }
     }
 
-    void AddToFigure(std::span<const DlPoint> points) {
+    void AddToFigure(const PointList &points) {
         Figure &figure = area_->back();
-        for (const DlPoint &p : points) {
+        for (const DlPoint p : points) {
             if (!Finite(p)) continue;
             if (!figure.empty() && figure.back().x == p.x && figure.back().y == p.y) continue;
             figure.push_back(p);
@@ -394,7 +394,7 @@ private:
     void On(const rec::Polymarker &m) {
         const MarkerShape shape = MarkerGeometry(markerSymbol_, std::min(markerSize_, LargerSide(window_)));
         PathItem strokes, fills;
-        for (const DlPoint &p : m.points) {
+        for (const DlPoint p : m.points) {
             if (!Inside(guard_, p)) continue;
             const auto place = [&](const std::vector<DlPoint> &figure) {
                 Figure placed;

@@ -8,9 +8,16 @@
 // bits, and a status call of a small kind with only a small first value,
 // keep them in the header: such a record is the header alone. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
+// The points of a polyline or polymarker are kept in the smallest form that
+// gives each value back exactly (the form is the record's sub-code): 16-bit
+// integers when every coordinate is a whole number in their range (and no
+// zero is negative), else 32-bit integers, else floats, else doubles. Most
+// pictures draw on whole device units, so most points take 4 bytes, not 16.
 #include "zplayers/recording.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -50,8 +57,8 @@ template <class V> void Fields(V &v, rec::DeclareFonts &r) { v.Texts(r.names); }
 template <class V> void Fields(V &v, rec::SetViewingWindow &r) { v.Value(r.window); }
 template <class V> void Fields(V &v, rec::SetCharAngle &r) { v.Value(r.upX), v.Value(r.upY), v.Value(r.baseX), v.Value(r.baseY); }
 template <class V> void Fields(V &v, rec::SetTextAlignment &r) { v.Value(r.horizontal), v.Value(r.vertical); }
-template <class V> void Fields(V &v, rec::Polyline &r) { v.Array(r.points); }
-template <class V> void Fields(V &v, rec::Polymarker &r) { v.Array(r.points); }
+template <class V> void Fields(V &v, rec::Polyline &r) { v.Points(r.points); }
+template <class V> void Fields(V &v, rec::Polymarker &r) { v.Points(r.points); }
 template <class V> void Fields(V &v, rec::FullArc &r) { v.Value(r.centre), v.Value(r.box); }
 template <class V> void Fields(V &v, rec::Arc &r) {
     v.Value(r.centre), v.Value(r.axisEnd1), v.Value(r.axisEnd2), v.Value(r.start), v.Value(r.end);
@@ -71,32 +78,53 @@ template <class V> void Fields(V &v, rec::Status &r) {
     v.Value(r.kind), v.Value(r.code), v.Value(r.value1), v.Value(r.value2), v.Value(r.severity);
 }
 
-uint8_t SubOf(const Record &record) {
-    if (const auto *b = std::get_if<rec::Bare>(&record)) return uint8_t(b->which);
-    if (const auto *i = std::get_if<rec::SetInt>(&record)) return uint8_t(i->attr);
-    if (const auto *r = std::get_if<rec::SetReal>(&record)) return uint8_t(r->attr);
-    return 0;
-}
-
 void SetSub(Record &record, uint8_t sub) {
     if (auto *b = std::get_if<rec::Bare>(&record)) b->which = Marker(sub);
     if (auto *i = std::get_if<rec::SetInt>(&record)) i->attr = IntAttr(sub);
     if (auto *r = std::get_if<rec::SetReal>(&record)) r->attr = RealAttr(sub);
 }
 
-bool FitsInt16(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
-
-// The header that alone holds `record`, when it can.
-std::optional<Header> ShortForm(const Record &record) {
-    const auto kind = uint8_t(record.index());
-    if (const auto *setInt = std::get_if<rec::SetInt>(&record); setInt != nullptr && FitsInt16(setInt->value))
-        return Header{uint32_t(sizeof(Header)), kind, SubOf(record), uint16_t(int16_t(setInt->value))};
-    if (const auto *status = std::get_if<rec::Status>(&record);
-        status != nullptr && status->kind >= 0 && status->kind <= UINT8_MAX && status->code == 0 &&
-        FitsInt16(status->value1) && status->value2 == 0 && status->severity == 0)
-        return Header{uint32_t(sizeof(Header)), kind, uint8_t(status->kind), uint16_t(int16_t(status->value1))};
-    return std::nullopt;
+// The kind of a record: its alternative's index in Record.
+template <class Kind, size_t I = 0> constexpr uint8_t KindOf() {
+    static_assert(I < std::variant_size_v<Record>, "not a kind of record");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Record>, Kind>) return uint8_t(I);
+    else return KindOf<Kind, I + 1>();
 }
+
+using Form = PointList::Form;
+
+constexpr size_t FormAlignment(Form form) {
+    return form == Form::Int16 ? 2 : form == Form::Doubles ? 8 : 4;
+}
+
+bool IsInt16(double v) { return v >= -32768.0 && v <= 32767.0 && double(int16_t(v)) == v && !(v == 0 && std::signbit(v)); }
+bool IsInt32(double v) {
+    return v >= -2147483648.0 && v <= 2147483647.0 && double(int32_t(v)) == v && !(v == 0 && std::signbit(v));
+}
+bool IsFloat(double v) { return (std::fabs(v) <= FLT_MAX || std::isinf(v)) && double(float(v)) == v; }
+
+// The smallest form that gives every coordinate back exactly.
+Form SmallestForm(const PointList &points) {
+    bool int16 = true, int32 = true, floats = true;
+    auto judge = [&](double v) {
+        if (int16 && IsInt16(v)) return;
+        int16 = false;
+        if (int32 && !IsInt32(v)) int32 = false;
+        if (floats && !IsFloat(v)) floats = false;
+    };
+    if (points.form() == Form::Doubles) {
+        const auto *at = static_cast<const DlPoint *>(points.bytes());
+        for (size_t i = 0; i < points.size() && (int32 || floats); ++i) judge(at[i].x), judge(at[i].y);
+    } else {
+        for (size_t i = 0; i < points.size() && (int32 || floats); ++i) {
+            const DlPoint p = points[i];
+            judge(p.x), judge(p.y);
+        }
+    }
+    return int16 ? Form::Int16 : int32 ? Form::Int32 : floats ? Form::Floats : Form::Doubles;
+}
+
+bool FitsInt16(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
 uint32_t Count(size_t n) {
     if (n > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();  // no record can hold it
@@ -106,6 +134,7 @@ uint32_t Count(size_t n) {
 // Sizes the fields after the header.
 struct Sizer {
     size_t at = sizeof(Header);
+    Form form = Form::Doubles;  // of the points, when the record has them
     template <class T> void Value(const T &) { at = AlignUp(at, alignof(T)) + sizeof(T); }
     void Text(std::string_view text) { at = AlignUp(at, 4) + 4 + Count(text.size()); }
     template <class T> void Array(std::span<const T> items) {
@@ -116,17 +145,28 @@ struct Sizer {
         Count(texts.size());
         for (std::string_view text : texts) Text(text);
     }
+    void Points(const PointList &points) {
+        form = SmallestForm(points);
+        at = AlignUp(AlignUp(at, 4) + 4, FormAlignment(form)) + Count(points.size()) * PointList::PointBytes(form);
+    }
 };
 
+// Fills every byte it passes, the gaps of alignment with zeros.
 struct Writer {
     uint8_t *base;
+    Form form;
     size_t at = sizeof(Header);
+    void Align(size_t alignment) {
+        const size_t to = AlignUp(at, alignment);
+        if (to != at) std::memset(base + at, 0, to - at);
+        at = to;
+    }
     void Put(const void *bytes, size_t size) {
         if (size != 0) std::memcpy(base + at, bytes, size);
         at += size;
     }
     template <class T> void Value(const T &value) {
-        at = AlignUp(at, alignof(T));
+        Align(alignof(T));
         Put(&value, sizeof(T));
     }
     void Text(std::string_view text) {
@@ -135,12 +175,39 @@ struct Writer {
     }
     template <class T> void Array(std::span<const T> items) {
         Value(uint32_t(items.size()));
-        at = AlignUp(at, alignof(T));
+        Align(alignof(T));
         Put(items.data(), items.size() * sizeof(T));
     }
     void Texts(const TextList &texts) {
         Value(uint32_t(texts.size()));
         for (std::string_view text : texts) Text(text);
+    }
+    template <class T> void PutPoints(const PointList &points) {
+        auto *out = base + at;
+        auto put = [&out](const DlPoint &p) {
+            const T xy[2] = {T(p.x), T(p.y)};
+            std::memcpy(out, xy, sizeof xy);
+            out += sizeof xy;
+        };
+        if (points.form() == Form::Doubles) {  // the caller's points, as most records are made
+            const auto *doubles = static_cast<const DlPoint *>(points.bytes());
+            for (size_t i = 0; i < points.size(); ++i) put(doubles[i]);
+        } else {
+            for (size_t i = 0; i < points.size(); ++i) put(points[i]);
+        }
+        at = size_t(out - base);
+    }
+    void Points(const PointList &points) {
+        Value(uint32_t(points.size()));
+        Align(FormAlignment(form));
+        switch (form) {
+        case Form::Int16: return PutPoints<int16_t>(points);
+        case Form::Int32: return PutPoints<int32_t>(points);
+        case Form::Floats: return PutPoints<float>(points);
+        case Form::Doubles: break;
+        }
+        if (points.form() == Form::Doubles) Put(points.bytes(), points.size() * sizeof(DlPoint));
+        else PutPoints<double>(points);
     }
 };
 
@@ -148,6 +215,7 @@ struct Writer {
 struct Reader {
     const uint8_t *base;
     size_t size;
+    uint8_t sub;
     size_t at = sizeof(Header);
     bool Fits(size_t bytes) const { return at <= size && bytes <= size - at; }
     template <class T> void Value(T &value) {
@@ -185,6 +253,19 @@ struct Reader {
         }
         texts = at <= size ? TextList::Packed(base + first, n) : TextList();
     }
+    void Points(PointList &points) {
+        const uint32_t n = Length();
+        if (sub > uint8_t(Form::Floats)) {  // no form this library writes
+            points = PointList();
+            return;
+        }
+        const auto form = Form(sub);
+        const size_t bytes = PointList::PointBytes(form);
+        at = AlignUp(at, FormAlignment(form));
+        const bool fits = at <= size && n <= (size - at) / bytes;
+        points = fits ? PointList::Packed(base + at, n, form) : PointList();
+        at += size_t(n) * bytes;
+    }
 };
 
 template <size_t I = 0>
@@ -212,7 +293,7 @@ Record Decode(const uint8_t *at) {
             return record;
         }
     }
-    Reader reader{at, header.size};
+    Reader reader{at, header.size, header.sub};
     std::visit([&](auto &r) { Fields(reader, r); }, record);
     return record;
 }
@@ -356,9 +437,24 @@ void WordBlock::reserve(size_t bytes) {
     capacity_ = capacity;
 }
 
+void WordBlock::Reserve(size_t more) {
+    if (more > std::numeric_limits<size_t>::max() / 4 - used_) throw std::bad_alloc();
+    const size_t needed = used_ + more + margin_;
+    if (needed <= capacity_) return;
+    // By half, so that a large recording is copied (or remapped) a few times
+    // in all. Where the memory limit refuses that, the record is refused: the
+    // recording stops there, and the margin takes what follows.
+    try {
+        reserve(std::max(needed, capacity_ + capacity_ / 2 + 4096));
+    } catch (const std::bad_alloc &) {
+        margin_ = 0;
+        throw;
+    }
+}
+
 uint8_t *WordBlock::Grow(size_t bytes) {
     const size_t total = used_ + bytes;
-    if (total > capacity_) reserve(std::max(total, capacity_ + capacity_ / 2 + 4096));
+    if (bytes + margin_ > capacity_ - used_) Reserve(bytes);
     uint8_t *at = data() + used_;
     std::memset(at, 0, bytes);
     used_ = total;
@@ -367,23 +463,107 @@ uint8_t *WordBlock::Grow(size_t bytes) {
 
 }  // namespace detail
 
-void Recording::Append(const Record &record) {
-    Record copy = record;  // the field visitors take records by reference
-    Sizer sizer;
-    std::visit([&](auto &r) { Fields(sizer, r); }, copy);
-    const size_t size = AlignUp(sizer.at, 8);
-    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+template <class Kind> void Recording::Add(const Kind &record) {
+    constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
-    if (const auto shortForm = ShortForm(copy)) {
-        std::memcpy(bytes_.Grow(sizeof *shortForm), &*shortForm, sizeof *shortForm);
-        return;
+    if constexpr (std::is_same_v<Kind, rec::SetInt>) {
+        if (FitsInt16(record.value)) {
+            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.attr), uint16_t(int16_t(record.value))};
+            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+            return;
+        }
     }
-    uint8_t *at = bytes_.Grow(size);
-    Header header{uint32_t(size), uint8_t(copy.index()), SubOf(copy), 0};
+    if constexpr (std::is_same_v<Kind, rec::Status>) {
+        if (record.kind >= 0 && record.kind <= UINT8_MAX && record.code == 0 && FitsInt16(record.value1) &&
+            record.value2 == 0 && record.severity == 0) {
+            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.kind), uint16_t(int16_t(record.value1))};
+            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+            return;
+        }
+    }
+    if constexpr (std::is_same_v<Kind, rec::Polyline> || std::is_same_v<Kind, rec::Polymarker>) {
+        if (AddWholePoints(kind, record.points)) return;
+    }
+    auto &fields = const_cast<Kind &>(record);  // the sizer and the writer only read
+    Sizer sizer;
+    Fields(sizer, fields);
+    const size_t size = AlignUp(sizer.at, 8);
+    if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    uint8_t sub = 0;
+    if constexpr (std::is_same_v<Kind, rec::Bare>) sub = uint8_t(record.which);
+    if constexpr (std::is_same_v<Kind, rec::SetInt> || std::is_same_v<Kind, rec::SetReal>) sub = uint8_t(record.attr);
+    if constexpr (std::is_same_v<Kind, rec::Polyline> || std::is_same_v<Kind, rec::Polymarker>) sub = uint8_t(sizer.form);
+    uint8_t *at = bytes_.GrowUnfilled(size);
+    const Header header{uint32_t(size), kind, sub, 0};
     std::memcpy(at, &header, sizeof header);
-    Writer writer{at};
-    std::visit([&](auto &r) { Fields(writer, r); }, copy);
+    Writer writer{at, sizer.form};
+    Fields(writer, fields);
+    std::memset(at + writer.at, 0, size - writer.at);
+}
+
+// Whole points in 16 bits, as most pictures give, are judged and written in
+// one pass, in the layout the sizer and the writer give them; false (and
+// nothing added) when a value needs another form.
+bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
+    if (points.form() != Form::Doubles || points.size() > (std::numeric_limits<uint32_t>::max() - 16) / 4) return false;
+    const size_t size = AlignUp(sizeof(Header) + 4 + points.size() * 4, 8);
+    const size_t before = bytes_.size();
+    uint8_t *at = bytes_.GrowUnfilled(size);
+    uint8_t *out = at + sizeof(Header) + 4;
+    const auto *in = static_cast<const DlPoint *>(points.bytes());
+    auto whole = [](double v, int16_t &to) {
+        if (!(v >= -32768.0 && v <= 32767.0)) return false;
+        to = int16_t(v);
+        return double(to) == v && (to != 0 || !std::signbit(v));
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        int16_t xy[2];
+        if (!whole(in[i].x, xy[0]) || !whole(in[i].y, xy[1])) {
+            bytes_.Shrink(before);
+            return false;
+        }
+        std::memcpy(out + 4 * i, xy, sizeof xy);
+    }
+    const Header header{uint32_t(size), kind, uint8_t(Form::Int16), 0};
+    std::memcpy(at, &header, sizeof header);
+    const auto count = uint32_t(points.size());
+    std::memcpy(at + sizeof(Header), &count, sizeof count);
+    const size_t end = sizeof(Header) + 4 + points.size() * 4;
+    std::memset(at + end, 0, size - end);
+    return true;
+}
+
+#define ZARED_RECORD_KIND(Kind) template void Recording::Add<rec::Kind>(const rec::Kind &);
+ZARED_RECORD_KIND(SetDeviceNames)
+ZARED_RECORD_KIND(OpenOutput)
+ZARED_RECORD_KIND(StartOutput)
+ZARED_RECORD_KIND(Bare)
+ZARED_RECORD_KIND(SetInt)
+ZARED_RECORD_KIND(SetReal)
+ZARED_RECORD_KIND(BeginPicture)
+ZARED_RECORD_KIND(SetPictureFrame)
+ZARED_RECORD_KIND(SetScale)
+ZARED_RECORD_KIND(SetWindow)
+ZARED_RECORD_KIND(SetPalette)
+ZARED_RECORD_KIND(DeclareFonts)
+ZARED_RECORD_KIND(SetViewingWindow)
+ZARED_RECORD_KIND(SetCharAngle)
+ZARED_RECORD_KIND(SetTextAlignment)
+ZARED_RECORD_KIND(Polyline)
+ZARED_RECORD_KIND(Polymarker)
+ZARED_RECORD_KIND(FullArc)
+ZARED_RECORD_KIND(Arc)
+ZARED_RECORD_KIND(Text)
+ZARED_RECORD_KIND(TextFitted)
+ZARED_RECORD_KIND(BeginImage)
+ZARED_RECORD_KIND(ImageRows)
+ZARED_RECORD_KIND(Status)
+#undef ZARED_RECORD_KIND
+static_assert(std::variant_size_v<Record> == 24, "every kind of record is instantiated above");
+
+void Recording::Append(const Record &record) {
+    std::visit([this](const auto &r) { Add(r); }, record);
 }
 
 void Recording::Append(RecordSpan records) {

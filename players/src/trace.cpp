@@ -93,9 +93,9 @@ public:
     }
     Line &Point(const DlPoint &point) { return Real(point.x).Real(point.y); }
     Line &Box(const Rect &rect) { return Real(rect.x0).Real(rect.y0).Real(rect.x1).Real(rect.y1); }
-    Line &Points(std::span<const DlPoint> points) {
+    Line &Points(const PointList &points) {
         Int(int64_t(points.size()));
-        for (const DlPoint &point : points) Point(point);
+        for (const DlPoint point : points) Point(point);
         return *this;
     }
     // Image rows; an empty block adds no token (no blank at the end of the line).

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -299,6 +302,90 @@ TEST_F(FilesTest, TemporaryFileKeepsBytesShortsDoublesAndRecords) {
     EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr) << "deleting again is harmless";
+}
+
+// The temporary file keeps one block at hand: what is written lands on disk
+// when another block is needed and when the file closes, and a stack that
+// grows across blocks and shrinks back reads what was written, with the
+// gaps left by a move past the end reading as zeros.
+TEST_F(FilesTest, TemporaryFileKeepsWhatIsWrittenAcrossItsBlocks) {
+    const std::string path = Path("stack.tmp");
+    DlFile file = DlOpenFile(path.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> expected;
+    for (int entry = 0; entry < 3000; ++entry) {  // 3000 x 18 bytes: four blocks
+        double values[2] = {entry + 0.5, -entry * 1e10};
+        const uint8_t trailer[2] = {uint8_t(entry), 16};
+        ASSERT_EQ(DlWriteDoubles(file, values, 2), 2);
+        ASSERT_EQ(DlWriteRecord(file, "CC", trailer, 1), 1);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(values);
+        expected.insert(expected.end(), bytes, bytes + 16);
+        expected.insert(expected.end(), trailer, trailer + 2);
+    }
+    // Pops from the top down to the first block read back every entry.
+    for (int entry = 2999; entry >= 0; entry -= 997) {
+        ASSERT_EQ(DlSeekFile(file, entry * 18, 0), entry * 18);
+        double values[2] = {};
+        ASSERT_EQ(DlReadDoubles(file, values, 2), 2);
+        EXPECT_EQ(values[0], entry + 0.5);
+        EXPECT_EQ(values[1], -entry * 1e10);
+    }
+    // Written over in the first block while a later one was kept.
+    const uint8_t over[3] = {1, 2, 3};
+    ASSERT_EQ(DlSeekFile(file, 16383, 0), 16383);
+    ASSERT_EQ(DlWriteBytes(file, over, 3), 3);  // across the first block's end
+    std::copy(over, over + 3, expected.begin() + 16383);
+    // Past the end: the gap reads as zeros.
+    const int32_t far = 200000;
+    ASSERT_EQ(DlSeekFile(file, far, 0), far);
+    ASSERT_EQ(DlWriteBytes(file, over, 3), 3);
+    expected.resize(size_t(far), 0);
+    expected.insert(expected.end(), over, over + 3);
+    EXPECT_EQ(DlSeekFile(file, 0, 2), far + 3);
+    std::vector<uint8_t> back(expected.size() + 10, 0xFF);
+    ASSERT_EQ(DlSeekFile(file, 0, 0), 0);
+    EXPECT_EQ(DlReadBytes(file, back.data(), int32_t(back.size())), int32_t(expected.size()));
+    back.resize(expected.size());
+    EXPECT_EQ(back, expected);
+    DlCloseFile(file);
+
+    std::ifstream disk(path, std::ios::binary);
+    const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(disk)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, expected) << "everything written reaches the disk by the close";
+}
+
+// Handles are looked up without a lock: through many opens and closes, on
+// several threads at once, every open handle is found, and on one thread
+// every closed one is refused until its address is handed out again.
+TEST_F(FilesTest, HandlesStayKnownThroughManyOpensAndClosesOnManyThreads) {
+    const std::vector<uint8_t> bytes(64, 7);
+    // Closed handles are checked on one thread only: with others opening,
+    // a closed address may rightly be handed out again.
+    auto churn = [&bytes](int rounds, bool checkClosed, std::atomic<int> &wrong) {
+        DlHostData host{bytes.data(), int32_t(bytes.size())};
+        InputDescriptor descriptor{};
+        descriptor.hostData = reinterpret_cast<intptr_t>(&host);
+        std::vector<DlFile> open;
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < 50; ++i) open.push_back(DlOpenFile("", &descriptor, DL_OPEN_READ));
+            // Close every other one; the rest stay found, the closed are refused.
+            std::vector<DlFile> kept, closed;
+            for (size_t i = 0; i < open.size(); ++i) (i % 2 == 0 ? closed : kept).push_back(open[i]);
+            for (DlFile file : closed) DlCloseFile(file);
+            for (DlFile file : closed)
+                if (checkClosed && DlSeekFile(file, 0, 1) != -1 && std::find(kept.begin(), kept.end(), file) == kept.end()) ++wrong;
+            for (DlFile file : kept)
+                if (DlSeekFile(file, 3, 0) != 3) ++wrong;
+            open = kept;
+        }
+        for (DlFile file : open) DlCloseFile(file);
+    };
+    std::atomic<int> wrong{0};
+    churn(40, true, wrong);  // one thread: the table grows and is tidied
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&] { churn(20, false, wrong); });
+    for (std::thread &thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(FilesTest, NullOrClosedHandleFailsEverywhere) {

@@ -1,6 +1,9 @@
 // Recording: every call on a device, with exactly the values handed over, and
 // the captures that collect recordings.
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -267,6 +270,56 @@ TEST(PackedRecordTest, IntegerAttributesOfEveryRangeReadBackExactly) {
         EXPECT_EQ(std::get<rec::SetInt>(setInt).attr, IntAttr::LineStyle);
         EXPECT_EQ(std::get<rec::SetInt>(setInt).value, values[i]);
         EXPECT_EQ(std::get<rec::SetReal>(recording[2 * i + 1]).value, 0.5);
+    }
+}
+
+// Points are kept in the smallest form that gives them back: every value of
+// every case reads back bit for bit, through the variant and through a copy
+// of the records into another recording; whole points in 16 bits take a
+// quarter of the bytes of doubles.
+TEST(PackedRecordTest, PointsOfEveryFormReadBackBitForBit) {
+    const double nan = std::nan("0x5");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *what;
+        std::vector<DlPoint> points;
+        size_t pointBytes;  // in the recording
+    };
+    const Case cases[] = {
+        {"whole, 16 bits", {{0, 1}, {-32768, 32767}, {640, -5}}, 4},
+        {"a negative zero", {{1, 2}, {-0.0, 3}}, 8},
+        {"one value past 16 bits", {{1, 2}, {32768, 0}}, 8},
+        {"whole, 32 bits", {{-2147483648.0, 2147483647.0}, {-32769, 70000}}, 8},
+        {"past 32 bits", {{2147483648.0, 0}}, 8},
+        {"floats", {{0.5, -0.25}, {double(0.1f), 1e30f}, {inf, -inf}}, 8},
+        {"doubles", {{0.1, 2}, {3, 4}}, 16},
+        {"a not-a-number", {{nan, 1}}, 16},
+        {"a float too large", {{1e300, 0}}, 16},
+        {"none", {}, 0},
+    };
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording recording;
+        recording.Append(rec::Polyline{c.points});
+        recording.Add(rec::Polymarker{c.points});
+        Recording copy;
+        for (const Record &record : recording) copy.Append(record);
+        for (const Recording *read : {&recording, &copy}) {
+            ASSERT_EQ(read->size(), 2u);
+            const PointList line = std::get<rec::Polyline>((*read)[0]).points;
+            const PointList markers = std::get<rec::Polymarker>((*read)[1]).points;
+            ASSERT_EQ(line.size(), c.points.size());
+            ASSERT_EQ(markers.size(), c.points.size());
+            size_t i = 0;
+            for (const DlPoint p : line) {
+                EXPECT_TRUE(same(p.x, c.points[i].x) && same(p.y, c.points[i].y)) << "point " << i;
+                EXPECT_TRUE(same(markers[i].x, c.points[i].x) && same(markers[i].y, c.points[i].y));
+                ++i;
+            }
+        }
+        const size_t record = (8 + 4 + c.points.size() * c.pointBytes + 7) / 8 * 8;  // header, count, points
+        EXPECT_LE(recording.byteSize(), 2 * (record + 4)) << "the doubles' alignment may add 4";
     }
 }
 

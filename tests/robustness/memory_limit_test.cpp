@@ -49,14 +49,16 @@ TEST_F(MemoryLimitTest, ARecordingPastTheLimitEndsWithThePictureSoFar) {
     gdf.Header(0, 0, 1000, 800);
     ByteString points;
     for (int i = 0; i < 60; ++i) points = Join({points, gdf.Point(i, i % 7)});
-    for (int i = 0; i < 20000; ++i) gdf.Order(0xC1, points);  // about 20 MB recorded
-    DlSetMemoryLimit(ZpMemoryInUse() + 4 * 1024 * 1024);
+    for (int i = 0; i < 20000; ++i) gdf.Order(0xC1, points);  // about 5 MB recorded (whole points take 4 bytes)
+    DlSetMemoryLimit(ZpMemoryInUse() + 1024 * 1024);
     const zt::Conversion conversion = zt::Convert(gdf.Bytes());
     EXPECT_TRUE(Reports(conversion, 27));
     const auto lines = conversion.TraceLines();
     const auto polylines = std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("DlPolyline 60 ", 0) == 0; });
     EXPECT_GT(polylines, 1000);
     EXPECT_LT(polylines, 20000);
+    // The report and the calls that close the picture are recorded after it.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DlCloseOutput"), lines.end());
     EXPECT_EQ(lines.back().rfind("Result ", 0), 0u);
 }
 

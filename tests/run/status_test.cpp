@@ -158,7 +158,8 @@ protected:
         ASSERT_EQ(DlSeekFile(file_, position, 0), position);
     }
     int32_t ProgressWithSize(int32_t fileSize) {
-        setup_->fileSize = fileSize;
+        setup_->fileSize = fileSize;  // measured anew, as a conversion does: the stretch is worked out again
+        setup_->progressFrom = setup_->progressTo = 0;
         setup_->progressPercent = -7;
         UpdateProgress(file_, setup_.get());
         return setup_->progressPercent;
@@ -173,6 +174,27 @@ TEST_F(ProgressTest, IsThePositionInPercentWithTheFractionDropped) {
     OpenAt(1000, 333);
     EXPECT_EQ(ProgressWithSize(1000), 33);
     EXPECT_EQ(ProgressWithSize(333), 100);
+}
+
+// The percentage is divided out only when the position leaves the stretch
+// that gives the last one: at every position, forward and back, it is the
+// division's own.
+TEST_F(ProgressTest, EveryPositionGivesItsOwnPercentage) {
+    for (const int32_t size : {1, 7, 99, 100, 101, 333, 1000, 4099}) {
+        SCOPED_TRACE(size);
+        if (file_ != nullptr) DlCloseFile(file_);
+        OpenAt(uintmax_t(size), 0);
+        setup_->fileSize = size;
+        setup_->progressFrom = setup_->progressTo = 0;
+        std::vector<int32_t> positions;
+        for (int32_t p = 0; p <= size; ++p) positions.push_back(p);
+        for (int32_t p = size; p >= 0; p -= 3) positions.push_back(p);  // back, as segment calls go
+        for (const int32_t p : positions) {
+            ASSERT_EQ(DlSeekFile(file_, p, 0), p);
+            UpdateProgress(file_, setup_.get());
+            ASSERT_EQ(setup_->progressPercent, int32_t(int64_t(p) * 100 / size)) << "at " << p;
+        }
+    }
 }
 
 TEST_F(ProgressTest, DoesNotOverflowPastTwentyOneMegabytes) {

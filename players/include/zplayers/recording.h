@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
@@ -118,6 +119,90 @@ private:
     size_t count_ = 0;
 };
 
+// The points of a polyline or polymarker: the caller's doubles when a record
+// is built, or the recording's, kept in the smallest form that gives every
+// value back exactly (16-bit or 32-bit integers, floats, or doubles). Read by
+// value: a point of the list is a DlPoint equal, bit for bit, to the one
+// that was recorded.
+class PointList {
+public:
+    enum class Form : uint8_t { Doubles, Int16, Int32, Floats };
+
+    PointList() = default;
+    PointList(std::span<const DlPoint> points) : bytes_(points.data()), count_(points.size()) {}
+    PointList(const std::vector<DlPoint> &points) : PointList(std::span<const DlPoint>(points)) {}
+    PointList(const DlPoint *points, size_t count) : PointList(std::span<const DlPoint>(points, count)) {}
+    template <size_t N> PointList(const DlPoint (&points)[N]) : PointList(std::span<const DlPoint>(points)) {}
+    // `count` points in `form` at `bytes` (aligned for the form's values).
+    static PointList Packed(const void *bytes, size_t count, Form form) {
+        PointList list;
+        list.bytes_ = bytes;
+        list.count_ = count;
+        list.form_ = form;
+        return list;
+    }
+    // Bytes one point takes in `form`.
+    static constexpr size_t PointBytes(Form form) {
+        return form == Form::Int16 ? 4 : form == Form::Doubles ? 16 : 8;
+    }
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Form form() const { return form_; }
+    const void *bytes() const { return bytes_; }
+    DlPoint operator[](size_t index) const {
+        const auto *at = static_cast<const uint8_t *>(bytes_) + index * PointBytes(form_);
+        switch (form_) {
+        case Form::Int16: return Pair<int16_t>(at);
+        case Form::Int32: return Pair<int32_t>(at);
+        case Form::Floats: return Pair<float>(at);
+        case Form::Doubles: break;
+        }
+        return Pair<double>(at);
+    }
+    DlPoint front() const { return (*this)[0]; }
+    DlPoint back() const { return (*this)[count_ - 1]; }
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = DlPoint;
+        using difference_type = std::ptrdiff_t;
+        using reference = DlPoint;
+        using pointer = void;
+        Iterator() = default;
+        Iterator(const PointList *list, size_t index) : list_(list), index_(index) {}
+        DlPoint operator*() const { return (*list_)[index_]; }
+        Iterator &operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator &other) const { return index_ == other.index_; }
+
+    private:
+        const PointList *list_ = nullptr;
+        size_t index_ = 0;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, count_); }
+
+private:
+    template <class T> static DlPoint Pair(const uint8_t *at) {
+        T xy[2];
+        std::memcpy(xy, at, sizeof xy);
+        return DlPoint{double(xy[0]), double(xy[1])};
+    }
+
+    const void *bytes_ = nullptr;
+    size_t count_ = 0;
+    Form form_ = Form::Doubles;
+};
+
 // One record per kind of call. The texts and arrays are views: into the
 // recording when read, into the caller's values when a record is appended.
 namespace rec {
@@ -136,8 +221,8 @@ struct DeclareFonts { TextList names; };
 struct SetViewingWindow { Rect window; };
 struct SetCharAngle { double upX, upY, baseX, baseY; };
 struct SetTextAlignment { int32_t horizontal, vertical; };
-struct Polyline { std::span<const DlPoint> points; };
-struct Polymarker { std::span<const DlPoint> points; };
+struct Polyline { PointList points; };
+struct Polymarker { PointList points; };
 struct FullArc { DlPoint centre; int32_t box[4]; };  // x1 y1 x2 y2: the two axis ends
 struct Arc { DlPoint centre, axisEnd1, axisEnd2, start, end; };  // start, end relative to centre
 struct Text { DlPoint position; int32_t final; std::string_view text; };
@@ -245,10 +330,24 @@ public:
     void reserve(size_t bytes);
     // Room for `bytes` more at the end; the new bytes are zero.
     uint8_t *Grow(size_t bytes);
+    // The same, with the new bytes left for the caller to fill, every one.
+    uint8_t *GrowUnfilled(size_t bytes) {
+        if (bytes + margin_ > capacity_ - used_) Reserve(bytes);
+        uint8_t *at = data() + used_;
+        used_ += bytes;
+        return at;
+    }
     void Shrink(size_t to) { used_ = to; }
 
 private:
     void Release();
+    // Room for `more` bytes beyond those used and the margin, grown by half at least.
+    void Reserve(size_t more);
+    // Kept free until the block first cannot grow: the calls that end a
+    // picture whose recording reached the memory limit (the report of the
+    // failure, the closing calls) are recorded in it.
+    static constexpr size_t kMargin = 4096;
+    size_t margin_ = kMargin;
     uint64_t *words_ = nullptr;
     size_t capacity_ = 0;  // bytes
     size_t used_ = 0;
@@ -265,6 +364,9 @@ public:
 
     // May throw std::bad_alloc; the recording is then unchanged.
     void Append(const Record &record);
+    // The same for one kind of record (any alternative of Record), without
+    // building the variant: what the drawing library records every call with.
+    template <class Kind> void Add(const Kind &record);
     void push_back(const Record &record) { Append(record); }
     // Appends records read from another recording.
     void Append(RecordSpan records);
@@ -285,6 +387,7 @@ public:
     size_t byteSize() const { return bytes_.size(); }
 
 private:
+    bool AddWholePoints(uint8_t kind, const PointList &points);
     detail::WordBlock bytes_;
 };
 
