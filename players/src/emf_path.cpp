@@ -12,13 +12,6 @@
 namespace qzgdi::emf {
 namespace {
 
-bool Fits16(std::span<const PointL> points) {
-    constexpr int32_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
-    for (const auto &p : points)
-        if (p.x < lo || p.x > hi || p.y < lo || p.y > hi) return false;
-    return true;
-}
-
 RectL Bounds(std::span<const PointL> points) {
     if (points.empty()) return {};
     RectL r{points[0].x, points[0].y, points[0].x, points[0].y};
@@ -29,6 +22,12 @@ RectL Bounds(std::span<const PointL> points) {
         r.bottom = std::max(r.bottom, p.y);
     }
     return r;
+}
+
+// Every point fits the 16-bit records.
+bool Fits16(const RectL &bounds) {
+    constexpr int32_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
+    return bounds.left >= lo && bounds.top >= lo && bounds.right <= hi && bounds.bottom <= hi;
 }
 
 void AddPoints(Cursor &f, std::span<const PointL> points, bool small) {
@@ -90,9 +89,10 @@ bool Drawable(const style::Figure &figure) {
 }  // namespace
 
 void Player::Polyline(std::span<const PointL> points) {
-    const bool small = Fits16(points);
+    const RectL bounds = Bounds(points);
+    const bool small = Fits16(bounds);
     Cursor f = writer_.Add(small ? kPolyline16 : kPolyline, 16 + 4 + points.size() * (small ? 4 : 8));
-    f.Rect(Bounds(points)).U32(uint32_t(points.size()));
+    f.Rect(bounds).U32(uint32_t(points.size()));
     AddPoints(f, points, small);
 }
 
@@ -106,10 +106,11 @@ void Player::PolyPoly(const Figures &figures, bool polygons) {
         while (last < counts.size() && (last == first || points + counts[last] <= kPointsPerRecord))
             points += counts[last++];
         const std::span<const PointL> all(figures.points.data() + firstPoint, points);
-        const bool small = Fits16(all);
+        const RectL bounds = Bounds(all);
+        const bool small = Fits16(bounds);
         const uint32_t type = polygons ? (small ? kPolyPolygon16 : kPolyPolygon) : (small ? kPolyPolyline16 : kPolyPolyline);
         Cursor f = writer_.Add(type, 16 + 8 + (last - first) * 4 + points * (small ? 4 : 8));
-        f.Rect(Bounds(all)).U32(uint32_t(last - first)).U32(uint32_t(points));
+        f.Rect(bounds).U32(uint32_t(last - first)).U32(uint32_t(points));
         for (size_t i = first; i < last; ++i) f.U32(counts[i]);
         AddPoints(f, all, small);
         first = last;

@@ -29,13 +29,23 @@ constexpr uint32_t kColorOnColor = 3;
 // Hundredths of a millimetre.
 int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots * 2540.0 / kDotsPerInch))); }
 
+// std::lround for |v| within the logical limit, without the library call
+// (the subtraction is exact there).
+int32_t RoundHalfAway(double v) {
+    auto whole = int32_t(v);
+    const double rest = v - double(whole);
+    if (rest >= 0.5) ++whole;
+    else if (rest <= -0.5) --whole;
+    return whole;
+}
+
 }  // namespace
 
 PointL Player::ToLogical(DlPoint p) const {
     const DlPoint page = mapping_.ToPage(p);
     const auto clamp = [](double v) {
         if (!std::isfinite(v)) return 0;
-        return int32_t(std::lround(std::clamp(v, -kLogicalLimit, kLogicalLimit)));
+        return RoundHalfAway(std::clamp(v, -kLogicalLimit, kLogicalLimit));
     };
     return {clamp(page.x), clamp(page.y)};
 }
