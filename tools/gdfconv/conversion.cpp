@@ -165,6 +165,10 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         return outcome;
     } else if (job.format == Format::Emf) {
         writeError = WriteOutput(job.output, MetafileOf(run, settings));
+    } else if (RenderStreams(job.format)) {
+        writeError = WriteOutput(job.output, [&](std::ostream &out) {
+            return StreamPicture(run.recording, job.format, settings.render, run.colorTable, out);
+        });
     } else {
         const std::vector<uint8_t> bytes = RenderPicture(run.recording, job.format, settings.render, run.colorTable, error);
         if (bytes.empty()) {
