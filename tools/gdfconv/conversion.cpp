@@ -20,7 +20,6 @@ namespace {
 constexpr char kTextModeAdvice[] =
     "the file looks like GDF sent through a text-mode (EBCDIC to ASCII) transfer; transfer it from the host "
     "again in binary";
-constexpr size_t kLargestScan = size_t(1) << 30;
 
 // The metafile, played from the recording straight into the output (never
 // held whole: it can be many times the input's size). The library's own
@@ -43,17 +42,6 @@ OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settin
         }
         return {}; // the output itself tells why it failed
     };
-}
-
-std::vector<uint8_t> ReadForScan(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (in && bytes.size() < kLargestScan) {
-        in.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    }
-    return bytes;
 }
 
 std::vector<std::string> FontNotes(qzgdi::RecordSpan recording) {
@@ -129,7 +117,9 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     if (settings.verbose) outcome.notes = FontNotes(run.recording);
 
     if (settings.info) {
-        const OrderScan scan = ScanOrders(ReadForScan(input->FilterName()));
+        // Read through a small window: the file may be of any size.
+        std::ifstream file(input->FilterName(), std::ios::binary);
+        const OrderScan scan = ScanOrders(file);
         const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
         outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
         outcome.warnings.clear();
