@@ -32,11 +32,9 @@ int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots *
 // std::lround for |v| within the logical limit, without the library call
 // (the subtraction is exact there).
 int32_t RoundHalfAway(double v) {
-    auto whole = int32_t(v);
+    const auto whole = int32_t(v);
     const double rest = v - double(whole);
-    if (rest >= 0.5) ++whole;
-    else if (rest <= -0.5) --whole;
-    return whole;
+    return whole + int32_t(rest >= 0.5) - int32_t(rest <= -0.5); // no branch: the signs are mixed
 }
 
 }  // namespace
