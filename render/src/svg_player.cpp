@@ -28,8 +28,12 @@ namespace style = qzgdi::style;
 
 namespace {
 
-std::string Num(double v) {
-    if (!std::isfinite(v)) return "0";
+// Appends `v` with at most three decimals, trailing zeros dropped.
+void AppendNum(std::string &out, double v) {
+    if (!std::isfinite(v)) {
+        out += '0';
+        return;
+    }
     // Thousandths as a whole number, where that is exact (not near a half,
     // where printf's correctly rounded decimal decides).
     const double thousandths = v * 1000;
@@ -37,7 +41,10 @@ std::string Num(double v) {
         const double below = std::floor(thousandths);
         if (std::fabs(thousandths - below - 0.5) > 1e-6) {
             auto whole = int64_t(thousandths - below >= 0.5 ? below + 1 : below);
-            if (whole == 0) return "0";
+            if (whole == 0) {
+                out += '0';
+                return;
+            }
             char buf[32];
             char *end = buf + sizeof buf, *at = end;
             const bool negative = whole < 0;
@@ -55,7 +62,8 @@ std::string Num(double v) {
                 n /= 10;
             } while (n != 0);
             if (negative) *--at = '-';
-            return std::string(at, end);
+            out.append(at, end);
+            return;
         }
     }
     char buf[64];
@@ -65,7 +73,12 @@ std::string Num(double v) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
-    if (s == "-0") s = "0";
+    out += s == "-0" ? "0" : s;
+}
+
+std::string Num(double v) {
+    std::string s;
+    AppendNum(s, v);
     return s;
 }
 
@@ -206,7 +219,10 @@ public:
             if (f.empty()) continue;
             for (size_t i = 0; i < f.size(); ++i) {
                 const DlPoint p = mapping_.ToPage(f[i]);
-                d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + Num(p.x) + " " + Num(p.y);
+                d += i == 0 ? (d.empty() ? "M" : " M") : " L";
+                AppendNum(d, p.x);
+                d += ' ';
+                AppendNum(d, p.y);
             }
             if (item.closed) d += " Z";
         }
@@ -248,7 +264,14 @@ public:
                 box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
         for (const auto &seg : style::HatchSegments(item.fill->hatch, box)) {
             const DlPoint a = mapping_.ToPage(seg[0]), b = mapping_.ToPage(seg[1]);
-            lines += "M" + Num(a.x) + " " + Num(a.y) + "L" + Num(b.x) + " " + Num(b.y);
+            lines += 'M';
+            AppendNum(lines, a.x);
+            lines += ' ';
+            AppendNum(lines, a.y);
+            lines += 'L';
+            AppendNum(lines, b.x);
+            lines += ' ';
+            AppendNum(lines, b.y);
         }
         const double width = std::max(item.fill->hatch.width * mapping_.scale, 1.0);
         std::string group = "<g" + BlendStyle(item.mix) + ">";
