@@ -86,9 +86,24 @@ void Player::Image(const style::ImageItem &item) {
     const uint32_t bitCount = !paletted ? 24 : palette.size() <= 2 ? 1 : palette.size() <= 16 ? 4 : 8;
     const uint32_t stride = (uint32_t(outW) * bitCount + 31) / 32 * 4;
     const uint32_t bmiSize = 40 + uint32_t(palette.size()) * 4;
-    std::vector<uint8_t> bits(size_t(stride) * size_t(outH), 0);
+    const size_t bitsSize = size_t(stride) * size_t(outH);
+
+    uint32_t rop = kSrcCopy;
+    if (item.mix == style::Mix::Or && frame_.look == style::Look::Screen) rop = kSrcPaint;
+    if (item.mix == style::Mix::Xor) rop = kSrcInvert;
+
+    // The record's fields, its bitmap header and palette, then the bits
+    // written in place.
+    Cursor f = writer_.Add(kStretchDiBits, kFixed - 8 + bmiSize + bitsSize);
+    f.Rect(dest).I32(dest.left).I32(dest.top).I32(0).I32(0).I32(outW).I32(outH);
+    f.U32(kFixed).U32(bmiSize).U32(kFixed + bmiSize).U32(uint32_t(bitsSize));
+    f.U32(0 /* RGB colours */).U32(rop).I32(dest.right - dest.left).I32(dest.bottom - dest.top);
+    f.U32(40).I32(outW).I32(outH).U16(1).U16(uint16_t(bitCount)).U32(0).U32(uint32_t(bitsSize)).I32(0).I32(0);
+    f.U32(uint32_t(palette.size())).U32(0);
+    for (const auto &c : palette) f.U8(c.blue).U8(c.green).U8(c.red).U8(0);
+    uint8_t *bits = f.At();
     for (int32_t r = 0; r < outH; ++r) {
-        uint8_t *out = bits.data() + size_t(r) * stride;
+        uint8_t *out = bits + size_t(r) * stride;
         const style::Color *row = sourceRow(r);
         const style::Color *last = nullptr;
         uint8_t lastIndex = 0;
@@ -109,20 +124,6 @@ void Player::Image(const style::ImageItem &item) {
             }
         }
     }
-
-    uint32_t rop = kSrcCopy;
-    if (item.mix == style::Mix::Or && frame_.look == style::Look::Screen) rop = kSrcPaint;
-    if (item.mix == style::Mix::Xor) rop = kSrcInvert;
-
-    Fields f;
-    f.Rect(dest).I32(dest.left).I32(dest.top).I32(0).I32(0).I32(outW).I32(outH);
-    f.U32(kFixed).U32(bmiSize).U32(kFixed + bmiSize).U32(uint32_t(bits.size()));
-    f.U32(0 /* RGB colours */).U32(rop).I32(dest.right - dest.left).I32(dest.bottom - dest.top);
-    f.U32(40).I32(outW).I32(outH).U16(1).U16(uint16_t(bitCount)).U32(0).U32(uint32_t(bits.size())).I32(0).I32(0);
-    f.U32(uint32_t(palette.size())).U32(0);
-    for (const auto &c : palette) f.U8(c.blue).U8(c.green).U8(c.red).U8(0);
-    f.Bytes(bits);
-    writer_.Add(kStretchDiBits, f);
 }
 
 }  // namespace qzgdi::emf

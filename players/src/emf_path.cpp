@@ -4,6 +4,7 @@
 // every reader and at every scale.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "emf_player.h"
@@ -11,23 +12,32 @@
 namespace qzgdi::emf {
 namespace {
 
-bool Fits16(const std::vector<PointL> &points) {
+RectL Bounds(std::span<const PointL> points) {
+    if (points.empty()) return {};
+    RectL r{points[0].x, points[0].y, points[0].x, points[0].y};
     for (const auto &p : points) {
-        if (p.x < std::numeric_limits<int16_t>::min() || p.x > std::numeric_limits<int16_t>::max() ||
-            p.y < std::numeric_limits<int16_t>::min() || p.y > std::numeric_limits<int16_t>::max())
-            return false;
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
     }
-    return true;
+    return r;
 }
 
-void AddPoints(Fields &f, const std::vector<PointL> &points, size_t from, bool small) {
-    for (size_t i = from; i < points.size(); ++i) {
-        if (small) f.I16(int16_t(points[i].x)).I16(int16_t(points[i].y));
-        else f.I32(points[i].x).I32(points[i].y);
+// Every point fits the 16-bit records.
+bool Fits16(const RectL &bounds) {
+    constexpr int32_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
+    return bounds.left >= lo && bounds.top >= lo && bounds.right <= hi && bounds.bottom <= hi;
+}
+
+void AddPoints(Cursor &f, std::span<const PointL> points, bool small) {
+    for (const auto &p : points) {
+        if (small) f.I16(int16_t(p.x)).I16(int16_t(p.y));
+        else f.I32(p.x).I32(p.y);
     }
 }
 
-double SignedArea(const std::vector<PointL> &points) {
+double SignedArea(std::span<const PointL> points) {
     double twice = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const PointL &a = points[i], &b = points[(i + 1) % points.size()];
@@ -36,7 +46,7 @@ double SignedArea(const std::vector<PointL> &points) {
     return twice / 2;
 }
 
-bool Inside(const std::vector<PointL> &polygon, PointL p) {
+bool Inside(std::span<const PointL> polygon, PointL p) {
     bool in = false;
     for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
         const PointL &a = polygon[i], &b = polygon[j];
@@ -52,9 +62,11 @@ bool Inside(const std::vector<PointL> &polygon, PointL p) {
 // does: one reader fills every polygon by the nonzero rule whatever the
 // fill mode. (Figures that cross themselves or each other keep the
 // difference.)
-void OrientForEitherRule(std::vector<std::vector<PointL>> &figures) {
+void OrientForEitherRule(std::vector<PointL> &points, const std::vector<uint32_t> &counts) {
     constexpr size_t kMostFigures = 256;
-    if (figures.size() < 2 || figures.size() > kMostFigures) return;
+    if (counts.size() < 2 || counts.size() > kMostFigures) return;
+    std::vector<std::span<PointL>> figures;
+    for (size_t i = 0, at = 0; i < counts.size(); at += counts[i++]) figures.emplace_back(points.data() + at, counts[i]);
     std::vector<bool> reverse(figures.size());
     for (size_t i = 0; i < figures.size(); ++i) {
         int depth = 0;
@@ -66,35 +78,43 @@ void OrientForEitherRule(std::vector<std::vector<PointL>> &figures) {
         if (reverse[i]) std::reverse(figures[i].begin(), figures[i].end());
 }
 
-}  // namespace
-
-void Player::Polyline(const std::vector<PointL> &points) {
-    const bool small = Fits16(points);
-    Fields f;
-    f.Rect(LogicalBounds(points)).U32(uint32_t(points.size()));
-    AddPoints(f, points, 0, small);
-    writer_.Add(small ? kPolyline16 : kPolyline, f);
+// At least two finite points: a figure the metafile draws.
+bool Drawable(const style::Figure &figure) {
+    size_t finite = 0;
+    for (const auto &p : figure)
+        if (std::isfinite(p.x) && std::isfinite(p.y) && ++finite == 2) return true;
+    return false;
 }
 
-void Player::PolyPoly(const std::vector<std::vector<PointL>> &figures, bool polygons) {
+}  // namespace
+
+void Player::Polyline(std::span<const PointL> points) {
+    const RectL bounds = Bounds(points);
+    const bool small = Fits16(bounds);
+    Cursor f = writer_.Add(small ? kPolyline16 : kPolyline, 16 + 4 + points.size() * (small ? 4 : 8));
+    f.Rect(bounds).U32(uint32_t(points.size()));
+    AddPoints(f, points, small);
+}
+
+void Player::PolyPoly(const Figures &figures, bool polygons) {
     // Records of a bounded size, so that no reader meets a huge one.
     constexpr size_t kPointsPerRecord = 1 << 16;
-    size_t first = 0;
-    while (first < figures.size()) {
+    const auto &counts = figures.counts;
+    size_t first = 0, firstPoint = 0;
+    while (first < counts.size()) {
         size_t last = first, points = 0;
-        while (last < figures.size() && (last == first || points + figures[last].size() <= kPointsPerRecord))
-            points += figures[last++].size();
-        std::vector<PointL> all;
-        all.reserve(points);
-        for (size_t i = first; i < last; ++i) all.insert(all.end(), figures[i].begin(), figures[i].end());
-        const bool small = Fits16(all);
-        Fields f;
-        f.Rect(LogicalBounds(all)).U32(uint32_t(last - first)).U32(uint32_t(all.size()));
-        for (size_t i = first; i < last; ++i) f.U32(uint32_t(figures[i].size()));
-        AddPoints(f, all, 0, small);
+        while (last < counts.size() && (last == first || points + counts[last] <= kPointsPerRecord))
+            points += counts[last++];
+        const std::span<const PointL> all(figures.points.data() + firstPoint, points);
+        const RectL bounds = Bounds(all);
+        const bool small = Fits16(bounds);
         const uint32_t type = polygons ? (small ? kPolyPolygon16 : kPolyPolygon) : (small ? kPolyPolyline16 : kPolyPolyline);
-        writer_.Add(type, f);
+        Cursor f = writer_.Add(type, 16 + 8 + (last - first) * 4 + points * (small ? 4 : 8));
+        f.Rect(bounds).U32(uint32_t(last - first)).U32(uint32_t(points));
+        for (size_t i = first; i < last; ++i) f.U32(counts[i]);
+        AddPoints(f, all, small);
         first = last;
+        firstPoint += points;
     }
 }
 
@@ -108,11 +128,15 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
         }
     box = {std::max(box.x0, clip_.x0), std::max(box.y0, clip_.y0), std::min(box.x1, clip_.x1), std::min(box.y1, clip_.y1)};
     if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
-    std::vector<std::vector<PointL>> shapes;
+    Figures &shapes = pieces_;
+    shapes.clear();
     if (fill.kind == style::FillKind::Hatch) {
         for (const auto &s : style::HatchSegmentsInside(fill.hatch, figures, box)) {
-            std::vector<PointL> line{ToLogical(s[0]), ToLogical(s[1])};
-            if (line[0].x != line[1].x || line[0].y != line[1].y) shapes.push_back(std::move(line));
+            const PointL a = ToLogical(s[0]), b = ToLogical(s[1]);
+            if (a.x == b.x && a.y == b.y) continue;
+            shapes.points.push_back(a);
+            shapes.points.push_back(b);
+            shapes.counts.push_back(2);
         }
         if (shapes.empty()) return;
         SelectBrush(std::nullopt);
@@ -123,7 +147,8 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
     for (const Rect &r : style::PatternRects(fill.pattern, figures, box)) {
         const PointL a = ToLogical({r.x0, r.y0}), b = ToLogical({r.x1, r.y1});
         if (a.x == b.x || a.y == b.y) continue;
-        shapes.push_back({{a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}});
+        shapes.points.insert(shapes.points.end(), {{a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}});
+        shapes.counts.push_back(4);
     }
     if (shapes.empty()) return;
     SelectPen(std::nullopt);
@@ -132,16 +157,12 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
 }
 
 void Player::Path(const style::PathItem &item) {
-    std::vector<std::vector<PointL>> figures;
-    std::vector<style::Figure> kept;  // the same figures in device units
-    for (const auto &figure : item.figures) {
-        auto points = Figure(figure);
-        if (points.size() < 2) continue;
-        figures.push_back(std::move(points));
-        kept.push_back(figure);
-    }
-    if (figures.empty() || (!item.fill && !item.stroke)) return;
-    if (item.fill) OrientForEitherRule(figures);
+    if (!item.fill && !item.stroke) return;
+    Figures &figures = figures_;
+    figures.clear();
+    for (const auto &figure : item.figures) AddFigure(figure, figures);
+    if (figures.empty()) return;
+    if (item.fill) OrientForEitherRule(figures.points, figures.counts);
     SetRop2(item.mix);
     const bool dashed = item.stroke && !item.stroke->dashes.empty();
     bool stroked = false;
@@ -159,16 +180,23 @@ void Player::Path(const style::PathItem &item) {
             SelectBrush(item.fill->background);
             PolyPoly(figures, true);
         }
-        FillGeometry(*item.fill, kept);
+        // The shading of the figures drawn (a copy only when some are not).
+        if (std::all_of(item.figures.begin(), item.figures.end(), Drawable)) {
+            FillGeometry(*item.fill, item.figures);
+        } else {
+            std::vector<style::Figure> drawn;
+            std::copy_if(item.figures.begin(), item.figures.end(), std::back_inserter(drawn), Drawable);
+            FillGeometry(*item.fill, drawn);
+        }
     }
     if (!item.stroke || stroked) return;
     if (dashed) {
-        std::vector<std::vector<PointL>> pieces;
-        for (const auto &figure : kept)
-            for (const auto &piece : style::DashedPieces(figure, item.closed, item.stroke->dashes)) {
-                auto points = Figure(piece);
-                if (points.size() >= 2) pieces.push_back(std::move(points));
-            }
+        Figures &pieces = pieces_;
+        pieces.clear();
+        for (const auto &figure : item.figures) {
+            if (!Drawable(figure)) continue;
+            for (const auto &piece : style::DashedPieces(figure, item.closed, item.stroke->dashes)) AddFigure(piece, pieces);
+        }
         if (pieces.empty()) return;
         SelectBrush(std::nullopt);
         SelectPen(style::Stroke{item.stroke->color, item.stroke->width, {}});
@@ -180,7 +208,8 @@ void Player::Path(const style::PathItem &item) {
         SelectBrush(std::nullopt);
         PolyPoly(figures, true);
     } else {
-        for (const auto &points : figures) Polyline(points);
+        for (size_t i = 0, at = 0; i < figures.counts.size(); at += figures.counts[i++])
+            Polyline(std::span<const PointL>(figures.points.data() + at, figures.counts[i]));
     }
 }
 

@@ -29,13 +29,21 @@ constexpr uint32_t kColorOnColor = 3;
 // Hundredths of a millimetre.
 int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots * 2540.0 / kDotsPerInch))); }
 
+// std::lround for |v| within the logical limit, without the library call
+// (the subtraction is exact there).
+int32_t RoundHalfAway(double v) {
+    const auto whole = int32_t(v);
+    const double rest = v - double(whole);
+    return whole + int32_t(rest >= 0.5) - int32_t(rest <= -0.5); // no branch: the signs are mixed
+}
+
 }  // namespace
 
 PointL Player::ToLogical(DlPoint p) const {
     const DlPoint page = mapping_.ToPage(p);
     const auto clamp = [](double v) {
         if (!std::isfinite(v)) return 0;
-        return int32_t(std::lround(std::clamp(v, -kLogicalLimit, kLogicalLimit)));
+        return RoundHalfAway(std::clamp(v, -kLogicalLimit, kLogicalLimit));
     };
     return {clamp(page.x), clamp(page.y)};
 }
@@ -46,26 +54,24 @@ int32_t Player::LengthToLogical(double deviceLength) const {
     return int32_t(std::lround(std::clamp(v, 0.0, kLogicalLimit)));
 }
 
-RectL Player::LogicalBounds(const std::vector<PointL> &points) const {
-    if (points.empty()) return {};
-    RectL r{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const auto &p : points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
+void Player::Figures::EndFigure(size_t from, size_t least) {
+    if (points.size() - from < least) points.resize(from);
+    else counts.push_back(uint32_t(points.size() - from));
 }
 
-std::vector<PointL> Player::Figure(const style::Figure &figure) const {
-    std::vector<PointL> points;
-    points.reserve(figure.size());
+void Player::AddFigure(std::span<const DlPoint> figure, Figures &out) const {
+    const size_t from = out.points.size();
     for (const auto &p : figure) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        points.push_back(ToLogical(p));
+        out.points.push_back(ToLogical(p));
     }
-    return points;
+    out.EndFigure(from, 2);
+}
+
+void Player::ResetDc() {
+    dc_ = DcState{};
+    dc_.pen.kind = dc_.brush.kind = ObjectKey::Kind::Stock;
+    dc_.bkMode = kTransparent;
 }
 
 PointL Player::PageFor(const Rect &window) {
@@ -81,50 +87,45 @@ void Player::Begin(const style::PictureFrame &frame) {
     page_ = PageFor(frame.window);
     mapping_ = style::MapWindowToPage(frame.window, page_.x, page_.y);
 
-    writer_.Add(kSetPolyFillMode, Fields().U32(kAlternate));
-    writer_.Add(kSetBkMode, Fields().U32(kTransparent));
-    writer_.Add(kSetStretchBltMode, Fields().U32(kColorOnColor));
+    writer_.Add(kSetPolyFillMode, {kAlternate});
+    writer_.Add(kSetBkMode, {kTransparent});
+    writer_.Add(kSetStretchBltMode, {kColorOnColor});
     clip_ = frame.window;
 
     // The page itself, in the look's page colour.
     SelectPen(std::nullopt);
     SelectBrush(pageColor_.value_or(frame.background));
-    const std::vector<PointL> corners{{0, 0}, {page_.x, 0}, {page_.x, page_.y}, {0, page_.y}};
-    Fields polygon;
-    polygon.Rect(LogicalBounds(corners)).U32(4);
+    const PointL corners[] = {{0, 0}, {page_.x, 0}, {page_.x, page_.y}, {0, page_.y}};
+    Cursor polygon = writer_.Add(kPolygon16, 16 + 4 + 4 * 4);
+    polygon.Rect({0, 0, page_.x, page_.y}).U32(4);
     for (const auto &p : corners) polygon.I16(int16_t(p.x)).I16(int16_t(p.y));
-    writer_.Add(kPolygon16, polygon);
     SelectBrush(std::nullopt);
-    dc_ = DcState{};
-    dc_.pen = dc_.brush = "stock";
-    dc_.bkMode = kTransparent;
+    ResetDc();
     writer_.Add(kSaveDc);
 }
 
 void Player::Clip(const Rect &clip) {
     // Back to the state saved in Begin, then the new clip on top of it.
     ReleaseObjects();
-    writer_.Add(kRestoreDc, Fields().I32(-1));
+    writer_.Add(kRestoreDc, {uint32_t(-1)});
     writer_.Add(kSaveDc);
-    dc_ = DcState{};
-    dc_.pen = dc_.brush = "stock";
-    dc_.bkMode = kTransparent;
+    ResetDc();
     clip_ = clip;
     const PointL a = ToLogical({clip.x0, clip.y0});
     const PointL b = ToLogical({clip.x1, clip.y1});
-    writer_.Add(kIntersectClipRect, Fields().Rect({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                                   std::max(a.y, b.y)}));
+    writer_.Add(kIntersectClipRect, 16).Rect({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                              std::max(a.y, b.y)});
 }
 
 void Player::End() {
     ReleaseObjects();
-    writer_.Add(kRestoreDc, Fields().I32(-1));
+    writer_.Add(kRestoreDc, {uint32_t(-1)});
     HeaderInfo header;
     header.bounds = {0, 0, page_.x - 1, page_.y - 1};
     header.frame = {0, 0, Hundredths(page_.x) - 1, Hundredths(page_.y) - 1};
     header.devicePixels = kDevicePixels;
     header.deviceMillimeters = kDeviceMillimeters;
-    bytes_ = writer_.Finish(header);
+    finished_ = writer_.Finish(header);
 }
 
 void Player::SetRop2(style::Mix mix) {
@@ -135,31 +136,31 @@ void Player::SetRop2(style::Mix mix) {
     if (mix == style::Mix::Or && frame_.look == style::Look::Screen) rop = 15;
     if (mix == style::Mix::Xor) rop = 7;
     if (dc_.rop2 == rop) return;
-    writer_.Add(kSetRop2, Fields().U32(rop));
+    writer_.Add(kSetRop2, {rop});
     dc_.rop2 = rop;
 }
 
 void Player::SetBkMode(bool opaque, style::Color background) {
     const uint32_t mode = opaque ? 2 : kTransparent;
     if (dc_.bkMode != mode) {
-        writer_.Add(kSetBkMode, Fields().U32(mode));
+        writer_.Add(kSetBkMode, {mode});
         dc_.bkMode = mode;
     }
     if (opaque && dc_.bkColor != ColorRef(background)) {
-        writer_.Add(kSetBkColor, Fields().U32(ColorRef(background)));
+        writer_.Add(kSetBkColor, {ColorRef(background)});
         dc_.bkColor = ColorRef(background);
     }
 }
 
 void Player::SetTextColor(style::Color color) {
     if (dc_.textColor == ColorRef(color)) return;
-    writer_.Add(kSetTextColor, Fields().U32(ColorRef(color)));
+    writer_.Add(kSetTextColor, {ColorRef(color)});
     dc_.textColor = ColorRef(color);
 }
 
 void Player::SetTextAlign(uint32_t align) {
     if (dc_.textAlign == align) return;
-    writer_.Add(kSetTextAlign, Fields().U32(align));
+    writer_.Add(kSetTextAlign, {align});
     dc_.textAlign = align;
 }
 

@@ -4,8 +4,8 @@
 // that page here, so the metafile needs no mapping mode of its own.
 #pragma once
 
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +16,11 @@ namespace qzgdi::emf {
 
 class Player final : public style::Backend {
 public:
-    // `page`: the page colour, in place of the look's own.
-    explicit Player(std::optional<style::Color> page = std::nullopt) : pageColor_(page) {}
+    // `page`: the page colour, in place of the look's own. The writer's
+    // mode, stream and header as for Writer.
+    explicit Player(std::optional<style::Color> page = std::nullopt, Writer::Mode mode = Writer::Mode::Memory,
+                    std::ostream *stream = nullptr, const uint8_t *header = nullptr)
+        : writer_(mode, stream, header), pageColor_(page) {}
     // The page, in logical units, that a (normalised) window is drawn on.
     static PointL PageFor(const Rect &window);
     void Begin(const style::PictureFrame &frame) override;
@@ -27,22 +30,47 @@ public:
     void Image(const style::ImageItem &item) override;
     void End() override;
 
-    // The finished metafile; empty before End.
-    std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
+    // End ran and the whole metafile was written.
+    bool Finished() const { return finished_; }
+    // Why not, when End ran.
+    Writer::Failure failure() const { return writer_.failure(); }
+    // The finished metafile (Memory); empty before End.
+    std::vector<uint8_t> TakeBytes() { return finished_ ? writer_.TakeBytes() : std::vector<uint8_t>(); }
+    // The header End wrote.
+    const uint8_t *Header() const { return writer_.Header(); }
 
 private:
+    // What a selected pen or brush is: none known, the stock object, or a
+    // colour (and width) of ours.
+    struct ObjectKey {
+        enum class Kind : uint8_t { Unknown, Stock, Made } kind = Kind::Unknown;
+        uint32_t color = 0;
+        int32_t width = 0;
+        bool operator==(const ObjectKey &) const = default;
+    };
     // Graphics state that the records have set, so that unchanged values are
     // not written again. Reset whenever a RESTOREDC brings back older values.
     struct DcState {
-        std::optional<std::string> pen, brush, font; // descriptions of the selected objects
+        ObjectKey pen, brush;
+        std::optional<std::string> font; // a description of the selected font
         uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
         std::optional<uint32_t> rop2, bkMode, bkColor, textColor, textAlign;
+    };
+    // Figures in logical units, one after another: the scratch of a path.
+    struct Figures {
+        std::vector<PointL> points;
+        std::vector<uint32_t> counts;
+        void clear() { points.clear(), counts.clear(); }
+        bool empty() const { return counts.empty(); }
+        // Ends the figure begun at `from`, or drops it when it has fewer than `least` points.
+        void EndFigure(size_t from, size_t least);
     };
 
     PointL ToLogical(DlPoint p) const;
     int32_t LengthToLogical(double deviceLength) const;
-    RectL LogicalBounds(const std::vector<PointL> &points) const;
-    std::vector<PointL> Figure(const style::Figure &figure) const;
+    // Appends the finite points of `figure`, as a figure of its own when it has two or more.
+    void AddFigure(std::span<const DlPoint> figure, Figures &out) const;
+    void ResetDc();
 
     void SetRop2(style::Mix mix);
     void SetBkMode(bool opaque, style::Color background);
@@ -60,13 +88,13 @@ private:
     void SetTextTransform(PointL reference, DlPoint baseDir, double stretch);
     // Selects stock objects and deletes every object of ours.
     void ReleaseObjects();
-    // Selects `stock`, or a new object whose record `create` writes with the
-    // handle it is given, in place of the object in `handle`, deleting that.
-    void Replace(uint32_t &handle, uint32_t stock, const std::function<void(uint32_t)> &create);
+    // Selects `selected` (a stock object or one just made) in place of the
+    // object in `handle`, deleting that; `handle` becomes `made` (0: stock).
+    void Replace(uint32_t &handle, uint32_t selected, uint32_t made);
 
-    void Polyline(const std::vector<PointL> &points);
+    void Polyline(std::span<const PointL> points);
     // Many figures in one record (or a few): open lines, or filled polygons.
-    void PolyPoly(const std::vector<std::vector<PointL>> &figures, bool polygons);
+    void PolyPoly(const Figures &figures, bool polygons);
     void FillGeometry(const style::Fill &fill, const std::vector<style::Figure> &figures);
 
     Writer writer_;
@@ -77,7 +105,8 @@ private:
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
     style::UpscaleBudget upscaleBudget_;
-    std::vector<uint8_t> bytes_;
+    Figures figures_, pieces_; // kept between paths: no allocation per path
+    bool finished_ = false;
 };
 
 // 0x00BBGGRR.

@@ -75,15 +75,17 @@ void Player::Text(const style::TextItem &item) {
     const uint32_t stringBytes = (chars * 2 + 3) / 4 * 4;
     const auto extent = LengthToLogical(placed * (stretched ? stretch : 1));
     const RectL bounds{reference.x - extent, reference.y - height, reference.x + extent, reference.y + height};
-    Fields f;
+    Cursor f = writer_.Add(kExtTextOutW, kFixed - 8 + stringBytes + size_t(chars) * 4);
     f.Rect(bounds).U32(stretched ? kGmAdvanced : kGmCompatible).F32(1).F32(1);
     f.I32(reference.x).I32(reference.y).U32(chars).U32(kFixed).U32(0 /* no options */).Rect({});
     f.U32(kFixed + stringBytes);
     for (uint16_t unit : units) f.U16(unit);
-    f.Align4();
+    f.Skip(stringBytes - chars * 2);
     for (int32_t advance : dx) f.I32(advance);
-    writer_.Add(kExtTextOutW, f);
-    if (stretched) writer_.Add(kModifyWorldTransform, Fields().F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(kMwtIdentity));
+    if (stretched) {
+        Cursor identity = writer_.Add(kModifyWorldTransform, 28);
+        identity.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(kMwtIdentity);
+    }
 }
 
 void Player::SetTextTransform(PointL reference, DlPoint baseDir, double stretch) {
@@ -102,8 +104,8 @@ void Player::SetTextTransform(PointL reference, DlPoint baseDir, double stretch)
     const double m11 = ux * stretch, m12 = uy * stretch, m21 = -uy, m22 = ux;
     const double rx = reference.x, ry = reference.y;
     const double dx = rx - (m11 * rx + m21 * ry), dy = ry - (m12 * rx + m22 * ry);
-    writer_.Add(kSetWorldTransform, Fields().F32(float(m11)).F32(float(m12)).F32(float(m21)).F32(float(m22))
-                                        .F32(float(dx)).F32(float(dy)));
+    writer_.Add(kSetWorldTransform, 24).F32(float(m11)).F32(float(m12)).F32(float(m21)).F32(float(m22))
+        .F32(float(dx)).F32(float(dy));
 }
 
 }  // namespace qzgdi::emf

@@ -1,47 +1,67 @@
 #include "emf_writer.h"
 
 #include <cstring>
+#include <limits>
 
 namespace qzgdi::emf {
+namespace {
 
-Fields &Fields::U8(uint8_t v) {
-    bytes_.push_back(v);
-    return *this;
-}
+// A stream is handed the buffer in pieces of about this size.
+constexpr size_t kPiece = size_t(256) << 10;
+constexpr uint32_t kEofSize = 20;
+// The header counts the metafile's bytes in 32 bits.
+constexpr uint64_t kLargestMetafile = std::numeric_limits<uint32_t>::max();
 
-Fields &Fields::U16(uint16_t v) {
-    bytes_.push_back(uint8_t(v));
-    bytes_.push_back(uint8_t(v >> 8));
-    return *this;
-}
+void Put32(uint8_t *at, uint32_t v) { Cursor(at).U32(v); }
 
-Fields &Fields::U32(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(uint8_t(v >> shift));
-    return *this;
-}
+}  // namespace
 
-Fields &Fields::F32(float v) {
+Cursor &Cursor::F32(float v) {
     uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     return U32(bits);
 }
 
-Fields &Fields::Bytes(const std::vector<uint8_t> &bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+Cursor &Cursor::Bytes(const uint8_t *bytes, size_t size) {
+    if (size != 0) std::memcpy(at_, bytes, size);
+    at_ += size;
     return *this;
 }
 
-Fields &Fields::Align4() {
-    while (bytes_.size() % 4 != 0) bytes_.push_back(0);
-    return *this;
+Writer::Writer(Mode mode, std::ostream *stream, const uint8_t *header)
+    : mode_(stream == nullptr && mode == Mode::Stream ? Mode::Count : mode), stream_(stream) {
+    if (mode_ == Mode::Stream) start_ = stream_->tellp();
+    headerGiven_ = header != nullptr && mode_ == Mode::Stream;
+    if (headerGiven_) std::memcpy(header_, header, kHeaderSize);
+    buffer_.reserve(mode_ == Mode::Memory ? kPiece : kPiece + kPiece / 4);
+    buffer_.resize(kHeaderSize);
+    if (headerGiven_) std::memcpy(buffer_.data(), header_, kHeaderSize);
 }
 
-void Writer::Add(uint32_t type, const Fields &fields) {
-    Fields record;
-    const size_t padded = (fields.size() + 3) / 4 * 4;
-    record.U32(type).U32(uint32_t(8 + padded)).Bytes(fields.bytes()).Align4();
-    records_.insert(records_.end(), record.bytes().begin(), record.bytes().end());
+Cursor Writer::Add(uint32_t type, size_t payload) {
+    // Every record before this one is whole: a stream may have them.
+    if (mode_ != Mode::Memory && buffer_.size() >= kPiece) Flush();
+    const size_t size = 8 + (payload + 3) / 4 * 4;
+    const size_t at = buffer_.size();
+    buffer_.resize(at + size);
+    uint8_t *record = buffer_.data() + at;
+    Put32(record, type);
+    Put32(record + 4, uint32_t(size));
     ++recordCount_;
+    return Cursor(record + 8);
+}
+
+void Writer::Add(uint32_t type, std::initializer_list<uint32_t> fields) {
+    Cursor out = Add(type, fields.size() * 4);
+    for (uint32_t field : fields) out.U32(field);
+}
+
+void Writer::Flush() {
+    if (written_ + buffer_.size() > kLargestMetafile) Fail(Failure::TooLarge);
+    if (mode_ == Mode::Stream && failure_ == Failure::None && *stream_)
+        stream_->write(reinterpret_cast<const char *>(buffer_.data()), std::streamsize(buffer_.size()));
+    written_ += buffer_.size();
+    buffer_.clear();
 }
 
 uint32_t Writer::NewHandle() {
@@ -61,17 +81,18 @@ void Writer::Free(uint32_t handle) {
     if (handle > 0 && handle < handlesInUse_.size()) handlesInUse_[handle] = false;
 }
 
-std::vector<uint8_t> Writer::Finish(const HeaderInfo &info) const {
-    constexpr uint32_t kHeaderSize = 108; // the base header and both extensions
-    constexpr uint32_t kEofSize = 20;
-    const auto totalBytes = uint32_t(kHeaderSize + records_.size() + kEofSize);
-    Fields header;
+void Writer::Fail(Failure why) {
+    if (failure_ == Failure::None) failure_ = why;
+}
+
+void Writer::MakeHeader(const HeaderInfo &info, uint64_t totalBytes) {
+    Cursor header(header_);
     header.U32(kHeader).U32(kHeaderSize);
     header.Rect(info.bounds).Rect(info.frame);
     header.U32(0x464D4520); // " EMF"
     header.U32(0x00010000); // version
-    header.U32(totalBytes);
-    header.U32(recordCount_ + 2);
+    header.U32(uint32_t(totalBytes));
+    header.U32(uint32_t(recordCount_ + 2));
     header.U16(uint16_t(handleCount_)).U16(0);
     header.U32(0).U32(0);   // no description
     header.U32(0);          // no palette entries
@@ -79,13 +100,36 @@ std::vector<uint8_t> Writer::Finish(const HeaderInfo &info) const {
     header.I32(info.deviceMillimeters.x).I32(info.deviceMillimeters.y);
     header.U32(0).U32(0).U32(0); // no pixel format, no OpenGL
     header.I32(info.deviceMillimeters.x * 1000).I32(info.deviceMillimeters.y * 1000);
+}
 
-    std::vector<uint8_t> out = header.bytes();
-    out.insert(out.end(), records_.begin(), records_.end());
-    Fields eof;
-    eof.U32(kEof).U32(kEofSize).U32(0).U32(16).U32(kEofSize);
-    out.insert(out.end(), eof.bytes().begin(), eof.bytes().end());
-    return out;
+bool Writer::Finish(const HeaderInfo &info) {
+    Cursor eof = Add(kEof, kEofSize - 8);
+    eof.U32(0).U32(16).U32(kEofSize);
+    --recordCount_; // the header and the end are counted below
+    const uint64_t total = written_ + buffer_.size();
+    if (total > kLargestMetafile) Fail(Failure::TooLarge);
+    uint8_t given[kHeaderSize];
+    std::memcpy(given, header_, kHeaderSize);
+    MakeHeader(info, total);
+    // A pass that ran out of memory where the counting pass did not (or the
+    // other way round) has other records than its header counts.
+    if (headerGiven_ && std::memcmp(given, header_, kHeaderSize) != 0) Fail(Failure::Unlike);
+    if (mode_ == Mode::Memory) {
+        if (failure_ == Failure::None) std::memcpy(buffer_.data(), header_, kHeaderSize);
+        return failure_ == Failure::None;
+    }
+    // The header goes first when nothing was handed on yet, or was given.
+    const bool headerFirst = headerGiven_ || written_ == 0;
+    if (!headerGiven_ && written_ == 0) std::memcpy(buffer_.data(), header_, kHeaderSize);
+    Flush();
+    if (mode_ == Mode::Stream && !headerFirst && failure_ == Failure::None && *stream_) {
+        const std::streampos end = stream_->tellp();
+        stream_->seekp(start_);
+        stream_->write(reinterpret_cast<const char *>(header_), std::streamsize(kHeaderSize));
+        stream_->seekp(end);
+    }
+    if (mode_ == Mode::Stream && !*stream_) Fail(Failure::Stream);
+    return failure_ == Failure::None;
 }
 
 }  // namespace qzgdi::emf

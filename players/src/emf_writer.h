@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <initializer_list>
+#include <ostream>
 #include <vector>
 
 namespace qzgdi::emf {
@@ -66,24 +67,39 @@ struct PointL {
     int32_t x = 0, y = 0;
 };
 
-// The payload of one record, field by field.
-class Fields {
+// Little-endian fields written straight into a record's reserved bytes.
+class Cursor {
 public:
-    Fields &U8(uint8_t v);
-    Fields &U16(uint16_t v);
-    Fields &U32(uint32_t v);
-    Fields &I32(int32_t v) { return U32(uint32_t(v)); }
-    Fields &I16(int16_t v) { return U16(uint16_t(v)); }
-    Fields &F32(float v);
-    Fields &Rect(const RectL &r) { return I32(r.left).I32(r.top).I32(r.right).I32(r.bottom); }
-    Fields &Bytes(const std::vector<uint8_t> &bytes);
-    // Zero bytes up to the next multiple of four.
-    Fields &Align4();
-    size_t size() const { return bytes_.size(); }
-    const std::vector<uint8_t> &bytes() const { return bytes_; }
+    explicit Cursor(uint8_t *at) : at_(at) {}
+    Cursor &U8(uint8_t v) {
+        *at_++ = v;
+        return *this;
+    }
+    Cursor &U16(uint16_t v) {
+        at_[0] = uint8_t(v), at_[1] = uint8_t(v >> 8);
+        at_ += 2;
+        return *this;
+    }
+    Cursor &U32(uint32_t v) {
+        at_[0] = uint8_t(v), at_[1] = uint8_t(v >> 8), at_[2] = uint8_t(v >> 16), at_[3] = uint8_t(v >> 24);
+        at_ += 4;
+        return *this;
+    }
+    Cursor &I32(int32_t v) { return U32(uint32_t(v)); }
+    Cursor &I16(int16_t v) { return U16(uint16_t(v)); }
+    Cursor &F32(float v);
+    Cursor &Rect(const RectL &r) { return I32(r.left).I32(r.top).I32(r.right).I32(r.bottom); }
+    Cursor &Bytes(const uint8_t *bytes, size_t size);
+    // Where the next field goes (bytes written there directly are the caller's).
+    uint8_t *At() const { return at_; }
+    // Passes over bytes left zero.
+    Cursor &Skip(size_t bytes) {
+        at_ += bytes;
+        return *this;
+    }
 
 private:
-    std::vector<uint8_t> bytes_;
+    uint8_t *at_;
 };
 
 struct HeaderInfo {
@@ -93,21 +109,63 @@ struct HeaderInfo {
     PointL deviceMillimeters; // and in millimetres
 };
 
+inline constexpr size_t kHeaderSize = 108; // the base header and both extensions
+
+// The records of one metafile, encoded into one buffer. Held whole (for a
+// metafile handed over in memory), or handed to a stream in pieces as the
+// buffer fills, the header written last where the stream can seek back to
+// it, or first when the caller knows it from a pass that only counted.
 class Writer {
 public:
-    // Appends a record of `type` with `fields` as its payload (padded to 4 bytes).
-    void Add(uint32_t type, const Fields &fields = {});
+    enum class Mode {
+        Memory,  // everything kept; Finish hands it over
+        Stream,  // written to the stream as it is made
+        Count,   // only counted (a first pass for a stream that cannot seek)
+    };
+    // `stream`: for Stream. `header`: the header to write first (Stream only);
+    // without it the header's place is kept and written in Finish.
+    explicit Writer(Mode mode = Mode::Memory, std::ostream *stream = nullptr, const uint8_t *header = nullptr);
+
+    // Reserves a record of `type` with `payload` bytes (padded to 4, zero)
+    // and answers a cursor at its payload.
+    Cursor Add(uint32_t type, size_t payload = 0);
+    // A record of 32-bit fields.
+    void Add(uint32_t type, std::initializer_list<uint32_t> fields);
     // The lowest free object handle (1 and up); freed by Free.
     uint32_t NewHandle();
     void Free(uint32_t handle);
-    // The whole metafile: header, the records, the end-of-file record.
-    std::vector<uint8_t> Finish(const HeaderInfo &header) const;
+    // Why Finish answered false.
+    enum class Failure {
+        None,
+        Stream,    // the stream failed
+        TooLarge,  // past the 4 GiB the header counts
+        Unlike,    // not the records the given header counts (memory ran out in one pass)
+    };
+    // Ends the metafile with its end-of-file record and its header; false
+    // (and failure() says why) when it is not a whole metafile. Memory:
+    // TakeBytes then hands over the whole metafile.
+    bool Finish(const HeaderInfo &header);
+    Failure failure() const { return failure_; }
+    std::vector<uint8_t> TakeBytes() { return std::move(buffer_); }
+    // The header Finish wrote (for the second pass of a stream that cannot seek).
+    const uint8_t *Header() const { return header_; }
 
 private:
-    std::vector<uint8_t> records_;
-    uint32_t recordCount_ = 0;
+    void Flush();
+    void Fail(Failure why);
+    void MakeHeader(const HeaderInfo &info, uint64_t totalBytes);
+
+    Mode mode_;
+    std::ostream *stream_;
+    std::streampos start_{};
+    bool headerGiven_ = false;
+    std::vector<uint8_t> buffer_;
+    uint64_t written_ = 0;  // bytes handed on before the buffer's
+    Failure failure_ = Failure::None;
+    uint64_t recordCount_ = 0;
     std::vector<bool> handlesInUse_{true}; // handle 0 is the metafile itself
     uint32_t handleCount_ = 1;
+    uint8_t header_[kHeaderSize] = {};
 };
 
 }  // namespace qzgdi::emf

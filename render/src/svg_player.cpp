@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
 
 #include "png_encode.h"
 #include "text_measure.h"
@@ -24,8 +28,44 @@ namespace style = qzgdi::style;
 
 namespace {
 
-std::string Num(double v) {
-    if (!std::isfinite(v)) return "0";
+// Appends `v` with at most three decimals, trailing zeros dropped.
+void AppendNum(std::string &out, double v) {
+    if (!std::isfinite(v)) {
+        out += '0';
+        return;
+    }
+    // Thousandths as a whole number, where that is exact (not near a half,
+    // where printf's correctly rounded decimal decides).
+    const double thousandths = v * 1000;
+    if (std::fabs(thousandths) < 1e9) {
+        const double below = std::floor(thousandths);
+        if (std::fabs(thousandths - below - 0.5) > 1e-6) {
+            auto whole = int64_t(thousandths - below >= 0.5 ? below + 1 : below);
+            if (whole == 0) {
+                out += '0';
+                return;
+            }
+            char buf[32];
+            char *end = buf + sizeof buf, *at = end;
+            const bool negative = whole < 0;
+            uint64_t n = negative ? uint64_t(-whole) : uint64_t(whole);
+            int fraction = int(n % 1000);
+            n /= 1000;
+            if (fraction != 0) {
+                int digits = 3;
+                while (fraction % 10 == 0) fraction /= 10, --digits;
+                for (int i = 0; i < digits; ++i, fraction /= 10) *--at = char('0' + fraction % 10);
+                *--at = '.';
+            }
+            do {
+                *--at = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (negative) *--at = '-';
+            out.append(at, end);
+            return;
+        }
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3f", v);
     std::string s = buf;
@@ -33,7 +73,12 @@ std::string Num(double v) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
-    if (s == "-0") s = "0";
+    out += s == "-0" ? "0" : s;
+}
+
+std::string Num(double v) {
+    std::string s;
+    AppendNum(s, v);
     return s;
 }
 
@@ -102,21 +147,70 @@ std::vector<style::Color> Upscaled(int32_t width, int32_t height, const std::vec
     return out;
 }
 
+// The document's text, handed to a stream in pieces as it grows (or kept
+// whole without one).
+class Sink {
+public:
+    explicit Sink(std::ostream *out) : out_(out) {}
+    std::string &text() { return text_; }
+    // Between elements: a stream takes what is there once there is enough.
+    void Settle() {
+        if (out_ != nullptr && text_.size() >= kPiece) Flush();
+    }
+    void Flush() {
+        if (out_ == nullptr) return;
+        out_->write(text_.data(), std::streamsize(text_.size()));
+        text_.clear();
+    }
+
+private:
+    static constexpr size_t kPiece = size_t(256) << 10;
+    std::ostream *out_;
+    std::string text_;
+};
+
+// Where underpainted items go: beneath everything drawn before them, at the
+// bottom of the drawing's group. A picture with none is written in one pass;
+// one with some in two, the first only collecting those items, the second
+// writing them first and everything else in order.
+enum class Underpaint { None, Collect, Place };
+
 class SvgBackend final : public style::Backend {
 public:
-    SvgBackend(double width, double height, double dpi, style::Color page, uint8_t pageAlpha)
-        : width_(width), height_(height), dpi_(dpi), page_(page), pageAlpha_(pageAlpha) {}
+    SvgBackend(double width, double height, double dpi, style::Color page, uint8_t pageAlpha, Sink &sink,
+               Underpaint underpaint, std::vector<std::string> under = {})
+        : width_(width), height_(height), dpi_(dpi), page_(page), pageAlpha_(pageAlpha), sink_(sink),
+          underpaint_(underpaint), under_(std::move(under)) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, width_, height_);
+        if (!Writing()) return;
+        std::string &doc = sink_.text();
+        doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        // The physical size (at the dpi asked for) and the pixel grid the picture was laid out on.
+        doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+               Num(Rounded(width_ / dpi_ * 72)) + "pt\" height=\"" + Num(Rounded(height_ / dpi_ * 72)) +
+               "pt\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) + "\">\n";
+        if (pageAlpha_ > 0) {
+            doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"";
+            if (pageAlpha_ < 255) doc += " fill-opacity=\"" + Num(Rounded(pageAlpha_ / 255.0)) + "\"";
+            doc += "/>\n";
+        }
+        doc += "<g style=\"isolation:isolate\">\n";
+        // Their clips and patterns are defined further on, where they are made.
+        for (auto it = under_.rbegin(); it != under_.rend(); ++it) {
+            doc += *it;
+            sink_.Settle();
+        }
+        under_.clear();
     }
 
     void Clip(const qzgdi::Rect &r) override {
         const DlPoint a = mapping_.ToPage({r.x0, r.y1}), b = mapping_.ToPage({r.x1, r.y0});
         clipId_ = "clip" + std::to_string(++clipCount_);
-        defs_ += "<clipPath id=\"" + clipId_ + "\"><rect x=\"" + Num(a.x) + "\" y=\"" + Num(a.y) + "\" width=\"" +
-                 Num(b.x - a.x) + "\" height=\"" + Num(b.y - a.y) + "\"/></clipPath>\n";
         CloseGroup();
+        Define("<clipPath id=\"" + clipId_ + "\"><rect x=\"" + Num(a.x) + "\" y=\"" + Num(a.y) + "\" width=\"" +
+               Num(b.x - a.x) + "\" height=\"" + Num(b.y - a.y) + "\"/></clipPath>");
     }
 
     void Path(const style::PathItem &item) override {
@@ -125,7 +219,10 @@ public:
             if (f.empty()) continue;
             for (size_t i = 0; i < f.size(); ++i) {
                 const DlPoint p = mapping_.ToPage(f[i]);
-                d += (i == 0 ? (d.empty() ? "M" : " M") : " L") + Num(p.x) + " " + Num(p.y);
+                d += i == 0 ? (d.empty() ? "M" : " M") : " L";
+                AppendNum(d, p.x);
+                d += ' ';
+                AppendNum(d, p.y);
             }
             if (item.closed) d += " Z";
         }
@@ -159,7 +256,7 @@ public:
         // lines Cairo draws, at the same places (a pattern tile would be
         // drawn at a reader's own resolution and phase).
         const std::string clip = "area" + std::to_string(++patternCount_);
-        defs_ += "<clipPath id=\"" + clip + "\"><path d=\"" + d + "\" clip-rule=\"evenodd\"/></clipPath>\n";
+        Define("<clipPath id=\"" + clip + "\"><path d=\"" + d + "\" clip-rule=\"evenodd\"/></clipPath>");
         std::string lines;
         qzgdi::Rect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (const style::Figure &f : item.figures)
@@ -167,7 +264,14 @@ public:
                 box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
         for (const auto &seg : style::HatchSegments(item.fill->hatch, box)) {
             const DlPoint a = mapping_.ToPage(seg[0]), b = mapping_.ToPage(seg[1]);
-            lines += "M" + Num(a.x) + " " + Num(a.y) + "L" + Num(b.x) + " " + Num(b.y);
+            lines += 'M';
+            AppendNum(lines, a.x);
+            lines += ' ';
+            AppendNum(lines, a.y);
+            lines += 'L';
+            AppendNum(lines, b.x);
+            lines += ' ';
+            AppendNum(lines, b.y);
         }
         const double width = std::max(item.fill->hatch.width * mapping_.scale, 1.0);
         std::string group = "<g" + BlendStyle(item.mix) + ">";
@@ -278,65 +382,68 @@ public:
              "/>", img.mix);
     }
 
-    void End() override { CloseGroup(); }
+    void End() override {
+        CloseGroup();
+        if (Writing()) sink_.text() += "</g>\n</svg>\n";
+    }
 
     // Whether some text was passed over because the rasterisers cannot make its glyphs.
     bool TextPassedOver() const { return textPassedOver_; }
 
-    std::string Document() const {
-        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        // The physical size (at the dpi asked for) and the pixel grid the picture was laid out on.
-        doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-               Num(Rounded(width_ / dpi_ * 72)) + "pt\" height=\"" + Num(Rounded(height_ / dpi_ * 72)) +
-               "pt\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) + "\">\n";
-        if (!defs_.empty()) doc += "<defs>\n" + defs_ + "</defs>\n";
-        if (pageAlpha_ > 0) {
-            doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"";
-            if (pageAlpha_ < 255) doc += " fill-opacity=\"" + Num(Rounded(pageAlpha_ / 255.0)) + "\"";
-            doc += "/>\n";
-        }
-        doc += "<g style=\"isolation:isolate\">\n";
-        for (auto it = under_.rbegin(); it != under_.rend(); ++it) doc += *it;
-        doc += body_;
-        doc += "</g>\n</svg>\n";
-        return doc;
-    }
+    // The underpainted items collected, bottom last.
+    std::vector<std::string> TakeUnder() { return std::move(under_); }
 
 private:
-    // Opens `head` with the clip attribute when it goes beneath, else adds it
-    // to the group of the current clip.
+    bool Writing() const { return underpaint_ != Underpaint::Collect; }
+
+    // A clip or pattern, defined where it is first needed.
+    void Define(const std::string &definition) {
+        if (!Writing()) return;
+        sink_.text().append("<defs>").append(definition).append("</defs>\n");
+        sink_.Settle();
+    }
+
+    // Adds `head` and `tail` to the group of the current clip, or, when it
+    // is underpainted, places it beneath.
     void Emit(const std::string &head, const std::string &tail, style::Mix mix) {
         if (mix == style::Mix::Underpaint) {
-            under_.push_back("<g clip-path=\"url(#" + clipId_ + ")\">" + head + tail + "</g>\n");
-            return;
+            if (underpaint_ == Underpaint::Place) return; // placed already
+            if (underpaint_ == Underpaint::Collect) {
+                under_.push_back("<g clip-path=\"url(#" + clipId_ + ")\">" + head + tail + "</g>\n");
+                return;
+            }
         }
+        if (!Writing()) return;
+        std::string &body = sink_.text();
         if (!groupOpen_) {
-            body_ += "<g clip-path=\"url(#" + clipId_ + ")\">\n";
+            body += "<g clip-path=\"url(#" + clipId_ + ")\">\n";
             groupOpen_ = true;
         }
-        body_ += head + tail + "\n";
+        body.append(head).append(tail).append("\n");
+        sink_.Settle();
     }
 
     void CloseGroup() {
-        if (groupOpen_) body_ += "</g>\n";
+        if (groupOpen_ && Writing()) sink_.text() += "</g>\n";
         groupOpen_ = false;
     }
 
     std::string FillPaint(const style::Fill &fill) {
         if (fill.kind == style::FillKind::Solid) return Hex(fill.color);
-        const std::string id = "fill" + std::to_string(++patternCount_);
+        // The pattern after its id: the same pattern is defined once.
+        std::string def;
         const double s = mapping_.scale;
         std::string tile;
         if (fill.kind == style::FillKind::Pattern) {
             // Dots of their true size, cells laid from the device origin, as
             // every output draws them.
             const double dot = fill.pattern.cellSize / 8 * s, cell = 8 * dot;
-            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
+            def += " patternUnits=\"userSpaceOnUse\" x=\"" + Num(mapping_.originX) +
                      "\" y=\"" + Num(mapping_.originY) + "\" width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\">";
             if (fill.opaque)
-                defs_ += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
+                def += "<rect width=\"" + Num(cell) + "\" height=\"" + Num(cell) + "\" fill=\"" +
                          Hex(fill.background) + "\"/>";
-            defs_ += "<path fill=\"" + Hex(fill.color) + "\" d=\"";
+            def += "<path fill=\"" + Hex(fill.color) + "\" d=\"";
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8;) {
                     if (!fill.pattern.IsSet(x, y)) {
@@ -345,12 +452,12 @@ private:
                     }
                     int run = 1;
                     while (x + run < 8 && fill.pattern.IsSet(x + run, y)) ++run;
-                    defs_.append("M").append(Num(x * dot)).append(" ").append(Num(y * dot));
-                    defs_.append("h").append(Num(run * dot)).append("v").append(Num(dot));
-                    defs_.append("h").append(Num(-run * dot)).append("z");
+                    def.append("M").append(Num(x * dot)).append(" ").append(Num(y * dot));
+                    def.append("h").append(Num(run * dot)).append("v").append(Num(dot));
+                    def.append("h").append(Num(-run * dot)).append("z");
                     x += run;
                 }
-            defs_ += "\"/></pattern>\n";
+            def += "\"/></pattern>";
         } else {
             // Hatch lines lie on n.p = k * spacing in device units; in the
             // pattern's rotated frame they are the tile's top edge.
@@ -358,22 +465,28 @@ private:
             const double w = std::max(fill.hatch.width * s, 1.0);
             const double angle = fill.hatch.angles.empty() ? 0 : fill.hatch.angles.front();
             const bool grid = fill.hatch.angles.size() > 1;
-            defs_ += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" + Num(spacing) +
+            def += " patternUnits=\"userSpaceOnUse\" width=\"" + Num(spacing) +
                      "\" height=\"" + Num(spacing) + "\" patternTransform=\"translate(" + Num(mapping_.originX) + " " +
                      Num(mapping_.originY) + ") rotate(" + Num(-angle) + ")\">";
             if (fill.opaque)
-                defs_ += "<rect width=\"" + Num(spacing) + "\" height=\"" + Num(spacing) + "\" fill=\"" +
+                def += "<rect width=\"" + Num(spacing) + "\" height=\"" + Num(spacing) + "\" fill=\"" +
                          Hex(fill.background) + "\"/>";
             const std::string ink = "\" fill=\"" + Hex(fill.color) + "\"/>";
             const std::string half = Num(w / 2);
-            defs_ += "<rect width=\"" + Num(spacing) + "\" height=\"" + half + ink;
-            defs_ += "<rect y=\"" + Num(spacing - w / 2) + "\" width=\"" + Num(spacing) + "\" height=\"" + half + ink;
+            def += "<rect width=\"" + Num(spacing) + "\" height=\"" + half + ink;
+            def += "<rect y=\"" + Num(spacing - w / 2) + "\" width=\"" + Num(spacing) + "\" height=\"" + half + ink;
             if (grid) {
-                defs_ += "<rect width=\"" + half + "\" height=\"" + Num(spacing) + ink;
-                defs_ += "<rect x=\"" + Num(spacing - w / 2) + "\" width=\"" + half + "\" height=\"" + Num(spacing) + ink;
+                def += "<rect width=\"" + half + "\" height=\"" + Num(spacing) + ink;
+                def += "<rect x=\"" + Num(spacing - w / 2) + "\" width=\"" + half + "\" height=\"" + Num(spacing) + ink;
             }
-            defs_ += "</pattern>\n";
+            def += "</pattern>";
         }
+        if (const auto known = patterns_.find(def); known != patterns_.end()) return "url(#" + known->second + ")";
+        const std::string id = "fill" + std::to_string(++patternCount_);
+        Define("<pattern id=\"" + id + "\"" + def);
+        // A picture of endless different fills keeps only the first ones.
+        constexpr size_t kMostPatterns = 4096;
+        if (patterns_.size() < kMostPatterns) patterns_.emplace(std::move(def), id);
         return "url(#" + id + ")";
     }
 
@@ -383,8 +496,10 @@ private:
     style::Color page_;
     uint8_t pageAlpha_;
     style::PageMapping mapping_;
-    std::string defs_, body_;
+    Sink &sink_;
+    Underpaint underpaint_;
     std::vector<std::string> under_;
+    std::unordered_map<std::string, std::string> patterns_; // a pattern after its id, and its id
     std::string clipId_ = "clip0";
     int clipCount_ = 0, patternCount_ = 0;
     style::UpscaleBudget upscaleBudget_;
@@ -396,30 +511,66 @@ private:
 
 namespace {
 
-RenderOutput Render(qzgdi::RecordSpan picture, const RenderOptions &options) {
-    RenderOutput out;
+// Any item may be underpainted: a mix mode that says so is recorded.
+bool MayUnderpaint(qzgdi::RecordSpan picture) {
+    for (const qzgdi::Record &record : picture)
+        if (const auto *set = std::get_if<qzgdi::rec::SetInt>(&record);
+            set != nullptr && set->attr == qzgdi::IntAttr::MixMode && style::MixFromCode(set->value) == style::Mix::Underpaint)
+            return true;
+    return false;
+}
+
+// The document into `sink` (flushed to its stream as it grows); empty, or why
+// not. What was passed over is added to `warnings`.
+std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink &sink,
+                  std::vector<std::string> *warnings) {
     const style::PageSize size =
         style::FitPage(style::PictureWindow(picture), options.width, options.height, options.dpi);
     const double dpi = std::isfinite(options.dpi) && options.dpi > 0 ? options.dpi : 96;
-    SvgBackend backend(std::lround(size.width), std::lround(size.height), dpi, options.background,
-                       options.backgroundAlpha);
+    const double width = double(std::lround(size.width)), height = double(std::lround(size.height));
     style::WalkOptions walk;
     walk.look = LookOf(options);
     walk.colorTable = options.colorTable;
-    walk.pageWidth = double(std::lround(size.width));
-    walk.pageHeight = double(std::lround(size.height));
+    walk.pageWidth = width;
+    walk.pageHeight = height;
     walk.imageDetail = style::WalkOptions::kVectorDetail;
-    if (!style::WalkPicture(picture, backend, walk)) {
-        out.error = kOutOfMemory;
-        return out;
+    std::vector<std::string> under;
+    Underpaint underpaint = Underpaint::None;
+    if (MayUnderpaint(picture)) {
+        Sink none(nullptr);
+        SvgBackend collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
+        if (!style::WalkPicture(picture, collect, walk)) return kOutOfMemory;
+        under = collect.TakeUnder();
+        underpaint = Underpaint::Place;
     }
-    if (backend.TextPassedOver()) out.warnings.push_back(kTextPassedOver);
-    const std::string doc = backend.Document();
-    out.bytes.assign(doc.begin(), doc.end());
+    SvgBackend backend(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
+                       std::move(under));
+    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
+    if (backend.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
+    sink.Flush();
+    return {};
+}
+
+RenderOutput Render(qzgdi::RecordSpan picture, const RenderOptions &options) {
+    RenderOutput out;
+    Sink sink(nullptr);
+    out.error = Write(picture, options, sink, &out.warnings);
+    if (out.ok()) out.bytes.assign(sink.text().begin(), sink.text().end());
     return out;
 }
 
 }  // namespace
+
+std::string WriteSvg(qzgdi::RecordSpan picture, std::ostream &out, const RenderOptions &options,
+                     std::vector<std::string> *warnings) {
+    try {
+        Sink sink(&out);
+        return Write(picture, options, sink, warnings);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return kOutOfMemory;
+}
 
 RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options) {
     try {

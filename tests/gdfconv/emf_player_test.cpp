@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
+#include <streambuf>
 
 #include "corpus/pictures.h"
 #include "emf_header.h"
@@ -241,6 +243,67 @@ TEST(EmfPlayer, NoPictureGivesNoMetafile) {
     EXPECT_TRUE(qzgdi::PlayEmf({}).empty());
     const zt::Conversion notGdf = zt::Convert({'t', 'e', 'x', 't'});
     EXPECT_TRUE(qzgdi::PlayEmf(notGdf.recording).empty());
+}
+
+// A stream that keeps what it is given and cannot seek (a pipe), or that
+// fails every write once `room` bytes were taken (a full disc).
+class Pipe : public std::streambuf {
+public:
+    explicit Pipe(size_t room = SIZE_MAX) : room_(room) {}
+    std::string bytes;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (bytes.size() >= room_) return traits_type::eof();
+        bytes.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        const auto taken = std::streamsize(std::min(size_t(size), room_ - std::min(room_, bytes.size())));
+        bytes.append(data, size_t(taken));
+        return taken;
+    }
+
+private:
+    size_t room_;
+};
+
+TEST(EmfPlayer, MetafileWrittenAsItIsMadeIsTheOneMadeInMemory) {
+    // Shaded bars make a metafile of some megabytes: it reaches the stream
+    // in many pieces, its header written last (or counted first).
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    for (int bar = 0; bar < 6; ++bar) {
+        gdf.Order(0x28, {uint8_t(1 + bar)});
+        gdf.Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
+        gdf.Order(0x60);
+    }
+    gdf.Raw({0x00, 0x00, 0x00});
+    const zt::Conversion conversion = zt::Convert(gdf.Bytes());
+    const std::vector<uint8_t> inMemory = qzgdi::PlayEmf(conversion.recording);
+    ASSERT_GT(inMemory.size(), size_t(2) << 20);
+    const std::string expected(inMemory.begin(), inMemory.end());
+    EXPECT_EQ(EmfHeaderProblems(expected), "");
+
+    std::stringstream file; // seekable
+    file << "before";       // the metafile's header goes where the metafile began
+    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, file), qzgdi::EmfWritten::Whole);
+    EXPECT_TRUE(file.str().substr(6) == expected);
+
+    Pipe pipe;
+    std::ostream toPipe(&pipe);
+    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toPipe), qzgdi::EmfWritten::Whole);
+    EXPECT_TRUE(pipe.bytes == expected);
+
+    for (const size_t room : {size_t(0), size_t(100), size_t(1) << 20}) {
+        Pipe full(room);
+        std::ostream toFull(&full);
+        EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toFull), qzgdi::EmfWritten::WriteFailed) << room;
+    }
+    std::stringstream none;
+    EXPECT_EQ(qzgdi::WriteEmf({}, none), qzgdi::EmfWritten::NothingToPlay);
 }
 
 }  // namespace

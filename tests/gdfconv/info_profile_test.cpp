@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run_program.h"
+#include "support/gdf_writer.h"
 
 namespace gdfconv_test {
 namespace {
@@ -31,6 +32,28 @@ TEST(Info, DescribesEachPictureWithoutDrawingIt) {
     const std::string whole = ReadFile(Corpus("showcase"));
     WriteFile(dir / "cut.gdf", whole.substr(0, whole.size() / 2));
     EXPECT_THAT(RunGdfconv({"--info", dir / "cut.gdf"}).out, HasSubstr("problems:\n    the picture data ends early"));
+}
+
+// The orders are counted through a window of the file, not the whole file
+// read: orders that cross the window's edges count once, as does every one.
+TEST(Info, CountsEveryOrderOfAPictureLargerThanItsWindow) {
+    TempDir dir;
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    for (int i = 0; i < 5000; ++i) {
+        zt::ByteString points;
+        for (int k = 0; k < 2 + i % 29; ++k) {
+            const zt::ByteString p = gdf.Point(i % 1000, k * 20);
+            points.insert(points.end(), p.begin(), p.end());
+        }
+        gdf.Order(0xC1, points);
+    }
+    gdf.Raw({0x00, 0x00, 0x00});
+    ASSERT_GT(gdf.Bytes().size(), size_t(4) << 16);
+    ASSERT_TRUE(gdf.Save(dir / "large.gdf"));
+    const auto run = RunGdfconv({"--info", dir / "large.gdf"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("    line: 5000\n")) << run.out;
 }
 
 TEST(Info, JsonHoldsTheSameAsOneArray) {

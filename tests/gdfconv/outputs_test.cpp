@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "emf_header.h"
 #include "run_program.h"
+#include "support/gdf_writer.h"
 
 namespace gdfconv_test {
 namespace {
@@ -33,6 +35,37 @@ TEST(Outputs, DevicesAndStandardStreamsAreWrittenInPlace) {
             EXPECT_THAT(run.out, StartsWith("<?xml"));
         }
     }
+}
+
+// The metafile is written as it is made and its header last: into a file by
+// seeking back, onto a pipe or a file opened to append (where a write cannot
+// go back) after a first pass that counts. All of them carry the same bytes.
+TEST(Outputs, ALargeMetafileIsTheSameInAFileOnAPipeAndAppended) {
+    TempDir dir;
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    for (int bar = 0; bar < 6; ++bar) {
+        gdf.Order(0x28, {uint8_t(1 + bar)});
+        gdf.Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
+        gdf.Order(0x60);
+    }
+    gdf.Raw({0x00, 0x00, 0x00});
+    const std::string input = dir / "bars.gdf";
+    ASSERT_TRUE(gdf.Save(input));
+    const auto toFile = RunGdfconv({"-f", "emf", input, "-o", dir / "bars.emf"});
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    const std::string file = ReadFile(dir / "bars.emf");
+    ASSERT_GT(file.size(), size_t(1) << 20);
+    EXPECT_EQ(EmfHeaderProblems(file), "");
+    const auto toPipe = RunGdfconv({"-f", "emf", input, "-o", "-"});
+    EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err;
+    EXPECT_TRUE(toPipe.out == file);
+    WriteFile(dir / "appended.emf", "kept");
+    const auto appended = RunProgram("sh", {"-c", std::string("\"$0\" -f emf \"$1\" -o - >> \"$2\""), GDFCONV_PATH,
+                                            input, dir / "appended.emf"});
+    EXPECT_EQ(appended.exitCode, 0) << appended.err;
+    EXPECT_TRUE(ReadFile(dir / "appended.emf") == "kept" + file);
 }
 
 TEST(Outputs, AFifoIsWrittenAndItsReaderGetsThePicture) {

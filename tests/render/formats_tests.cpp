@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "gallery.h"
 #include "render_support.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
@@ -222,6 +223,34 @@ TEST(SvgPlayer, UnderpaintGoesBeneathAndBadTextStaysWellFormed) {
     ASSERT_EQ(read.width, 480) << "rsvg-convert refused the document";
     EXPECT_EQ(read.At(240, 240), kBlue);  // (500, 500): the blue stays on top
     EXPECT_EQ(read.At(420, 60), kRed);
+}
+
+// The document written to a stream as it is made is the one made in memory;
+// underpainted items (collected in a first pass) come first, the later one
+// lowest, and a shading used twice is defined once.
+TEST(SvgPlayer, WrittenAsItIsMadeUnderpaintFirstAndEachPatternOnce) {
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 2).Box(0, 0, 600, 600);                      // #ff0000
+    p.Set(IntAttr::FillStyle, 2).Set(IntAttr::FillPattern, 4).Box(0, 0, 100, 100).Box(200, 200, 300, 300);
+    p.Set(IntAttr::FillStyle, 0).Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 4).Box(400, 400, 1000, 1000);
+    p.Set(IntAttr::FillColor, 1).Box(200, 200, 800, 800);
+    std::vector<std::pair<std::string, qzgdi::Recording>> pictures{{"underpaint", p}};
+    for (auto &g : Gallery()) pictures.emplace_back(g.name, std::move(g.recording));
+    for (const auto &[name, recording] : pictures) {
+        std::ostringstream streamed;
+        EXPECT_EQ(zrender::WriteSvg(recording, streamed), "") << name;
+        EXPECT_TRUE(streamed.str() == Svg(recording)) << name;
+    }
+    const std::string svg = Svg(p);
+    const size_t blue = svg.find("fill=\"#0000ff\""), green = svg.find("fill=\"#00ff00\""),
+                 red = svg.find("fill=\"#ff0000\"");
+    ASSERT_NE(red, std::string::npos) << svg;
+    EXPECT_LT(blue, green) << svg;
+    EXPECT_LT(green, red) << svg;
+    const std::regex pattern("<pattern ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), pattern), std::sregex_iterator()), 1) << svg;
+    const std::regex used("url\\(#fill1\\)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), used), std::sregex_iterator()), 2) << svg;
 }
 
 // Underpaint in PDF: each underpainted box goes beneath what came before it,

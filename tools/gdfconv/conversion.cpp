@@ -20,37 +20,6 @@ namespace {
 constexpr char kTextModeAdvice[] =
     "the file looks like GDF sent through a text-mode (EBCDIC to ASCII) transfer; transfer it from the host "
     "again in binary";
-constexpr size_t kLargestScan = size_t(1) << 30;
-
-// The library's metafile where it made the one asked for (not copied: it
-// can be large), else the picture drawn into `drawn`.
-const std::vector<uint8_t> &PictureBytes(const FilterRun &run, const Job &job, const ConversionSettings &settings,
-                                         std::vector<uint8_t> &drawn, std::string &error,
-                                         std::vector<std::string> &warnings) {
-    if (job.format == Format::Emf) {
-        const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
-        // The library's metafile is the paper look with the palette as sent.
-        // An output the filter abandoned (its recording could not grow) has
-        // none: the picture so far is played here, as with the screen look
-        // or the profile's colour table.
-        if (screen || !run.colorTable.empty() || run.metafile.empty()) {
-            qzgdi::EmfOptions options;
-            options.colorTable = run.colorTable;
-            if (screen) {
-                options.paperLook = false;
-                const Color &page = settings.render.background;
-                options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
-            }
-            drawn = qzgdi::PlayEmf(run.recording, options);
-            if (drawn.empty())
-                error = screen ? "the picture holds nothing to draw" : "the drawing library handed back no metafile";
-            return drawn;
-        }
-        return run.metafile;
-    }
-    drawn = RenderPicture(run.recording, job.format, settings.render, run.colorTable, error, warnings);
-    return drawn;
-}
 
 // Under --strict the problems are the failure, told once.
 void FailStrictly(Outcome &outcome) {
@@ -60,15 +29,27 @@ void FailStrictly(Outcome &outcome) {
     outcome.warnings.clear();
 }
 
-std::vector<uint8_t> ReadForScan(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (in && bytes.size() < kLargestScan) {
-        in.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    }
-    return bytes;
+// The metafile, played from the recording straight into the output (never
+// held whole: it can be many times the input's size). The library's own
+// metafile, which the filter hands a host, is not asked for.
+OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settings) {
+    return [&run, &settings](std::ostream &out) -> std::string {
+        qzgdi::EmfOptions options;
+        options.colorTable = run.colorTable;
+        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
+            options.paperLook = false;
+            const Color &page = settings.render.background;
+            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
+        }
+        switch (qzgdi::WriteEmf(run.recording, out, options)) {
+        case qzgdi::EmfWritten::Whole: return {};
+        case qzgdi::EmfWritten::NothingToPlay: return "the picture holds nothing to draw";
+        case qzgdi::EmfWritten::OutOfMemory: return "not enough memory to write the metafile";
+        case qzgdi::EmfWritten::TooLarge: return "the metafile would be larger than the 4 GiB it can hold";
+        case qzgdi::EmfWritten::WriteFailed: break;
+        }
+        return {}; // the output itself tells why it failed
+    };
 }
 
 std::vector<std::string> FontNotes(qzgdi::RecordSpan recording) {
@@ -117,7 +98,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         return outcome;
     }
     FilterSettings filter = settings.filter;
-    filter.wantMetafile = job.format == Format::Emf && LookOf(settings.render) == qzgdi::style::Look::Paper;
+    filter.wantMetafile = false;
     const FilterRun run = RunFilter(input->FilterName(), filter);
     if (!run.setupCreated) {
         outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
@@ -144,7 +125,9 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     if (settings.verbose) outcome.notes = FontNotes(run.recording);
 
     if (settings.info) {
-        const OrderScan scan = ScanOrders(ReadForScan(input->FilterName()));
+        // Read through a small window: the file may be of any size.
+        std::ifstream file(input->FilterName(), std::ios::binary);
+        const OrderScan scan = ScanOrders(file);
         const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
         outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
         outcome.warnings.clear();
@@ -174,9 +157,24 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         for (size_t i = 1; i < outcome.warnings.size(); ++i) outcome.failure += "; " + outcome.warnings[i];
         outcome.warnings.clear();
         return outcome;
+    } else if (job.format == Format::Emf) {
+        writeError = WriteOutput(job.output, MetafileOf(run, settings));
+    } else if (RenderStreams(job.format)) {
+        writeError = WriteOutput(job.output, [&](std::ostream &out) {
+            const size_t known = outcome.warnings.size();
+            std::string failed = StreamPicture(run.recording, job.format, settings.render, run.colorTable, out,
+                                               outcome.warnings);
+            // What drawing passed over is a problem inside the picture too:
+            // under --strict the output is not put in place.
+            if (failed.empty() && settings.strict && outcome.warnings.size() > known) {
+                FailStrictly(outcome);
+                failed = outcome.failure;
+            }
+            return failed;
+        });
     } else {
-        std::vector<uint8_t> drawn;
-        const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error, outcome.warnings);
+        const std::vector<uint8_t> bytes =
+            RenderPicture(run.recording, job.format, settings.render, run.colorTable, error, outcome.warnings);
         if (bytes.empty()) {
             outcome.failure = error;
             return outcome;

@@ -196,6 +196,18 @@ protected:
         return size;
     }
     int sync() override { return Drain() ? 0 : -1; }
+    // A file that can seek (not a pipe, and not one opened to append, where
+    // every write goes to the end) can be sought, to write a header last.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (!(which & std::ios_base::out) || flags < 0 || (flags & O_APPEND) != 0 || !Drain()) return pos_type(-1);
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = ::lseek(fd_, off_t(offset), whence);
+        return at < 0 ? pos_type(-1) : pos_type(at);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
 
 private:
     bool Send(const char *data, size_t size) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <functional>
+#include <istream>
 
 namespace gdfconv {
 namespace {
@@ -84,53 +86,112 @@ Framing FrameStart(const std::vector<uint8_t> &bytes, size_t limit) {
     return {scan.knownOrders + scan.unknownOrders, scan.headerFound ? scan.knownOrders : 0};
 }
 
+// The orders of a stream, read through a window that holds at least one
+// whole order (an order is at most 257 bytes).
+class Scanner {
+public:
+    explicit Scanner(const std::function<size_t(uint8_t *, size_t)> &read) : read_(read) {}
+
+    OrderScan Run() {
+        OrderScan scan;
+        bool inSymbolSets = false;
+        if (Have(2) && window_[at_] == 0x01) {
+            scan.headerFound = true;
+            scan.orders["picture header"]++;
+            ++scan.knownOrders;
+            Pass(2 + size_t(window_[at_ + 1]));
+        }
+        while (scan.headerFound && Have(1)) {
+            const uint8_t code = window_[at_];
+            size_t head = 1, length = 0;
+            if (code == 0x00) length = 0;
+            else if ((code & 0x80) == 0 && (code & 0x08) != 0) length = 1;
+            else if (Have(2)) head = 2, length = window_[at_ + 1];
+            else {
+                Pass(1);
+                break;
+            }
+            if (!Have(head + length)) {
+                Pass(head);
+                break;
+            }
+            const uint8_t *data = window_.data() + at_ + head;
+            if (const char *kind = KindOf(code)) {
+                if (code != 0x00) {
+                    scan.orders[kind]++;
+                    ++scan.knownOrders;
+                }
+            } else {
+                scan.orders["other (code " + std::to_string(code) + ")"]++;
+                ++scan.unknownOrders;
+            }
+            if (code == 0x70) ++scan.segments;
+            if (code == 0x02 && length >= 1) {
+                if (length == 2 && data[0] != 0x7F) inSymbolSets = data[0] == 0x01;
+                else if (length == 2 && data[0] == 0x7F) inSymbolSets = false;
+                else if (inSymbolSets && length > 8) {
+                    const std::string name = EbcdicName(data + length - 8, 8);
+                    if (name.size() == 8) scan.symbolSets.push_back(name);
+                }
+            }
+            Pass(head + length);
+            // One zero byte after an order is filler.
+            if (Have(1) && window_[at_] == 0x00) Pass(1);
+            if (!Have(1)) scan.framedToEnd = true;
+        }
+        if (scan.headerFound && !Have(1)) scan.framedToEnd = passedEnd_ == 0;
+        return scan;
+    }
+
+private:
+    // At least `bytes` unread in the window, as far as the stream has them.
+    bool Have(size_t bytes) {
+        while (end_ - at_ < bytes && !exhausted_) {
+            if (at_ > 0) {
+                std::copy(window_.begin() + std::ptrdiff_t(at_), window_.begin() + std::ptrdiff_t(end_), window_.begin());
+                end_ -= at_;
+                at_ = 0;
+            }
+            const size_t got = read_(window_.data() + end_, window_.size() - end_);
+            if (got == 0) exhausted_ = true;
+            end_ += got;
+        }
+        return end_ - at_ >= bytes;
+    }
+    // Passes over `bytes`, or to the end and as far beyond as they reach.
+    void Pass(size_t bytes) {
+        Have(bytes);
+        const size_t here = std::min(bytes, end_ - at_);
+        at_ += here;
+        passedEnd_ += bytes - here;
+    }
+
+    const std::function<size_t(uint8_t *, size_t)> &read_;
+    std::vector<uint8_t> window_ = std::vector<uint8_t>(size_t(64) << 10);
+    size_t at_ = 0, end_ = 0;
+    size_t passedEnd_ = 0; // bytes an order claimed beyond the end
+    bool exhausted_ = false;
+};
+
 }  // namespace
 
 OrderScan ScanOrders(const std::vector<uint8_t> &bytes) {
-    OrderScan scan;
-    size_t at = 0;
-    bool inSymbolSets = false;
-    const size_t size = bytes.size();
-    if (size >= 2 && bytes[0] == 0x01) {
-        scan.headerFound = true;
-        scan.orders["picture header"]++;
-        ++scan.knownOrders;
-        at = 2 + size_t(bytes[1]);
-    }
-    while (scan.headerFound && at < size) {
-        const uint8_t code = bytes[at++];
-        size_t length = 0;
-        if (code == 0x00) length = 0;
-        else if ((code & 0x80) == 0 && (code & 0x08) != 0) length = 1;
-        else if (at < size) length = bytes[at++];
-        else break;
-        if (at + length > size) break;
-        const uint8_t *data = bytes.data() + at;
-        if (const char *kind = KindOf(code)) {
-            if (code != 0x00) {
-                scan.orders[kind]++;
-                ++scan.knownOrders;
-            }
-        } else {
-            scan.orders["other (code " + std::to_string(code) + ")"]++;
-            ++scan.unknownOrders;
-        }
-        if (code == 0x70) ++scan.segments;
-        if (code == 0x02 && length >= 1) {
-            if (length == 2 && data[0] != 0x7F) inSymbolSets = data[0] == 0x01;
-            else if (length == 2 && data[0] == 0x7F) inSymbolSets = false;
-            else if (inSymbolSets && length > 8) {
-                const std::string name = EbcdicName(data + length - 8, 8);
-                if (name.size() == 8) scan.symbolSets.push_back(name);
-            }
-        }
-        at += length;
-        // One zero byte after an order is filler.
-        if (at < size && bytes[at] == 0x00) ++at;
-        if (at == size) scan.framedToEnd = true;
-    }
-    if (scan.headerFound && at >= size) scan.framedToEnd = at == size;
-    return scan;
+    size_t given = 0;
+    const std::function<size_t(uint8_t *, size_t)> read = [&](uint8_t *into, size_t room) {
+        const size_t n = std::min(room, bytes.size() - given);
+        std::copy_n(bytes.begin() + std::ptrdiff_t(given), n, into);
+        given += n;
+        return n;
+    };
+    return Scanner(read).Run();
+}
+
+OrderScan ScanOrders(std::istream &in) {
+    const std::function<size_t(uint8_t *, size_t)> read = [&](uint8_t *into, size_t room) {
+        in.read(reinterpret_cast<char *>(into), std::streamsize(room));
+        return size_t(in.gcount());
+    };
+    return Scanner(read).Run();
 }
 
 bool LooksTextModeTransferred(const std::vector<uint8_t> &head) {

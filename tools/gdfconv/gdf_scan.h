@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct OrderScan {
 };
 
 OrderScan ScanOrders(const std::vector<uint8_t> &bytes);
+// The same for a stream, read through a small window.
+OrderScan ScanOrders(std::istream &in);
 
 // The first bytes of a file that is not GDF as it stands, but is when the
 // text-mode translation is undone.

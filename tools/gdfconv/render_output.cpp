@@ -41,11 +41,14 @@ qzgdi::style::Look LookOf(const RenderSettings &settings) {
                                AskedLook(settings.look));
 }
 
-std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error,
-                                   std::vector<std::string> &warnings) {
+namespace {
+
+std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Format format,
+                                                 const RenderSettings &settings,
+                                                 const std::vector<qzgdi::style::Color> &colorTable,
+                                                 std::string &error) {
     const auto page = PageFor(qzgdi::style::PictureWindow(picture), settings.size, format == Format::Png, error);
-    if (!page) return {};
+    if (!page) return std::nullopt;
     zrender::RenderOptions options;
     options.width = int(page->width);
     options.height = int(page->height);
@@ -54,6 +57,29 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     options.backgroundAlpha = uint8_t(settings.background.alpha);
     options.look = LookOf(settings);
     options.colorTable = colorTable;
+    return options;
+}
+
+}  // namespace
+
+bool RenderStreams(Format format) { return format == Format::Svg; }
+
+std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                          const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out,
+                          std::vector<std::string> &warnings) {
+    std::string error;
+    const auto options = OptionsFor(picture, format, settings, colorTable, error);
+    if (!options) return error;
+    if (format != Format::Svg) return "this format is not written as it is drawn";
+    return zrender::WriteSvg(picture, out, *options, &warnings);
+}
+
+std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error,
+                                   std::vector<std::string> &warnings) {
+    const auto found = OptionsFor(picture, format, settings, colorTable, error);
+    if (!found) return {};
+    const zrender::RenderOptions &options = *found;
     zrender::RenderOutput output;
     switch (format) {
     case Format::Svg: output = zrender::RenderSvg(picture, options); break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ void ReleaseRenderCaches();
 
 // The look every output of these settings draws with: one rule for all.
 qzgdi::style::Look LookOf(const RenderSettings &settings);
+
+// Formats written to their output as they are drawn (by StreamPicture).
+bool RenderStreams(Format format);
+// Writes the picture in such a format to `out` as it is drawn; empty, or
+// why it could not be drawn (a failed write is told by the stream). What
+// the player passed over is added to `warnings`.
+std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                          const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out,
+                          std::vector<std::string> &warnings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 // `colorTable`: the profile's colours for the base palette (empty: none).

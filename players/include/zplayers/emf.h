@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -24,5 +25,19 @@ struct EmfOptions {
 // The bytes of a complete metafile; empty when the picture holds nothing to
 // play or memory runs out before its end is written. Never throws.
 std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options = {});
+
+enum class EmfWritten {
+    Whole,
+    NothingToPlay,
+    OutOfMemory,
+    TooLarge,    // past the 4 GiB a metafile's header can count
+    WriteFailed, // the stream failed
+};
+// The same metafile written to `out` as it is made, so that it is never held
+// whole. Its header, which counts the records, is written last where `out`
+// can seek back to it; a stream that cannot seek (a pipe) has the records
+// counted in a first pass that writes nothing. Anything but Whole: what was
+// written is not a metafile. Never throws.
+EmfWritten WriteEmf(RecordSpan picture, std::ostream &out, const EmfOptions &options = {});
 
 }  // namespace qzgdi

@@ -10,11 +10,21 @@
 // <path fill-rule="evenodd">; images are embedded PNGs.
 #pragma once
 
+#include <iosfwd>
+#include <string>
+
 #include "zplayers/recording.h"
 #include "zrender/render_options.h"
 
 namespace zrender {
 
 RenderOutput RenderSvg(qzgdi::RecordSpan picture, const RenderOptions &options = {});
+
+// The same document written to `out` as it is made, never held whole (its
+// clips and patterns are defined where they are first used). Empty, or why
+// it could not be written whole (a failed stream is told by the stream).
+// Never throws. What was passed over is added to `warnings` if given.
+std::string WriteSvg(qzgdi::RecordSpan picture, std::ostream &out, const RenderOptions &options = {},
+                     std::vector<std::string> *warnings = nullptr);
 
 }  // namespace zrender
