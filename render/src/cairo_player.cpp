@@ -7,7 +7,11 @@
 // combine with what the picture drew rather than with the page. On vector
 // surfaces underpaint is not a blend of the format: there the underpainted
 // items are kept and drawn, last first, beneath the rest at the end, so that
-// no page-sized raster stands in for the picture.
+// no page-sized raster stands in for the picture. A vector picture drawn with
+// no other mix than overpaint goes straight onto the page: a group there is
+// held whole in memory until the page is written.
+//
+// Documents are written to their output as Cairo produces them.
 #include "zrender/cairo_player.h"
 
 #include <cairo-pdf.h>
@@ -15,9 +19,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -36,12 +43,39 @@ namespace {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using ContextPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
-cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
-    auto *out = static_cast<std::vector<uint8_t> *>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
+// Where Cairo writes a file's bytes as it makes them; closed once drawing
+// has failed, so that a document surface writes nothing more when it ends.
+struct ByteSink {
+    std::function<bool(const unsigned char *, size_t)> write;
+    bool open = true;
+    static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
+        auto *self = static_cast<ByteSink *>(closure);
+        if (!self->open) return CAIRO_STATUS_WRITE_ERROR;
+        if (!self->write(data, length)) {
+            self->open = false;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+
+// Whether anything of a picture is drawn with another mix than overpaint.
+class MixScan final : public style::Backend {
+public:
+    void Begin(const style::PictureFrame &) override {}
+    void Clip(const qzgdi::Rect &) override {}
+    void Path(const style::PathItem &item) override { Note(item.mix); }
+    void Text(const style::TextItem &item) override { Note(item.mix); }
+    void Image(const style::ImageItem &item) override { Note(item.mix); }
+    void End() override {}
+    bool mixed() const { return mixed_; }
+
+private:
+    void Note(style::Mix mix) { mixed_ = mixed_ || mix != style::Mix::Overpaint; }
+    bool mixed_ = false;
+};
 
 void SetColor(cairo_t *cr, const style::Color &c) { cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0); }
 
@@ -62,11 +96,12 @@ bool Invertible(const cairo_matrix_t &m) {
 // Page units of the surface: pixels for images, points for vector surfaces.
 class CairoBackend final : public style::Backend {
 public:
+    // `grouped`: drawn in a group with the page beneath at the end (always
+    // so on image surfaces).
     CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
-                 uint8_t pageAlpha)
+                 uint8_t pageAlpha, bool grouped, bool raster)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
-          pageAlpha_(pageAlpha),
-          vector_(cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {}
+          pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
@@ -79,7 +114,8 @@ public:
         cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
         cairo_set_font_options(cr_, fo);
         cairo_font_options_destroy(fo);
-        cairo_push_group(cr_);
+        if (grouped_) cairo_push_group(cr_);
+        else PaintPage();
         cairo_set_matrix(cr_, &device_);
     }
 
@@ -191,8 +227,17 @@ public:
     }
 
     void End() override {
+        if (!grouped_) return;
         if (!underpainted_.empty()) DrawUnderpaintedBeneath();
         cairo_pattern_t *drawing = cairo_pop_group(cr_);
+        PaintPage();
+        cairo_set_source(cr_, drawing);
+        cairo_paint(cr_);
+        cairo_pattern_destroy(drawing);
+    }
+
+private:
+    void PaintPage() {
         cairo_identity_matrix(cr_);
         cairo_reset_clip(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
@@ -200,12 +245,16 @@ public:
             cairo_set_source_rgba(cr_, page_.red / 255.0, page_.green / 255.0, page_.blue / 255.0, pageAlpha_ / 255.0);
             cairo_paint(cr_);
         }
-        cairo_set_source(cr_, drawing);
-        cairo_paint(cr_);
-        cairo_pattern_destroy(drawing);
     }
 
-private:
+    struct Tile {
+        std::array<uint8_t, 8> rows;
+        double cellSize;
+        style::Color color;
+        SurfacePtr surface;
+    };
+    static constexpr size_t kMostTiles = 64;
+
     struct Underpainted {
         std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
         qzgdi::Rect clip;
@@ -214,7 +263,7 @@ private:
     // Keeps an underpainted item of a vector surface for the end.
     template <class Item>
     bool Deferred(const Item &item) {
-        if (!vector_ || item.mix != style::Mix::Underpaint) return false;
+        if (!vector_ || !grouped_ || item.mix != style::Mix::Underpaint) return false;
         Item copy = item;
         copy.mix = style::Mix::Overpaint;
         underpainted_.push_back({std::move(copy), clip_});
@@ -269,6 +318,7 @@ private:
     // cannot know the pixels it will be played on, so no output rounds the
     // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
+        if (vector_ && FillPatternTiled(fill)) return;
         double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
         cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
@@ -292,6 +342,58 @@ private:
         cairo_new_path(cr_);
         cairo_append_path(cr_, outline);
         cairo_path_destroy(outline);
+    }
+
+    // On vector surfaces the same dots as a tiling of the format's own, laid
+    // from the device origin as PatternRects lays them: a document then
+    // holds each kind of shading once instead of every dot's rectangle (a
+    // chart's bars came to hundreds of rectangles each, 200 MB of page
+    // content for a 1 MB picture). A tile is 8 x 8 cells: readers draw a
+    // tiling with each tile rounded to their pixels, which moves the dots of
+    // small tiles visibly and leaves seams between them. Overpaint only: the
+    // blends of the other mixes keep the rectangles.
+    bool FillPatternTiled(const style::Fill &fill) {
+        if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+        cairo_surface_t *tile = TileFor(fill);
+        if (tile == nullptr) return false;
+        PatternPtr tiling(cairo_pattern_create_for_surface(tile), cairo_pattern_destroy);
+        cairo_pattern_set_extend(tiling.get(), CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t toTile;  // device units -> tile space (y down from the top)
+        cairo_matrix_init(&toTile, 1, 0, 0, -1, 0, 0);
+        cairo_pattern_set_matrix(tiling.get(), &toTile);
+        if (cairo_pattern_status(tiling.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_set_source(cr_, tiling.get());
+        cairo_fill_preserve(cr_);
+        return true;
+    }
+
+    // The tile of a shading, made once for the picture (the document then
+    // writes it once).
+    cairo_surface_t *TileFor(const style::Fill &fill) {
+        constexpr int kCells = 8, kDots = 8 * kCells;
+        const double dot = fill.pattern.cellSize / 8;
+        if (!std::isfinite(dot) || !(dot > 0)) return nullptr;
+        for (const Tile &t : tiles_)
+            if (t.rows == fill.pattern.rows && t.cellSize == fill.pattern.cellSize && t.color.red == fill.color.red &&
+                t.color.green == fill.color.green && t.color.blue == fill.color.blue)
+                return t.surface.get();
+        const cairo_rectangle_t extents{0, 0, kDots * dot, kDots * dot};
+        SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents), cairo_surface_destroy);
+        ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
+        for (int row = 0; row < kDots; ++row)
+            for (int column = 0; column < kDots; ++column) {
+                if (!fill.pattern.IsSet(column, row)) continue;
+                int end = column + 1;
+                while (end < kDots && fill.pattern.IsSet(end, row)) ++end;
+                cairo_rectangle(cr.get(), column * dot, row * dot, (end - column) * dot, dot);
+                column = end;
+            }
+        SetColor(cr.get(), fill.color);
+        cairo_fill(cr.get());
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        if (tiles_.size() == kMostTiles) tiles_.erase(tiles_.begin());
+        tiles_.push_back({fill.pattern.rows, fill.pattern.cellSize, fill.color, std::move(surface)});
+        return tiles_.back().surface.get();
     }
 
     void FillHatch(const style::Fill &fill) {
@@ -330,22 +432,33 @@ private:
     style::Color page_;
     uint8_t pageAlpha_;
     bool vector_;
+    bool grouped_;
     style::PageMapping mapping_;
     cairo_matrix_t device_{};
     qzgdi::Rect clip_{};
     std::vector<Underpainted> underpainted_;
+    std::vector<Tile> tiles_;
 };
 
+// `raster`: drawn as for pixels (Cairo's recording surfaces are not image
+// surfaces, yet may be replayed onto one).
 std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
-                 double pageWidth, double pageHeight, double pixelToSurface) {
+                 double pageWidth, double pageHeight, double pixelToSurface, bool raster = false) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
     ContextPtr cr(cairo_create(surface), cairo_destroy);
-    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
-                         options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
     walk.colorTable = options.colorTable;
+    bool grouped = true;
+    raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+    if (!raster) {
+        MixScan scan;
+        if (!style::WalkPicture(picture, scan, walk)) return kOutOfMemory;
+        grouped = scan.mixed();
+    }
+    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
+                         options.backgroundAlpha, grouped, raster);
     if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
@@ -365,6 +478,19 @@ PixelSize SizeFor(qzgdi::RecordSpan picture, const RenderOptions &options) {
 }
 
 }  // namespace
+
+std::string RenderCairoPixels(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
+                              int *width, int *height) {
+    try {
+        const PixelSize size = SizeFor(picture, options);
+        if (width != nullptr) *width = size.width;
+        if (height != nullptr) *height = size.height;
+        return Play(picture, options, surface, size.width, size.height, 1, true);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return kOutOfMemory;
+}
 
 std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
     if (!name.empty() && name.front() == '.') name.remove_prefix(1);
@@ -443,43 +569,74 @@ std::vector<uint8_t> EncodePng(const Raster &raster) {
 
 namespace {
 
-RenderOutput Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
-    RenderOutput out;
+// Draws the picture and hands the file's bytes to `sink` as they are made;
+// an empty string, else why not.
+std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink) {
     const PixelSize size = SizeFor(picture, options);
+    std::string error;
     if (format == CairoFormat::Png) {
         const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
         SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, 1);
-        if (out.ok() && cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &out.bytes) !=
-                            CAIRO_STATUS_SUCCESS)
-            out.error = "cannot encode the PNG image";
-    } else {
-        const double toPoints = 72 / size.dpi;
-        const double w = size.width * toPoints, h = size.height * toPoints;
-        SurfacePtr surface(format == CairoFormat::Pdf ? cairo_pdf_surface_create_for_stream(AppendBytes, &out.bytes, w, h)
-                                                      : cairo_ps_surface_create_for_stream(AppendBytes, &out.bytes, w, h),
-                           cairo_surface_destroy);
-        if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, toPoints);
-        cairo_surface_finish(surface.get());
-        if (out.ok() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-            out.error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+        error = Play(picture, options, surface.get(), size.width, size.height, 1);
+        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ByteSink::Write, &sink) !=
+                                 CAIRO_STATUS_SUCCESS)
+            error = "cannot encode the PNG image";
+        return error;
     }
-    if (!out.ok()) out.bytes.clear();
-    return out;
+    const double toPoints = 72 / size.dpi;
+    const double w = size.width * toPoints, h = size.height * toPoints;
+    SurfacePtr surface(format == CairoFormat::Pdf ? cairo_pdf_surface_create_for_stream(ByteSink::Write, &sink, w, h)
+                                                  : cairo_ps_surface_create_for_stream(ByteSink::Write, &sink, w, h),
+                       cairo_surface_destroy);
+    if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
+    error = Play(picture, options, surface.get(), size.width, size.height, toPoints);
+    if (!error.empty()) sink.open = false;
+    cairo_surface_finish(surface.get());
+    if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+    return error;
+}
+
+std::string Guarded(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink) {
+    try {
+        return Render(picture, format, options, sink);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return kOutOfMemory;
 }
 
 }  // namespace
 
 RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
-    try {
-        return Render(picture, format, options);
-    } catch (const std::bad_alloc &) {
-    } catch (const std::length_error &) {
-    }
     RenderOutput out;
-    out.error = kOutOfMemory;
+    ByteSink sink{[&out](const unsigned char *data, size_t length) {
+        try {
+            out.bytes.insert(out.bytes.end(), data, data + length);
+            return true;
+        } catch (const std::bad_alloc &) {
+            return false;
+        } catch (const std::length_error &) {
+            return false;
+        }
+    }};
+    out.error = Guarded(picture, format, options, sink);
+    if (!out.ok()) {
+        out.bytes.clear();
+        out.bytes.shrink_to_fit();
+    }
     return out;
+}
+
+std::string RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options,
+                        std::ostream &out) {
+    ByteSink sink{[&out](const unsigned char *data, size_t length) {
+        out.write(reinterpret_cast<const char *>(data), std::streamsize(length));
+        return bool(out);
+    }};
+    std::string error = Guarded(picture, format, options, sink);
+    if (error.empty() && !out) error = "cannot write the output";
+    return error;
 }
 
 }  // namespace zrender

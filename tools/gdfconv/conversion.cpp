@@ -169,6 +169,10 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         for (size_t i = 1; i < outcome.warnings.size(); ++i) outcome.failure += "; " + outcome.warnings[i];
         outcome.warnings.clear();
         return outcome;
+    } else if (RenderStreams(job.format)) {
+        writeError = WriteOutput(job.output, [&run, &job, &settings](std::ostream &out) {
+            return RenderPictureTo(run.recording, job.format, settings.render, run.colorTable, out);
+        });
     } else {
         std::vector<uint8_t> drawn;
         const std::vector<uint8_t> &bytes = PictureBytes(run, job, settings, drawn, error);

@@ -41,10 +41,14 @@ qzgdi::style::Look LookOf(const RenderSettings &settings) {
                                AskedLook(settings.look));
 }
 
-std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
-                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error) {
+namespace {
+
+std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Format format,
+                                                 const RenderSettings &settings,
+                                                 const std::vector<qzgdi::style::Color> &colorTable,
+                                                 std::string &error) {
     const auto page = PageFor(qzgdi::style::PictureWindow(picture), settings.size, format == Format::Png, error);
-    if (!page) return {};
+    if (!page) return std::nullopt;
     zrender::RenderOptions options;
     options.width = int(page->width);
     options.height = int(page->height);
@@ -53,6 +57,44 @@ std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, con
     options.backgroundAlpha = uint8_t(settings.background.alpha);
     options.look = LookOf(settings);
     options.colorTable = colorTable;
+    return options;
+}
+
+}  // namespace
+
+bool RenderStreams(Format format) {
+#if defined(ZRENDER_WITHOUT_CAIRO)
+    (void)format;
+    return false;
+#else
+    return format == Format::Pdf || format == Format::Png || format == Format::Ps || format == Format::Eps;
+#endif
+}
+
+std::string RenderPictureTo(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                            const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out) {
+    std::string error;
+    const auto options = OptionsFor(picture, format, settings, colorTable, error);
+    if (!options) return error;
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+    switch (format) {
+    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, *options, out);
+    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, *options, out);
+    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, *options, out);
+    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, *options, out);
+    default: break;
+    }
+#else
+    (void)out;
+#endif
+    return "this format is not written as it is drawn";
+}
+
+std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                                   const std::vector<qzgdi::style::Color> &colorTable, std::string &error) {
+    const auto found = OptionsFor(picture, format, settings, colorTable, error);
+    if (!found) return {};
+    const zrender::RenderOptions &options = *found;
     zrender::RenderOutput output;
     switch (format) {
     case Format::Svg: output = zrender::RenderSvg(picture, options); break;

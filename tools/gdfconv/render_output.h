@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ qzgdi::style::Look LookOf(const RenderSettings &settings);
 
 // The picture's bytes in `format`; empty with `error` set when it cannot be drawn.
 // `colorTable`: the profile's colours for the base palette (empty: none).
+// Formats RenderPictureTo writes as they are drawn (nothing held whole).
+bool RenderStreams(Format format);
+// The picture in such a format written to `out`; empty, else why not.
+std::string RenderPictureTo(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
+                            const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out);
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                                    const std::vector<qzgdi::style::Color> &colorTable, std::string &error);
 
