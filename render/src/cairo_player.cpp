@@ -140,7 +140,12 @@ public:
             if (item.closed) cairo_close_path(cr_);
         }
         if (item.fill) FillPath(*item.fill);
-        if (item.stroke) StrokePath(*item.stroke);
+        if (item.stroke) {
+            size_t points = 0;
+            for (const style::Figure &f : item.figures) points += f.size();
+            if (points <= kStrokePiece) StrokePath(*item.stroke);
+            else StrokeInPieces(item, *item.stroke);
+        }
         cairo_new_path(cr_);
         cairo_restore(cr_);
     }
@@ -254,6 +259,8 @@ private:
         SurfacePtr surface;
     };
     static constexpr size_t kMostTiles = 64;
+    // Points of a border stroked at once.
+    static constexpr size_t kStrokePiece = 1000;
 
     struct Underpainted {
         std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
@@ -319,25 +326,65 @@ private:
     // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
         if (vector_ && FillPatternTiled(fill)) return;
-        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
-        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+        double cx0, cy0, cx1, cy1;
+        const qzgdi::Rect extents = PathBox();
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
-        const qzgdi::Rect box{std::max(x0, cx0), std::max(y0, cy0), std::min(x1, cx1), std::min(y1, cy1)};
+        const qzgdi::Rect box{std::max(extents.x0, cx0), std::max(extents.y0, cy0), std::min(extents.x1, cx1),
+                              std::min(extents.y1, cy1)};
         if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
         // Rows are kept where their centre line is inside: a dot more all
-        // round keeps the rows the edges cut, which the clip then cuts exactly.
+        // round keeps the rows the edges cut, which the area then cuts exactly.
         const double m = fill.pattern.cellSize / 8;
         const std::vector<DlPoint> whole{
             {box.x0 - m, box.y0 - m}, {box.x1 + m, box.y0 - m}, {box.x1 + m, box.y1 + m}, {box.x0 - m, box.y1 + m}};
+        InkInsideArea(box, [&] {
+            for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
+                cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            SetColor(cr_, fill.color);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+        });
+    }
+
+    // The bounds of the current path's points: linear in them, where
+    // Cairo's fill extents cut the path into trapezoids first (a long
+    // border that crosses itself then costs time in the square of its
+    // points).
+    qzgdi::Rect PathBox() const {
+        double x0, y0, x1, y1;
+        cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+        return {x0, y0, x1, y1};
+    }
+
+    // Lets what `draw` inks show only inside the area of the current path
+    // (even-odd), which stays the current path. Vector surfaces clip to the
+    // area; image surfaces ink into a group cut to `box` and fill the area
+    // with it, since Cairo's clip to a path intersects the path with what is
+    // drawn (time in the square of a long self-crossing border's points),
+    // while a fill only scans it.
+    template <class Draw>
+    void InkInsideArea(const qzgdi::Rect &box, Draw draw) {
         cairo_path_t *outline = cairo_copy_path(cr_);
         cairo_save(cr_);
-        cairo_clip(cr_);
-        cairo_new_path(cr_);
-        for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
-            cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        SetColor(cr_, fill.color);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr_);
+        if (vector_) {
+            cairo_clip(cr_);
+            cairo_new_path(cr_);
+            draw();
+        } else {
+            cairo_new_path(cr_);
+            const double margin = 2 * Hairline();
+            cairo_rectangle(cr_, box.x0 - margin, box.y0 - margin, box.x1 - box.x0 + 2 * margin,
+                            box.y1 - box.y0 + 2 * margin);
+            cairo_clip(cr_);
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+            draw();
+            cairo_pop_group_to_source(cr_);
+            cairo_new_path(cr_);
+            cairo_append_path(cr_, outline);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr_);
+        }
         cairo_restore(cr_);
         cairo_new_path(cr_);
         cairo_append_path(cr_, outline);
@@ -397,34 +444,79 @@ private:
     }
 
     void FillHatch(const style::Fill &fill) {
-        double x0, y0, x1, y1;
-        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
-        cairo_path_t *outline = cairo_copy_path(cr_);
-        cairo_save(cr_);
-        cairo_clip(cr_);
-        cairo_new_path(cr_);
-        for (const auto &s : style::HatchSegments(fill.hatch, {x0, y0, x1, y1})) {
-            cairo_move_to(cr_, s[0].x, s[0].y);
-            cairo_line_to(cr_, s[1].x, s[1].y);
-        }
-        SetColor(cr_, fill.color);
-        cairo_set_line_width(cr_, std::max(fill.hatch.width, Hairline()));
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-        cairo_stroke(cr_);
-        cairo_restore(cr_);
-        cairo_new_path(cr_);
-        cairo_append_path(cr_, outline);
-        cairo_path_destroy(outline);
+        const qzgdi::Rect box = PathBox();
+        if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
+        InkInsideArea(box, [&] {
+            for (const auto &segment : style::HatchSegments(fill.hatch, box)) {
+                cairo_move_to(cr_, segment[0].x, segment[0].y);
+                cairo_line_to(cr_, segment[1].x, segment[1].y);
+            }
+            SetColor(cr_, fill.color);
+            cairo_set_line_width(cr_, std::max(fill.hatch.width, Hairline()));
+            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr_);
+        });
     }
 
-    void StrokePath(const style::Stroke &stroke) {
+    void SetStroke(const style::Stroke &stroke, double dashOffset) {
         SetColor(cr_, stroke.color);
         cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2) : Hairline());
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-        if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), 0);
+        if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), dashOffset);
         else cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+
+    void StrokePath(const style::Stroke &stroke) {
+        SetStroke(stroke, 0);
         cairo_stroke_preserve(cr_);
+    }
+
+    // A border of many points stroked a piece at a time: Cairo's time to
+    // stroke one path grows faster than its points (a 95,000-point border
+    // took minutes). Pieces overlap by a side, so that every corner keeps
+    // its join, and each starts its dashes where the figure has them; a
+    // closed solid figure ends with its first side again for the join
+    // there. Short figures are stroked together.
+    void StrokeInPieces(const style::PathItem &item, const style::Stroke &stroke) {
+        cairo_new_path(cr_);
+        size_t gathered = 0;
+        auto strokeGathered = [&] {
+            if (gathered == 0) return;
+            SetStroke(stroke, 0);
+            cairo_stroke(cr_);
+            gathered = 0;
+        };
+        for (const style::Figure &f : item.figures) {
+            if (f.empty()) continue;
+            if (f.size() <= kStrokePiece) {
+                if (gathered + f.size() > kStrokePiece) strokeGathered();
+                cairo_move_to(cr_, f[0].x, f[0].y);
+                for (size_t i = 1; i < f.size(); ++i) cairo_line_to(cr_, f[i].x, f[i].y);
+                if (item.closed) cairo_close_path(cr_);
+                gathered += f.size();
+                continue;
+            }
+            std::vector<DlPoint> points = f;
+            if (item.closed) {
+                points.push_back(f[0]);
+                if (stroke.dashes.empty()) points.push_back(f[1]);
+            }
+            double along = 0;  // of the figure, up to the piece's first point
+            for (size_t first = 0; first + 1 < points.size();) {
+                const size_t last = std::min(first + kStrokePiece, points.size() - 1);
+                cairo_new_path(cr_);
+                cairo_move_to(cr_, points[first].x, points[first].y);
+                for (size_t i = first + 1; i <= last; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+                SetStroke(stroke, along);
+                cairo_stroke(cr_);
+                if (last + 1 == points.size()) break;
+                for (size_t i = first; i + 1 < last; ++i)
+                    along += std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+                first = last - 1;
+            }
+        }
+        strokeGathered();
     }
 
     cairo_t *cr_;
