@@ -31,6 +31,7 @@
 #include <variant>
 #include <vector>
 
+#include "area_coverage.h"
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
@@ -139,10 +140,16 @@ public:
             for (size_t i = 1; i < f.size(); ++i) cairo_line_to(cr_, f[i].x, f[i].y);
             if (item.closed) cairo_close_path(cr_);
         }
-        if (item.fill) FillPath(*item.fill);
+        size_t points = 0;
+        for (const style::Figure &f : item.figures) points += f.size();
+        if (item.fill) {
+            area_ = &item;
+            areaPoints_ = points;
+            FillPath(*item.fill);
+            area_ = nullptr;
+            areaMask_.reset();
+        }
         if (item.stroke) {
-            size_t points = 0;
-            for (const style::Figure &f : item.figures) points += f.size();
             if (points <= kStrokePiece) StrokePath(*item.stroke);
             else StrokeInPieces(item, *item.stroke);
         }
@@ -261,6 +268,8 @@ private:
     static constexpr size_t kMostTiles = 64;
     // Points of a border stroked at once.
     static constexpr size_t kStrokePiece = 1000;
+    // Points of an area that Cairo still fills itself on image surfaces.
+    static constexpr size_t kLongArea = 10000;
 
     struct Underpainted {
         std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
@@ -306,12 +315,12 @@ private:
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         if (fill.kind == style::FillKind::Solid) {
             SetColor(cr_, fill.color);
-            cairo_fill_preserve(cr_);
+            FillArea();
             return;
         }
         if (fill.opaque) {
             SetColor(cr_, fill.background);
-            cairo_fill_preserve(cr_);
+            FillArea();
         }
         if (fill.kind == style::FillKind::Pattern) {
             FillPattern(fill);
@@ -344,6 +353,39 @@ private:
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
             cairo_fill(cr_);
         });
+    }
+
+    // Fills the area being drawn (the current path, even-odd) with the
+    // source. On image surfaces an area of very many points goes through
+    // the coverage of our own (EvenOddCoverage says why), made once for it.
+    void FillArea() {
+        if (vector_ || area_ == nullptr || areaPoints_ <= kLongArea) {
+            cairo_fill_preserve(cr_);
+            return;
+        }
+        if (!areaMask_) {
+            const PixelMap map{device_.xx, device_.yx, device_.xy, device_.yy, device_.x0, device_.y0};
+            const AreaCoverage coverage = EvenOddCoverage(area_->figures, map, int(std::ceil(pageWidth_)),
+                                                          int(std::ceil(pageHeight_)));
+            if (coverage.width <= 0 || coverage.height <= 0) return;
+            SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, coverage.width, coverage.height),
+                            cairo_surface_destroy);
+            if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+            cairo_surface_flush(mask.get());
+            unsigned char *data = cairo_image_surface_get_data(mask.get());
+            const int stride = cairo_image_surface_get_stride(mask.get());
+            for (int y = 0; y < coverage.height; ++y)
+                std::copy_n(coverage.alpha.begin() + ptrdiff_t(y) * coverage.width, coverage.width,
+                            data + ptrdiff_t(y) * stride);
+            cairo_surface_mark_dirty(mask.get());
+            areaMask_ = std::move(mask);
+            maskLeft_ = coverage.left;
+            maskTop_ = coverage.top;
+        }
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, areaMask_.get(), maskLeft_, maskTop_);
+        cairo_restore(cr_);
     }
 
     // The bounds of the current path's points: linear in them, where
@@ -383,7 +425,7 @@ private:
             cairo_new_path(cr_);
             cairo_append_path(cr_, outline);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr_);
+            FillArea();
         }
         cairo_restore(cr_);
         cairo_new_path(cr_);
@@ -530,6 +572,10 @@ private:
     qzgdi::Rect clip_{};
     std::vector<Underpainted> underpainted_;
     std::vector<Tile> tiles_;
+    const style::PathItem *area_ = nullptr;  // the area being filled
+    size_t areaPoints_ = 0;
+    SurfacePtr areaMask_{nullptr, cairo_surface_destroy};
+    int maskLeft_ = 0, maskTop_ = 0;
 };
 
 // `raster`: drawn as for pixels (Cairo's recording surfaces are not image

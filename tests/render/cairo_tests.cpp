@@ -142,7 +142,8 @@ TEST(CairoPlayer, BordersOfManyPointsLookAsTheirFewPoints) {
         const Diff d = Compare(line(bend), line(Subdivided(bend, 1500)), 64);
         EXPECT_LE(d.differing, 40) << "line style " << style;
     }
-    for (int32_t fill : {1, 3, 5}) {
+    // Solid, dots, hatch; over 10,000 points an image's area goes through the player's own coverage.
+    for (auto [fill, pieces] : {std::pair{1, 1200}, {2, 1200}, {3, 1200}, {1, 4000}, {2, 4000}, {3, 4000}}) {
         auto area = [&](std::vector<DlPoint> points) {
             return Draw(Picture()
                             .Set(IntAttr::FillStyle, fill)
@@ -152,10 +153,10 @@ TEST(CairoPlayer, BordersOfManyPointsLookAsTheirFewPoints) {
                             .Set(IntAttr::AreaEdges, 1)
                             .Area({std::move(points)}));
         };
-        std::vector<DlPoint> many = Subdivided(square, 1200);
+        std::vector<DlPoint> many = Subdivided(square, pieces);
         many.pop_back();  // the closing side is the figure's own
         const Diff d = Compare(area(square), area(many), 64);
-        EXPECT_LE(d.differing, 40) << "fill style " << fill;
+        EXPECT_LE(d.differing, 40) << "fill style " << fill << ", " << many.size() << " points";
     }
 }
 
