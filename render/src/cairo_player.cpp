@@ -102,7 +102,8 @@ public:
     CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
                  uint8_t pageAlpha, bool grouped, bool raster)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
-          pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster) {}
+          pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster),
+          tiled_(!raster && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
@@ -334,7 +335,7 @@ private:
     // cannot know the pixels it will be played on, so no output rounds the
     // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
-        if (vector_ && FillPatternTiled(fill)) return;
+        if (tiled_ && FillPatternTiled(fill)) return;
         double cx0, cy0, cx1, cy1;
         const qzgdi::Rect extents = PathBox();
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
@@ -433,7 +434,7 @@ private:
         cairo_path_destroy(outline);
     }
 
-    // On vector surfaces the same dots as a tiling of the format's own, laid
+    // In PDF the same dots as a tiling of the format's own, laid
     // from the device origin as PatternRects lays them: a document then
     // holds each kind of shading once instead of every dot's rectangle (a
     // chart's bars came to hundreds of rectangles each, 200 MB of page
@@ -567,6 +568,7 @@ private:
     uint8_t pageAlpha_;
     bool vector_;
     bool grouped_;
+    bool tiled_;  // dot shadings as tilings (PDF: PostScript writes a tiling out at every use)
     style::PageMapping mapping_;
     cairo_matrix_t device_{};
     qzgdi::Rect clip_{};
