@@ -5,14 +5,22 @@
 //
 //   gdfbench generate MB OUT.gdf [float]   a picture of about MB megabytes
 //   gdfbench small COUNT DIR               COUNT small pictures in DIR
+//   gdfbench area POINTS OUT.gdf           one shaded area of POINTS random border points
 //   gdfbench frame FILE                    framing only
 //   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
 //   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
 //   gdfbench records FILE                  the same, then the recording's bytes by kind of record
+//   gdfbench cairo FILE WIDTH OUT.png      Cairo drawing the picture's primitives directly: the
+//                                          PNG player's Cairo calls recorded once (untimed), then
+//                                          replayed onto an image and written as PNG (timed)
 //   gdfbench measure CMD [ARG...]          runs CMD; prints "seconds peak-KiB"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(ZARED_BENCH_CAIRO)
+#include <cairo.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -28,6 +36,9 @@
 #include "zplayers/backend.h"
 #include "zplayers/capture.h"
 #include "zplayers/null_backend.h"
+#if defined(ZARED_BENCH_CAIRO)
+#include "zrender/cairo_player.h"
+#endif
 
 namespace {
 
@@ -152,6 +163,30 @@ GdfWriter Picture(double megabytes, bool floatFormat, uint32_t seed) {
     return gdf;
 }
 
+// One shaded area whose border has `points` random points: a long path
+// for the players to fill and stroke.
+GdfWriter LargeArea(int points) {
+    GdfWriter gdf(false);
+    gdf.Header(0, 0, 1000, 750);
+    Random random{7};
+    gdf.Order(0x0A, {2});
+    gdf.Order(0x28, {3});
+    gdf.Order(0x68, {0xC0});
+    ByteString run;
+    bool first = true;
+    for (int i = 0; i < points; ++i) {
+        const ByteString p = gdf.Point(random.Range(0, 1000), random.Range(0, 750));
+        run.insert(run.end(), p.begin(), p.end());
+        if (run.size() == 60 * p.size() || i + 1 == points) {
+            gdf.Order(first ? 0xC1 : 0x81, run);
+            run.clear();
+            first = false;
+        }
+    }
+    gdf.Order(0x60);
+    return gdf;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -209,19 +244,31 @@ void PrintSizes(qzgdi::RecordSpan records) {
         if (counts[kind] != 0) std::printf("  kind %2zu: %9zu records %11zu bytes\n", kind, counts[kind], bytes[kind]);
 }
 
-int Import(const char *name, After after) {
-    const auto start = std::chrono::steady_clock::now();
-    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
-    if (setup == nullptr) return 1;
+// The recording of a run: ImportFile into a capture whose callback only answers.
+struct Imported {
     qzgdi::Capture capture;
+    int32_t result = 0;
+};
+
+bool ImportInto(const char *name, Imported &imported) {
+    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
+    if (setup == nullptr) return false;
     OutputDescriptor output{};
     output.callback = &OnlyAnswer;
-    capture.Attach(output, DL_CAPTURE_NO_METAFILE);
+    imported.capture.Attach(output, DL_CAPTURE_NO_METAFILE);
     ImportRequest request{};
     request.setupHandle = setup;
     request.output = &output;
-    const int32_t result = ImportFile(0, "", "", name, &request);
+    imported.result = ImportFile(0, "", "", name, &request);
     DestroySetup(setup);
+    return true;
+}
+
+int Import(const char *name, After after) {
+    const auto start = std::chrono::steady_clock::now();
+    Imported imported;
+    if (!ImportInto(name, imported)) return 1;
+    qzgdi::Capture &capture = imported.capture;
     size_t items = 0;
     if (after == After::Sizes) PrintSizes(capture.Records());
     if (after == After::Walk) {
@@ -230,9 +277,39 @@ int Import(const char *name, After after) {
             std::fprintf(stderr, "gdfbench: the walk ran out of memory\n");
         items = backend.items();
     }
-    std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(result), items);
+    std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(imported.result), items);
     return 0;
 }
+
+#if defined(ZARED_BENCH_CAIRO)
+int DrawDirectly(const char *name, int width, const char *out) {
+    Imported imported;
+    if (!ImportInto(name, imported)) return 1;
+    zrender::RenderOptions options;
+    options.width = width;
+    int w = 0, h = 0;
+    cairo_surface_t *recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    const std::string error = zrender::RenderCairoPixels(imported.capture.Records(), options, recording, &w, &h);
+    if (!error.empty()) std::fprintf(stderr, "gdfbench: %s\n", error.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t *cr = cairo_create(image);
+    cairo_set_source_surface(cr, recording, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(image, out) == CAIRO_STATUS_SUCCESS;
+    const double seconds = Seconds(start);
+    cairo_surface_destroy(image);
+    cairo_surface_destroy(recording);
+    std::printf("%.4f %ld %d\n", seconds, PeakKiB(), written ? 0 : 1);
+    return written && error.empty() ? 0 : 1;
+}
+#else
+int DrawDirectly(const char *, int, const char *) {
+    std::fprintf(stderr, "gdfbench: built without Cairo\n");
+    return 1;
+}
+#endif
 
 int Measure(char **argv) {
     const auto start = std::chrono::steady_clock::now();
@@ -250,8 +327,8 @@ int Measure(char **argv) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | frame FILE | import FILE |"
-                         " walk FILE | records FILE | measure CMD [ARG...]\n");
+    std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | area POINTS OUT | frame FILE | import FILE |"
+                         " walk FILE | records FILE | cairo FILE WIDTH OUT | measure CMD [ARG...]\n");
     return 2;
 }
 
@@ -273,10 +350,12 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
+    if (command == "area" && argc == 4) return LargeArea(std::atoi(argv[2])).Save(argv[3]) ? 0 : 1;
     if (command == "frame") return Frame(argv[2]);
     if (command == "import") return Import(argv[2], After::Nothing);
     if (command == "walk") return Import(argv[2], After::Walk);
     if (command == "records") return Import(argv[2], After::Sizes);
     if (command == "measure") return Measure(argv + 2);
+    if (command == "cairo" && argc == 5) return DrawDirectly(argv[2], std::atoi(argv[3]), argv[4]);
     return Usage();
 }

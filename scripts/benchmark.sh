@@ -2,8 +2,10 @@
 # The conversion benchmark: generates realistic pictures of 1 and 10 MB (and
 # 100 MB with --large), and prints side by side the time and peak memory of
 # framing alone (the lower bound), interpretation (ImportFile into a
-# capture), and each output format; then a batch of small pictures with one
-# job against several; the last lines are the ratios.
+# capture), and each output format, and beside PNG Cairo drawing the same
+# primitives directly ("cairo": the PNG player's Cairo calls recorded once,
+# then only replayed onto the image and written); then a batch of small
+# pictures with one job against several; the last lines are the ratios.
 #
 #   scripts/benchmark.sh [--large] [--smoke] [BUILD_DIR]
 #
@@ -59,7 +61,12 @@ for size in $sizes; do
         measure "$format,$size" "$conv" -q "${extra[@]}" -f "$format" "$input" -o "$work/out.$format"
         rm -f "$work/out.$format"
     done
-    for path in frame import $formats; do
+    out=$("$bench" cairo "$input" "$pngWidth" "$work/direct.png" 2>/dev/null | tail -n 1) || true
+    secs[cairo,$size]=${out%% *}
+    out=${out#* }
+    rss[cairo,$size]=${out%% *}
+    rm -f "$work/direct.png"
+    for path in frame import $formats cairo; do
         key="$path,$size"
         awk -v s="$size" -v p="$path" -v t="${secs[$key]}" -v r="${rss[$key]}" -v b="$bytes" 'BEGIN {
             printf "%-8s %6.1f | %-10s %10.3f %9.1f %9.1f\n", s " MB", b / 1048576, p, t, b / 1048576 / t, r / 1024 }'
@@ -79,6 +86,7 @@ for size in $sizes; do
     for format in $formats; do
         line+=", $format/import $(awk -v a="${secs[$format,$size]}" -v b="${secs[import,$size]}" 'BEGIN{printf "%.2f", a/b}')"
     done
+    line+=", png/cairo $(awk -v a="${secs[png,$size]}" -v b="${secs[cairo,$size]}" 'BEGIN{printf "%.2f", a/b}')"
     echo "$line"
     line="  $size MB: peak memory / input:"
     for path in import $formats; do

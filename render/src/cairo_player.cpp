@@ -7,7 +7,11 @@
 // combine with what the picture drew rather than with the page. On vector
 // surfaces underpaint is not a blend of the format: there the underpainted
 // items are kept and drawn, last first, beneath the rest at the end, so that
-// no page-sized raster stands in for the picture.
+// no page-sized raster stands in for the picture. A vector picture drawn with
+// no other mix than overpaint goes straight onto the page: a group there is
+// held whole in memory until the page is written.
+//
+// Documents are written to their output as Cairo produces them.
 #include "zrender/cairo_player.h"
 
 #include <cairo-pdf.h>
@@ -15,15 +19,19 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "area_coverage.h"
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
@@ -36,12 +44,39 @@ namespace {
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using ContextPtr = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+using PatternPtr = std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)>;
 
-cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
-    auto *out = static_cast<std::vector<uint8_t> *>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
+// Where Cairo writes a file's bytes as it makes them; closed once drawing
+// has failed, so that a document surface writes nothing more when it ends.
+struct ByteSink {
+    std::function<bool(const unsigned char *, size_t)> write;
+    bool open = true;
+    static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
+        auto *self = static_cast<ByteSink *>(closure);
+        if (!self->open) return CAIRO_STATUS_WRITE_ERROR;
+        if (!self->write(data, length)) {
+            self->open = false;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+
+// Whether anything of a picture is drawn with another mix than overpaint.
+class MixScan final : public style::Backend {
+public:
+    void Begin(const style::PictureFrame &) override {}
+    void Clip(const qzgdi::Rect &) override {}
+    void Path(const style::PathItem &item) override { Note(item.mix); }
+    void Text(const style::TextItem &item) override { Note(item.mix); }
+    void Image(const style::ImageItem &item) override { Note(item.mix); }
+    void End() override {}
+    bool mixed() const { return mixed_; }
+
+private:
+    void Note(style::Mix mix) { mixed_ = mixed_ || mix != style::Mix::Overpaint; }
+    bool mixed_ = false;
+};
 
 void SetColor(cairo_t *cr, const style::Color &c) { cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0); }
 
@@ -62,11 +97,13 @@ bool Invertible(const cairo_matrix_t &m) {
 // Page units of the surface: pixels for images, points for vector surfaces.
 class CairoBackend final : public style::Backend {
 public:
+    // `grouped`: drawn in a group with the page beneath at the end (always
+    // so on image surfaces).
     CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
-                 uint8_t pageAlpha)
+                 uint8_t pageAlpha, bool grouped, bool raster)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
-          pageAlpha_(pageAlpha),
-          vector_(cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {}
+          pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster),
+          tiled_(!raster && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
@@ -79,7 +116,8 @@ public:
         cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
         cairo_set_font_options(cr_, fo);
         cairo_font_options_destroy(fo);
-        cairo_push_group(cr_);
+        if (grouped_) cairo_push_group(cr_);
+        else PaintPage();
         cairo_set_matrix(cr_, &device_);
     }
 
@@ -103,8 +141,19 @@ public:
             for (size_t i = 1; i < f.size(); ++i) cairo_line_to(cr_, f[i].x, f[i].y);
             if (item.closed) cairo_close_path(cr_);
         }
-        if (item.fill) FillPath(*item.fill);
-        if (item.stroke) StrokePath(*item.stroke);
+        size_t points = 0;
+        for (const style::Figure &f : item.figures) points += f.size();
+        if (item.fill) {
+            area_ = &item;
+            areaPoints_ = points;
+            FillPath(*item.fill);
+            area_ = nullptr;
+            areaMask_.reset();
+        }
+        if (item.stroke) {
+            if (points <= kStrokePiece) StrokePath(*item.stroke);
+            else StrokeInPieces(item, *item.stroke);
+        }
         cairo_new_path(cr_);
         cairo_restore(cr_);
     }
@@ -194,15 +243,10 @@ public:
     }
 
     void End() override {
+        if (!grouped_) return;
         if (!underpainted_.empty()) DrawUnderpaintedBeneath();
         cairo_pattern_t *drawing = cairo_pop_group(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_reset_clip(cr_);
-        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-        if (pageAlpha_ > 0) {
-            cairo_set_source_rgba(cr_, page_.red / 255.0, page_.green / 255.0, page_.blue / 255.0, pageAlpha_ / 255.0);
-            cairo_paint(cr_);
-        }
+        PaintPage();
         cairo_set_source(cr_, drawing);
         cairo_paint(cr_);
         cairo_pattern_destroy(drawing);
@@ -212,6 +256,28 @@ public:
     bool TextPassedOver() const { return textPassedOver_; }
 
 private:
+    void PaintPage() {
+        cairo_identity_matrix(cr_);
+        cairo_reset_clip(cr_);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+        if (pageAlpha_ > 0) {
+            cairo_set_source_rgba(cr_, page_.red / 255.0, page_.green / 255.0, page_.blue / 255.0, pageAlpha_ / 255.0);
+            cairo_paint(cr_);
+        }
+    }
+
+    struct Tile {
+        std::array<uint8_t, 8> rows;
+        double cellSize;
+        style::Color color;
+        SurfacePtr surface;
+    };
+    static constexpr size_t kMostTiles = 64;
+    // Points of a border stroked at once.
+    static constexpr size_t kStrokePiece = 1000;
+    // Points of an area that Cairo still fills itself on image surfaces.
+    static constexpr size_t kLongArea = 10000;
+
     struct Underpainted {
         std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
         qzgdi::Rect clip;
@@ -220,7 +286,7 @@ private:
     // Keeps an underpainted item of a vector surface for the end.
     template <class Item>
     bool Deferred(const Item &item) {
-        if (!vector_ || item.mix != style::Mix::Underpaint) return false;
+        if (!vector_ || !grouped_ || item.mix != style::Mix::Underpaint) return false;
         Item copy = item;
         copy.mix = style::Mix::Overpaint;
         underpainted_.push_back({std::move(copy), clip_});
@@ -256,12 +322,12 @@ private:
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         if (fill.kind == style::FillKind::Solid) {
             SetColor(cr_, fill.color);
-            cairo_fill_preserve(cr_);
+            FillArea();
             return;
         }
         if (fill.opaque) {
             SetColor(cr_, fill.background);
-            cairo_fill_preserve(cr_);
+            FillArea();
         }
         if (fill.kind == style::FillKind::Pattern) {
             FillPattern(fill);
@@ -275,60 +341,231 @@ private:
     // cannot know the pixels it will be played on, so no output rounds the
     // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
-        double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
-        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+        if (tiled_ && FillPatternTiled(fill)) return;
+        double cx0, cy0, cx1, cy1;
+        const qzgdi::Rect extents = PathBox();
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
-        const qzgdi::Rect box{std::max(x0, cx0), std::max(y0, cy0), std::min(x1, cx1), std::min(y1, cy1)};
+        const qzgdi::Rect box{std::max(extents.x0, cx0), std::max(extents.y0, cy0), std::min(extents.x1, cx1),
+                              std::min(extents.y1, cy1)};
         if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
         // Rows are kept where their centre line is inside: a dot more all
-        // round keeps the rows the edges cut, which the clip then cuts exactly.
+        // round keeps the rows the edges cut, which the area then cuts exactly.
         const double m = fill.pattern.cellSize / 8;
         const std::vector<DlPoint> whole{
             {box.x0 - m, box.y0 - m}, {box.x1 + m, box.y0 - m}, {box.x1 + m, box.y1 + m}, {box.x0 - m, box.y1 + m}};
+        InkInsideArea(box, [&] {
+            for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
+                cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            SetColor(cr_, fill.color);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+        });
+    }
+
+    // Fills the area being drawn (the current path, even-odd) with the
+    // source. On image surfaces an area of very many points goes through
+    // the coverage of our own (EvenOddCoverage says why), made once for it.
+    void FillArea() {
+        if (vector_ || area_ == nullptr || areaPoints_ <= kLongArea) {
+            cairo_fill_preserve(cr_);
+            return;
+        }
+        if (!areaMask_) {
+            const PixelMap map{device_.xx, device_.yx, device_.xy, device_.yy, device_.x0, device_.y0};
+            const AreaCoverage coverage = EvenOddCoverage(area_->figures, map, int(std::ceil(pageWidth_)),
+                                                          int(std::ceil(pageHeight_)));
+            if (coverage.width <= 0 || coverage.height <= 0) return;
+            SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, coverage.width, coverage.height),
+                            cairo_surface_destroy);
+            if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return;
+            cairo_surface_flush(mask.get());
+            unsigned char *data = cairo_image_surface_get_data(mask.get());
+            const int stride = cairo_image_surface_get_stride(mask.get());
+            for (int y = 0; y < coverage.height; ++y)
+                std::copy_n(coverage.alpha.begin() + ptrdiff_t(y) * coverage.width, coverage.width,
+                            data + ptrdiff_t(y) * stride);
+            cairo_surface_mark_dirty(mask.get());
+            areaMask_ = std::move(mask);
+            maskLeft_ = coverage.left;
+            maskTop_ = coverage.top;
+        }
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_mask_surface(cr_, areaMask_.get(), maskLeft_, maskTop_);
+        cairo_restore(cr_);
+    }
+
+    // The bounds of the current path's points: linear in them, where
+    // Cairo's fill extents cut the path into trapezoids first (a long
+    // border that crosses itself then costs time in the square of its
+    // points).
+    qzgdi::Rect PathBox() const {
+        double x0, y0, x1, y1;
+        cairo_path_extents(cr_, &x0, &y0, &x1, &y1);
+        return {x0, y0, x1, y1};
+    }
+
+    // Lets what `draw` inks show only inside the area of the current path
+    // (even-odd), which stays the current path. Vector surfaces clip to the
+    // area; image surfaces ink into a group cut to `box` and fill the area
+    // with it, since Cairo's clip to a path intersects the path with what is
+    // drawn (time in the square of a long self-crossing border's points),
+    // while a fill only scans it.
+    template <class Draw>
+    void InkInsideArea(const qzgdi::Rect &box, Draw draw) {
         cairo_path_t *outline = cairo_copy_path(cr_);
         cairo_save(cr_);
-        cairo_clip(cr_);
-        cairo_new_path(cr_);
-        for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
-            cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        SetColor(cr_, fill.color);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr_);
+        if (vector_) {
+            cairo_clip(cr_);
+            cairo_new_path(cr_);
+            draw();
+        } else {
+            cairo_new_path(cr_);
+            const double margin = 2 * Hairline();
+            cairo_rectangle(cr_, box.x0 - margin, box.y0 - margin, box.x1 - box.x0 + 2 * margin,
+                            box.y1 - box.y0 + 2 * margin);
+            cairo_clip(cr_);
+            cairo_push_group(cr_);
+            cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+            draw();
+            cairo_pop_group_to_source(cr_);
+            cairo_new_path(cr_);
+            cairo_append_path(cr_, outline);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+            FillArea();
+        }
         cairo_restore(cr_);
         cairo_new_path(cr_);
         cairo_append_path(cr_, outline);
         cairo_path_destroy(outline);
+    }
+
+    // In PDF the same dots as a tiling of the format's own, laid
+    // from the device origin as PatternRects lays them: a document then
+    // holds each kind of shading once instead of every dot's rectangle (a
+    // chart's bars came to hundreds of rectangles each, 200 MB of page
+    // content for a 1 MB picture). A tile is 8 x 8 cells: readers draw a
+    // tiling with each tile rounded to their pixels, which moves the dots of
+    // small tiles visibly and leaves seams between them. Overpaint only: the
+    // blends of the other mixes keep the rectangles.
+    bool FillPatternTiled(const style::Fill &fill) {
+        if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return false;
+        cairo_surface_t *tile = TileFor(fill);
+        if (tile == nullptr) return false;
+        PatternPtr tiling(cairo_pattern_create_for_surface(tile), cairo_pattern_destroy);
+        cairo_pattern_set_extend(tiling.get(), CAIRO_EXTEND_REPEAT);
+        cairo_matrix_t toTile;  // device units -> tile space (y down from the top)
+        cairo_matrix_init(&toTile, 1, 0, 0, -1, 0, 0);
+        cairo_pattern_set_matrix(tiling.get(), &toTile);
+        if (cairo_pattern_status(tiling.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_set_source(cr_, tiling.get());
+        cairo_fill_preserve(cr_);
+        return true;
+    }
+
+    // The tile of a shading, made once for the picture (the document then
+    // writes it once).
+    cairo_surface_t *TileFor(const style::Fill &fill) {
+        constexpr int kCells = 8, kDots = 8 * kCells;
+        const double dot = fill.pattern.cellSize / 8;
+        if (!std::isfinite(dot) || !(dot > 0)) return nullptr;
+        for (const Tile &t : tiles_)
+            if (t.rows == fill.pattern.rows && t.cellSize == fill.pattern.cellSize && t.color.red == fill.color.red &&
+                t.color.green == fill.color.green && t.color.blue == fill.color.blue)
+                return t.surface.get();
+        const cairo_rectangle_t extents{0, 0, kDots * dot, kDots * dot};
+        SurfacePtr surface(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents), cairo_surface_destroy);
+        ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
+        for (int row = 0; row < kDots; ++row)
+            for (int column = 0; column < kDots; ++column) {
+                if (!fill.pattern.IsSet(column, row)) continue;
+                int end = column + 1;
+                while (end < kDots && fill.pattern.IsSet(end, row)) ++end;
+                cairo_rectangle(cr.get(), column * dot, row * dot, (end - column) * dot, dot);
+                column = end;
+            }
+        SetColor(cr.get(), fill.color);
+        cairo_fill(cr.get());
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+        if (tiles_.size() == kMostTiles) tiles_.erase(tiles_.begin());
+        tiles_.push_back({fill.pattern.rows, fill.pattern.cellSize, fill.color, std::move(surface)});
+        return tiles_.back().surface.get();
     }
 
     void FillHatch(const style::Fill &fill) {
-        double x0, y0, x1, y1;
-        cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
-        cairo_path_t *outline = cairo_copy_path(cr_);
-        cairo_save(cr_);
-        cairo_clip(cr_);
-        cairo_new_path(cr_);
-        for (const auto &s : style::HatchSegments(fill.hatch, {x0, y0, x1, y1})) {
-            cairo_move_to(cr_, s[0].x, s[0].y);
-            cairo_line_to(cr_, s[1].x, s[1].y);
-        }
-        SetColor(cr_, fill.color);
-        cairo_set_line_width(cr_, std::max(fill.hatch.width, Hairline()));
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-        cairo_stroke(cr_);
-        cairo_restore(cr_);
-        cairo_new_path(cr_);
-        cairo_append_path(cr_, outline);
-        cairo_path_destroy(outline);
+        const qzgdi::Rect box = PathBox();
+        if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
+        InkInsideArea(box, [&] {
+            for (const auto &segment : style::HatchSegments(fill.hatch, box)) {
+                cairo_move_to(cr_, segment[0].x, segment[0].y);
+                cairo_line_to(cr_, segment[1].x, segment[1].y);
+            }
+            SetColor(cr_, fill.color);
+            cairo_set_line_width(cr_, std::max(fill.hatch.width, Hairline()));
+            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr_);
+        });
     }
 
-    void StrokePath(const style::Stroke &stroke) {
+    void SetStroke(const style::Stroke &stroke, double dashOffset) {
         SetColor(cr_, stroke.color);
         cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2) : Hairline());
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-        if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), 0);
+        if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), dashOffset);
         else cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+
+    void StrokePath(const style::Stroke &stroke) {
+        SetStroke(stroke, 0);
         cairo_stroke_preserve(cr_);
+    }
+
+    // A border of many points stroked a piece at a time: Cairo's time to
+    // stroke one path grows faster than its points (a 95,000-point border
+    // took minutes). Pieces overlap by a side, so that every corner keeps
+    // its join, and each starts its dashes where the figure has them; a
+    // closed solid figure ends with its first side again for the join
+    // there. Short figures are stroked together.
+    void StrokeInPieces(const style::PathItem &item, const style::Stroke &stroke) {
+        cairo_new_path(cr_);
+        size_t gathered = 0;
+        auto strokeGathered = [&] {
+            if (gathered == 0) return;
+            SetStroke(stroke, 0);
+            cairo_stroke(cr_);
+            gathered = 0;
+        };
+        for (const style::Figure &f : item.figures) {
+            if (f.empty()) continue;
+            if (f.size() <= kStrokePiece) {
+                if (gathered + f.size() > kStrokePiece) strokeGathered();
+                cairo_move_to(cr_, f[0].x, f[0].y);
+                for (size_t i = 1; i < f.size(); ++i) cairo_line_to(cr_, f[i].x, f[i].y);
+                if (item.closed) cairo_close_path(cr_);
+                gathered += f.size();
+                continue;
+            }
+            std::vector<DlPoint> points = f;
+            if (item.closed) {
+                points.push_back(f[0]);
+                if (stroke.dashes.empty()) points.push_back(f[1]);
+            }
+            double along = 0;  // of the figure, up to the piece's first point
+            for (size_t first = 0; first + 1 < points.size();) {
+                const size_t last = std::min(first + kStrokePiece, points.size() - 1);
+                cairo_new_path(cr_);
+                cairo_move_to(cr_, points[first].x, points[first].y);
+                for (size_t i = first + 1; i <= last; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+                SetStroke(stroke, along);
+                cairo_stroke(cr_);
+                if (last + 1 == points.size()) break;
+                for (size_t i = first; i + 1 < last; ++i)
+                    along += std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+                first = last - 1;
+            }
+        }
+        strokeGathered();
     }
 
     cairo_t *cr_;
@@ -336,28 +573,44 @@ private:
     style::Color page_;
     uint8_t pageAlpha_;
     bool vector_;
+    bool grouped_;
+    bool tiled_;  // dot shadings as tilings (PDF: PostScript writes a tiling out at every use)
     style::PageMapping mapping_;
     bool textPassedOver_ = false;
     cairo_matrix_t device_{};
     qzgdi::Rect clip_{};
     std::vector<Underpainted> underpainted_;
+    std::vector<Tile> tiles_;
+    const style::PathItem *area_ = nullptr;  // the area being filled
+    size_t areaPoints_ = 0;
+    SurfacePtr areaMask_{nullptr, cairo_surface_destroy};
+    int maskLeft_ = 0, maskTop_ = 0;
 };
 
 // Draws the picture; an error in words, else empty. What was passed over
-// goes to `warnings`.
+// goes to `warnings`. `raster`: drawn as for pixels (Cairo's recording
+// surfaces are not image surfaces, yet may be replayed onto one).
 std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
-                 double pageWidth, double pageHeight, double pixelToSurface, std::vector<std::string> &warnings) {
+                 double pageWidth, double pageHeight, double pixelToSurface, std::vector<std::string> &warnings,
+                 bool raster = false) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
     ContextPtr cr(cairo_create(surface), cairo_destroy);
-    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
-                         options.backgroundAlpha);
     style::WalkOptions walk;
     walk.look = LookOf(options);
     walk.colorTable = options.colorTable;
     walk.pageWidth = pageWidth;
     walk.pageHeight = pageHeight;
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) walk.imageDetail = style::WalkOptions::kVectorDetail;
+    bool grouped = true;
+    raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
+    if (!raster) {
+        walk.imageDetail = style::WalkOptions::kVectorDetail;
+        MixScan scan;
+        if (!style::WalkPicture(picture, scan, walk)) return kOutOfMemory;
+        grouped = scan.mixed();
+    }
+    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
+                         options.backgroundAlpha, grouped, raster);
     if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
     if (backend.TextPassedOver()) warnings.push_back(kTextPassedOver);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
@@ -378,6 +631,20 @@ PixelSize SizeFor(qzgdi::RecordSpan picture, const RenderOptions &options) {
 }
 
 }  // namespace
+
+std::string RenderCairoPixels(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
+                              int *width, int *height) {
+    try {
+        const PixelSize size = SizeFor(picture, options);
+        if (width != nullptr) *width = size.width;
+        if (height != nullptr) *height = size.height;
+        std::vector<std::string> warnings;
+        return Play(picture, options, surface, size.width, size.height, 1, warnings, true);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return kOutOfMemory;
+}
 
 std::optional<CairoFormat> CairoFormatFromName(std::string_view name) {
     if (!name.empty() && name.front() == '.') name.remove_prefix(1);
@@ -457,43 +724,78 @@ std::vector<uint8_t> EncodePng(const Raster &raster) {
 
 namespace {
 
-RenderOutput Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
-    RenderOutput out;
+// Draws the picture and hands the file's bytes to `sink` as they are made;
+// an empty string, else why not. What was passed over goes to `warnings`.
+std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
+                   std::vector<std::string> &warnings) {
     const PixelSize size = SizeFor(picture, options);
+    std::string error;
     if (format == CairoFormat::Png) {
         const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
         SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, 1, out.warnings);
-        if (out.ok() && cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &out.bytes) !=
-                            CAIRO_STATUS_SUCCESS)
-            out.error = "cannot encode the PNG image";
-    } else {
-        const double toPoints = 72 / size.dpi;
-        const double w = size.width * toPoints, h = size.height * toPoints;
-        SurfacePtr surface(format == CairoFormat::Pdf ? cairo_pdf_surface_create_for_stream(AppendBytes, &out.bytes, w, h)
-                                                      : cairo_ps_surface_create_for_stream(AppendBytes, &out.bytes, w, h),
-                           cairo_surface_destroy);
-        if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
-        out.error = Play(picture, options, surface.get(), size.width, size.height, toPoints, out.warnings);
-        cairo_surface_finish(surface.get());
-        if (out.ok() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-            out.error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+        error = Play(picture, options, surface.get(), size.width, size.height, 1, warnings);
+        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ByteSink::Write, &sink) !=
+                                 CAIRO_STATUS_SUCCESS)
+            error = "cannot encode the PNG image";
+        return error;
     }
-    if (!out.ok()) out.bytes.clear();
-    return out;
+    const double toPoints = 72 / size.dpi;
+    const double w = size.width * toPoints, h = size.height * toPoints;
+    SurfacePtr surface(format == CairoFormat::Pdf ? cairo_pdf_surface_create_for_stream(ByteSink::Write, &sink, w, h)
+                                                  : cairo_ps_surface_create_for_stream(ByteSink::Write, &sink, w, h),
+                       cairo_surface_destroy);
+    if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
+    error = Play(picture, options, surface.get(), size.width, size.height, toPoints, warnings);
+    if (!error.empty()) sink.open = false;
+    cairo_surface_finish(surface.get());
+    if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+    return error;
+}
+
+std::string Guarded(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
+                    std::vector<std::string> &warnings) {
+    try {
+        return Render(picture, format, options, sink, warnings);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    return kOutOfMemory;
 }
 
 }  // namespace
 
 RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options) {
-    try {
-        return Render(picture, format, options);
-    } catch (const std::bad_alloc &) {
-    } catch (const std::length_error &) {
-    }
     RenderOutput out;
-    out.error = kOutOfMemory;
+    ByteSink sink{[&out](const unsigned char *data, size_t length) {
+        try {
+            out.bytes.insert(out.bytes.end(), data, data + length);
+            return true;
+        } catch (const std::bad_alloc &) {
+            return false;
+        } catch (const std::length_error &) {
+            return false;
+        }
+    }};
+    out.error = Guarded(picture, format, options, sink, out.warnings);
+    if (!out.ok()) {
+        out.bytes.clear();
+        out.bytes.shrink_to_fit();
+    }
     return out;
+}
+
+std::string RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options,
+                        std::ostream &out, std::vector<std::string> *warnings) {
+    ByteSink sink{[&out](const unsigned char *data, size_t length) {
+        out.write(reinterpret_cast<const char *>(data), std::streamsize(length));
+        return bool(out);
+    }};
+    std::vector<std::string> passedOver;
+    std::string error = Guarded(picture, format, options, sink, passedOver);
+    if (error.empty() && !out) error = "cannot write the output";
+    if (warnings != nullptr) warnings->insert(warnings->end(), passedOver.begin(), passedOver.end());
+    return error;
 }
 
 }  // namespace zrender

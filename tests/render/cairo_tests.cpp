@@ -114,6 +114,52 @@ TEST(CairoPlayer, LineStylesLeaveGapsAlongTheLine) {
     }
 }
 
+// The points of a polyline through `corners`, each side cut into `pieces`.
+std::vector<DlPoint> Subdivided(const std::vector<DlPoint> &corners, int pieces) {
+    std::vector<DlPoint> points{corners.front()};
+    for (size_t i = 1; i < corners.size(); ++i)
+        for (int k = 1; k <= pieces; ++k) {
+            const double t = double(k) / pieces;
+            points.push_back({corners[i - 1].x + (corners[i].x - corners[i - 1].x) * t,
+                              corners[i - 1].y + (corners[i].y - corners[i - 1].y) * t});
+        }
+    return points;
+}
+
+// Borders of thousands of points are stroked a piece at a time: the same
+// corners, dashes and shading as the few points of the same shape give.
+TEST(CairoPlayer, BordersOfManyPointsLookAsTheirFewPoints) {
+    const std::vector<DlPoint> bend{{100, 150}, {150, 850}, {850, 800}, {900, 200}};
+    const std::vector<DlPoint> square{{200, 200}, {800, 200}, {800, 800}, {200, 800}};
+    for (int32_t style : {1, 2, 5}) {
+        auto line = [&](std::vector<DlPoint> points) {
+            return Draw(Picture()
+                            .Set(IntAttr::LineColor, 2)
+                            .Set(RealAttr::LineWidth, 6)
+                            .Set(IntAttr::LineStyle, style)
+                            .Line(std::move(points)));
+        };
+        const Diff d = Compare(line(bend), line(Subdivided(bend, 1500)), 64);
+        EXPECT_LE(d.differing, 40) << "line style " << style;
+    }
+    // Solid, dots, hatch; over 10,000 points an image's area goes through the player's own coverage.
+    for (auto [fill, pieces] : {std::pair{1, 1200}, {2, 1200}, {3, 1200}, {1, 4000}, {2, 4000}, {3, 4000}}) {
+        auto area = [&](std::vector<DlPoint> points) {
+            return Draw(Picture()
+                            .Set(IntAttr::FillStyle, fill)
+                            .Set(IntAttr::FillColor, 3)
+                            .Set(IntAttr::BorderColor, 1)
+                            .Set(RealAttr::BorderWidth, 6)
+                            .Set(IntAttr::AreaEdges, 1)
+                            .Area({std::move(points)}));
+        };
+        std::vector<DlPoint> many = Subdivided(square, pieces);
+        many.pop_back();  // the closing side is the figure's own
+        const Diff d = Compare(area(square), area(many), 64);
+        EXPECT_LE(d.differing, 40) << "fill style " << fill << ", " << many.size() << " points";
+    }
+}
+
 TEST(CairoPlayer, LineWidthIsAMultipleOfTheNominalWidth) {
     // Nominal width: 1000 / 500 = 2 units, about 1 pixel; width 10 is about 10 pixels.
     const zrender::Raster r =

@@ -277,6 +277,30 @@ TEST(CairoFormats, UnderpaintStaysVectorInPdf) {
     }
 }
 
+// A document is written as it is drawn, and a shading is written once for
+// the picture, not as every dot of every area it fills.
+TEST(CairoFormats, DocumentsAreStreamedAndShadingsTiledOnce) {
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillStyle, 2).Set(IntAttr::FillColor, 2);
+    for (int i = 0; i < 100; ++i) {
+        p.Set(IntAttr::FillPattern, 1 + i % 7);
+        const double x = (i % 10) * 100.0, y = (i / 10) * 100.0;
+        p.Box(x, y, x + 95, y + 95);
+    }
+    const zrender::RenderOutput held = zrender::RenderCairo(p, zrender::CairoFormat::Pdf);
+    ASSERT_TRUE(held.ok()) << held.error;
+    // About 120 kB; every dot as a rectangle came to 330 kB.
+    EXPECT_LT(held.bytes.size(), size_t(200) << 10);
+    std::ostringstream streamed;
+    EXPECT_EQ(zrender::RenderCairo(p, zrender::CairoFormat::Pdf, {}, streamed), "");
+    EXPECT_EQ(streamed.str().size(), held.bytes.size());
+    EXPECT_EQ(streamed.str().rfind("%PDF-", 0), 0u);
+
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    EXPECT_NE(zrender::RenderCairo(p, zrender::CairoFormat::Png, {}, broken), "");
+}
+
 TEST(CairoFormats, PdfKeepsTextAsText) {
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     Picture p;

@@ -62,7 +62,14 @@ std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Form
 
 }  // namespace
 
-bool RenderStreams(Format format) { return format == Format::Svg; }
+bool RenderStreams(Format format) {
+#if defined(ZRENDER_WITHOUT_CAIRO)
+    return format == Format::Svg;
+#else
+    return format == Format::Svg || format == Format::Pdf || format == Format::Png || format == Format::Ps ||
+           format == Format::Eps;
+#endif
+}
 
 std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                           const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out,
@@ -70,8 +77,17 @@ std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const Render
     std::string error;
     const auto options = OptionsFor(picture, format, settings, colorTable, error);
     if (!options) return error;
-    if (format != Format::Svg) return "this format is not written as it is drawn";
-    return zrender::WriteSvg(picture, out, *options, &warnings);
+    switch (format) {
+    case Format::Svg: return zrender::WriteSvg(picture, out, *options, &warnings);
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, *options, out, &warnings);
+    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, *options, out, &warnings);
+    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, *options, out, &warnings);
+    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, *options, out, &warnings);
+#endif
+    default: break;
+    }
+    return "this format is not written as it is drawn";
 }
 
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,

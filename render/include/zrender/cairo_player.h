@@ -12,10 +12,14 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 #include "zplayers/recording.h"
 #include "zrender/render_options.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace zrender {
 
@@ -27,6 +31,19 @@ std::optional<CairoFormat> CairoFormatFromName(std::string_view name);
 // The picture as the bytes of a file of `format`. Never throws; bad records
 // are drawn in a simpler form or left out.
 RenderOutput RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options = {});
+// The same written to `out` as it is made (a large document is never held
+// whole); an empty string on success, else why not. After a failure `out`
+// may hold the beginning of a file. What was passed over is added to
+// `warnings` if given.
+std::string RenderCairo(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options,
+                        std::ostream &out, std::vector<std::string> *warnings = nullptr);
+
+// Draws the picture as for a PNG onto a Cairo surface of the caller's (an
+// image, or a recording to be replayed onto one), its page at the origin;
+// `width` and `height`, when given, receive the page's size in pixels. An
+// empty string, else why not.
+std::string RenderCairoPixels(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
+                              int *width = nullptr, int *height = nullptr);
 
 // The picture as pixels, for tests and previews.
 struct Raster {
