@@ -14,9 +14,15 @@ namespace robust {
 
 using zt::ByteString;
 
-// A conversion of hostile input that no single step should take longer than,
-// also in the sanitizer build.
+// A conversion of hostile input that no single step should take longer than:
+// ten seconds, three times that in the sanitizer build, whose checks slow
+// the largest inputs (a recording of up to the 1 GiB memory limit, traced)
+// about that much.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::seconds kConversionBudget{30};
+#else
 inline constexpr std::chrono::seconds kConversionBudget{10};
+#endif
 
 // The statuses ImportFile may end with: success and the codes of the filter.
 bool IsOrdinaryStatus(int32_t status);
