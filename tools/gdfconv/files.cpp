@@ -441,6 +441,13 @@ bool SameFile(const std::string &a, const std::string &b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+void LookUpOutputNames(const std::vector<std::string> &paths) {
+    for (const auto &path : paths) {
+        struct stat info {};
+        [[maybe_unused]] const int found = ::lstat(path.c_str(), &info);
+    }
+}
+
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension) {
     const size_t slash = input.find_last_of('/');
     std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
