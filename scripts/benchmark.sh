@@ -5,7 +5,8 @@
 # capture), and each output format, and beside PNG Cairo drawing the same
 # primitives directly ("cairo": the PNG player's Cairo calls recorded once,
 # then only replayed onto the image and written); then a batch of small
-# pictures with one job against several; the last lines are the ratios.
+# pictures in each format with one job against several; the last lines are
+# the ratios.
 #
 #   scripts/benchmark.sh [--large] [--smoke] [BUILD_DIR]
 #
@@ -73,11 +74,25 @@ for size in $sizes; do
     done
 done
 
-mkdir -p "$work/small" "$work/out1" "$work/outN"
+# The batch: each format with one job and with several (1, 2, 4 up to
+# min(cores, 8)); what scales badly here is a fixed cost or a lock.
+batchFormats="trace emf svg png"
+batchJobs="1"
+for n in 2 4 8; do (( n <= jobs )) && batchJobs+=" $n"; done
+(( jobs > 1 && jobs != 2 && jobs != 4 && jobs != 8 )) && batchJobs+=" $jobs"
+mkdir -p "$work/small"
 "$bench" small "$batch" "$work/small"
-measure "batch,1" "$conv" -q -f trace -j 1 --output-dir "$work/out1" "$work"/small/*.gdf
-measure "batch,N" "$conv" -q -f trace -j "$jobs" --output-dir "$work/outN" "$work"/small/*.gdf
-printf 'batch of %d small pictures: -j 1 %.3f s, -j %d %.3f s\n' "$batch" "${secs[batch,1]}" "$jobs" "${secs[batch,N]}"
+for format in $batchFormats; do
+    line="batch of $batch small pictures, $format:"
+    for n in $batchJobs; do
+        rm -rf "$work/batch-out" && mkdir "$work/batch-out"
+        measure "batch,$format,$n" "$conv" -q -f "$format" -j "$n" --output-dir "$work/batch-out" "$work"/small/*.gdf
+        line+=" -j $n $(awk -v t="${secs[batch,$format,$n]}" -v r="${rss[batch,$format,$n]}" \
+            'BEGIN{printf "%.3f s (%.0f MB)", t, r / 1024}')"
+    done
+    echo "$line"
+done
+rm -rf "$work/batch-out"
 
 echo "ratios:"
 for size in $sizes; do
@@ -106,5 +121,12 @@ if [[ $sizes != 1 ]]; then
     done
     echo "$line"
 fi
-awk -v a="${secs[batch,1]}" -v b="${secs[batch,N]}" -v j="$jobs" \
-    'BEGIN { printf "  batch speed-up with -j %d: %.2f (%.2f x jobs)\n", j, a/b, a/b/j }'
+for format in $batchFormats; do
+    line="  batch speed-up, $format:"
+    for n in $batchJobs; do
+        [[ $n == 1 ]] && continue
+        line+=" $(awk -v a="${secs[batch,$format,1]}" -v b="${secs[batch,$format,$n]}" -v j="$n" \
+            'BEGIN { printf "-j %d %.2f (%.2f x jobs)", j, a/b, a/b/j }')"
+    done
+    echo "$line"
+done

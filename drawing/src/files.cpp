@@ -331,12 +331,16 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
     if (fd < 0) return nullptr;
 #else
 // Created (or emptied) for reading and writing, readable by its owner only;
-// a symbolic link in its place is refused rather than followed.
+// a symbolic link in its place is refused rather than followed. A file that
+// is already empty (the usual case: a temporary name just taken) is not
+// truncated: on some file systems emptying a file makes its close write it
+// out, and removing it then waits for that write.
 std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
-    const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return nullptr;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_size != 0 && ftruncate(fd, 0) != 0) ||
+        fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
         ::close(fd);
         return nullptr;
     }

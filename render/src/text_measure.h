@@ -10,6 +10,9 @@ namespace zrender {
 
 // The advance of `utf8` in `font`, in ems (before the font's width scale).
 double MeasureAdvanceEm(const qzgdi::style::FontChoice &font, const std::string &utf8);
+// The same, asked of Cairo for the whole string at once: slower, and shares
+// Cairo's font locks with every other thread, but always the same number.
+double CairoAdvanceEm(const qzgdi::style::FontChoice &font, const std::string &utf8);
 
 // Whether glyphs with this em (a 2 x 2 map from em units to page pixels) can
 // be made by the font rasterisers: an em from 1/1000 to 10000 pixels,

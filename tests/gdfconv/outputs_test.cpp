@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +99,30 @@ TEST(Outputs, ALinkIsFollowedAndAnExistingFileKeepsItsPermissions) {
     EXPECT_TRUE(S_ISLNK(ModeOf(dangling)));
     EXPECT_THAT(ReadFile(dir / "made.svg"), StartsWith("<?xml"));
     EXPECT_THAT(ListDir(dir.path()), ElementsAre("link.png", "made.svg", "new.svg", "target.png"));
+}
+
+TEST(Outputs, NewOutputsOfABatchTakeTheCreationMaskAndLeaveNothingElse) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "in").c_str(), 0700), 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("p" + std::to_string(i));
+        WriteFile(dir / ("in/" + names.back() + ".gdf"), ReadFile(Sample()));
+    }
+    // Made once, then made again over what the first run wrote.
+    for (const char *run : {"new", "replaced"}) {
+        const auto result = RunProgram("sh", {"-c", "umask 027; exec \"$0\" -q -f svg -j 8 --output-dir \"$1\" \"$2\"/*.gdf",
+                                              GDFCONV_PATH, dir / "out", dir / "in"});
+        ASSERT_EQ(result.exitCode, 0) << run << ": " << result.err;
+        std::vector<std::string> expected;
+        for (const auto &name : names) expected.push_back(name + ".svg");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListDir(dir / "out"), expected) << run;
+        for (const auto &name : expected) {
+            EXPECT_EQ(ModeOf(dir / ("out/" + name)) & 07777, 0640u) << run << ": " << name;
+            EXPECT_THAT(ReadFile(dir / ("out/" + name)), StartsWith("<?xml")) << run << ": " << name;
+        }
+    }
 }
 
 TEST(Outputs, TheInputThroughALinkIsLeftAlone) {

@@ -127,6 +127,11 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
         }
         jobs.push_back({input, output, format});
     }
+    if (jobs.size() > 1) {
+        std::vector<std::string> outputs;
+        for (const auto &job : jobs) outputs.push_back(job.output);
+        LookUpOutputNames(outputs);
+    }
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
     const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);
     size_t converted = 0, withWarnings = 0;

@@ -1,5 +1,9 @@
 #include "batch.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -9,6 +13,21 @@
 #include "temporaries.h"
 
 namespace gdfconv {
+namespace {
+
+// One conversion after another, each thread's allocator keeps what the last
+// one freed (up to 64 MiB) for the next, and blocks of up to 16 MiB come from
+// it rather than straight from the system: by default it hands memory back as
+// soon as 128 KiB lie free, and every file then pays for its pages again
+// (some 120 page faults a small picture as EMF, 3,400 one of 100 kB).
+void KeepFreedMemoryForTheNextFile() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
+}  // namespace
 
 void TellOutcome(const Job &job, const Outcome &outcome, Messages &messages) {
     const std::string name = DisplayName(job.input);
@@ -23,6 +42,7 @@ std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSe
     std::vector<char> over(jobs.size(), 0);
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, jobs.size()));
+    if (jobs.size() > 1) KeepFreedMemoryForTheNextFile();
     std::atomic<size_t> next{0};
     std::mutex telling;
     size_t told = 0, done = 0;

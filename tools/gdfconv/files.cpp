@@ -247,10 +247,65 @@ std::string WriteInPlace(const std::string &path, const OutputProducer &produce)
     return {};
 }
 
+// The permissions a new output gets: what the mask gives a new file. Read
+// once before any thread starts, since reading it means setting it.
+mode_t ReadCreationMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+const mode_t kCreationMask = ReadCreationMask();
+
+// A file without a name in `folder`, open for writing, with a new file's
+// permissions; -1 where the folder's file system makes none. Nothing needs
+// removing if the run stops, and it costs the folder no entry until it is
+// named, so conversions side by side do not queue on the folder.
+int OpenUnnamedIn(const std::string &folder) {
+#if defined(O_TMPFILE)
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` the name `target`; like link(), never over a
+// name that is there. 0, or the errno.
+int NameUnnamed(int fd, const std::string &target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// A new file `target` written unnamed and named once complete. Empty on
+// success; kNotNamed when this system cannot name it (nothing was created),
+// else the reason.
+constexpr char kNotNamed[] = "\x01";
+std::string CreateUnnamed(const std::string &target, const OutputProducer &produce) {
+    FileDescriptor fd(OpenUnnamedIn(FolderOf(target)));
+    if (fd.get() < 0) return kNotNamed;
+    if (std::string failed = ProduceInto(fd.get(), target, produce); !failed.empty()) return failed;
+    if (const int failed = NameUnnamed(fd.get(), target); failed != 0) {
+        if (failed == EEXIST) return target + " appeared while it was being written; it is left alone";
+        return kNotNamed; // no /proc: made with a name instead
+    }
+    struct stat made {};
+    const bool known = ::fstat(fd.get(), &made) == 0;
+    if (const int failed = fd.Close(); failed != 0) {
+        // Not all of it may have reached the file: the name goes again, if it is still ours.
+        struct stat now {};
+        if (known && ::lstat(target.c_str(), &now) == 0 && now.st_ino == made.st_ino && now.st_dev == made.st_dev)
+            ::unlink(target.c_str());
+        return "cannot write " + target + ": " + std::strerror(failed);
+    }
+    return {};
+}
+
 // Writes a new file beside `target` and renames it over `target`: a
 // regular file (`existing`), or nothing at all.
 std::string ReplaceAtomically(const std::string &target, const struct stat *existing,
                               const OutputProducer &produce) {
+    if (existing == nullptr) {
+        if (std::string made = CreateUnnamed(target, produce); made != kNotNamed) return made;
+    }
     // A short name of its own, so that a long output name does not grow too long.
     std::string name = FolderOf(target) + "/.gdfconv-XXXXXX";
     const int raw = ::mkostemp(name.data(), O_CLOEXEC);
@@ -262,9 +317,7 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
         [[maybe_unused]] const int owned = ::fchown(fd.get(), existing->st_uid, existing->st_gid);
         ::fchmod(fd.get(), existing->st_mode & 07777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd.get(), 0666 & ~mask);
+        ::fchmod(fd.get(), 0666 & ~kCreationMask);
     }
     if (std::string failed = ProduceInto(fd.get(), target, produce); !failed.empty()) return failed;
     if (const int failed = fd.Close(); failed != 0) return "cannot write " + target + ": " + std::strerror(failed);
@@ -398,6 +451,13 @@ bool SameFile(const std::string &a, const std::string &b) {
     struct stat first {}, second {};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void LookUpOutputNames(const std::vector<std::string> &paths) {
+    for (const auto &path : paths) {
+        struct stat info {};
+        [[maybe_unused]] const int found = ::lstat(path.c_str(), &info);
+    }
 }
 
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension) {

@@ -62,6 +62,12 @@ std::string WriteOutput(const std::string &path, const OutputProducer &produce);
 // Both names lead to the same existing file.
 bool SameFile(const std::string &a, const std::string &b);
 
+// Looks each output of a batch up once before the conversions start, so that
+// the system knows every name, there or not. Conversions side by side then
+// find their outputs' names at once, instead of waiting on the folder each
+// time another output is being named in it (a new name's first look-up does).
+void LookUpOutputNames(const std::vector<std::string> &paths);
+
 // "dir/name.png" for the input "some/where/name.gdf" and the extension ".png".
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension);
 

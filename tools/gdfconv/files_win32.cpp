@@ -330,6 +330,9 @@ std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &byt
     return ReplaceAtomically(target, std::nullopt, bytes);
 }
 
+// On Windows the names are left to the system to look up when they are used.
+void LookUpOutputNames(const std::vector<std::string> &) {}
+
 bool SameFile(const std::string &a, const std::string &b) {
     DWORD type = 0;
     const auto first = DiskFileIdentity(a, type);

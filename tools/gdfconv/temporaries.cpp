@@ -12,14 +12,16 @@ namespace gdfconv {
 namespace {
 
 // A handler may only read plain memory: fixed slots, each a path and a
-// state that says whether the path is complete.
+// state that says whether the path is complete. Every member is given its
+// value, so the table is constant-initialised (zero pages the program never
+// touches until a slot is used) rather than written, page by page, at start.
 constexpr int kSlots = 2048;
 constexpr size_t kPathSize = 4096;
 enum SlotState : int { kFree = 0, kClaimed = 1, kFile = 2, kFolder = 3 };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[kPathSize];
+    char path[kPathSize] = {};
 };
 std::array<Slot, kSlots> slots;
 std::atomic<bool> stopRequested{false};
