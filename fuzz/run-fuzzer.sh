@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the fuzz targets for a bounded time each, from their seed corpora.
 #   fuzz/run-fuzzer.sh <build folder> [seconds] [target|all] [libFuzzer options...]
-# target: gdf (the default), entry, profile or segments; all runs each in turn
+# target: gdf (the default), entry, profile, segments or render; all runs each in turn
 # for the given seconds. Each target keeps its growing corpus in
 # <build>/fuzz/work-<target>; findings (crash-*, timeout-*, leak-*, oom-*)
 # land in <build>/fuzz/findings/<target>/. The exit status is the first
@@ -23,7 +23,7 @@ run_one() {
     case $name in
     gdf) seeds=seeds dict=gdf.dict ;;
     profile) seeds=seeds-profile dict=profile.dict ;;
-    entry | segments) seeds=seeds-$name dict=gdf.dict ;;
+    entry | segments | render) seeds=seeds-$name dict=gdf.dict ;;
     *) echo "run-fuzzer.sh: unknown target $name" >&2; return 2 ;;
     esac
     mkdir -p "$here/work-$name" "$here/findings/$name"
@@ -34,7 +34,7 @@ run_one() {
 
 if [ "$target" = all ]; then
     status=0
-    for each in gdf entry profile segments; do
+    for each in gdf entry profile segments render; do
         rc=0
         run_one "$each" "$@" || rc=$?
         [ $status -ne 0 ] || status=$rc
