@@ -15,11 +15,18 @@
 // DlSetMemoryLimit, restored afterwards): a few hundred bytes can declare
 // images of gigabytes, and what the filter does with those is the gdf
 // target's to search; here the players get the picture so far.
+//
+// ZARED_FUZZ_IMAGE_PIXEL_LIMIT=N in the environment (as for gdf_fuzzer)
+// passes over pictures whose image rows hold more than N pixels in all: an
+// image costs every player time in proportion to its area (up to the
+// walker's 16 M pixels each), which keeps a campaign from the rest of the
+// players.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
+#include <variant>
 #include <span>
 #include <streambuf>
 #include <vector>
@@ -120,6 +127,20 @@ void PlayIntoEveryPlayer(qzgdi::RecordSpan records, const PageSettings &page) {
         zrender::RenderCairo(records, zrender::CairoFormat::Png, page.render);
 }
 
+int64_t ImagePixelLimit() {
+    const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
+    return text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
+}
+
+int64_t ImagePixels(qzgdi::RecordSpan records) {
+    int64_t pixels = 0;
+    for (const qzgdi::Record &record : records) {
+        if (const auto *rows = std::get_if<qzgdi::rec::ImageRows>(&record))
+            pixels += int64_t(std::max(rows->width, 0)) * int64_t(std::max(rows->rows, 0));
+    }
+    return pixels;
+}
+
 // The font and surface caches Cairo and fontconfig keep are released when the
 // process ends, before the leak check looks.
 void ReleaseCachesAtExit() { zrender::ReleaseRenderCaches(); }
@@ -134,6 +155,8 @@ int fuzz::RenderTarget(const uint8_t *data, size_t size) {
     const zhost::ImportedPicture picture =
         zhost::ImportGdfBytes(std::span<const uint8_t>(data + kSettingsBytes, size - kSettingsBytes), {});
     if (!picture.setupCreated || picture.capture == nullptr) return 0;
+    static const int64_t pixelLimit = ImagePixelLimit();
+    if (pixelLimit > 0 && ImagePixels(picture.records) > pixelLimit) return 0;
     PlayIntoEveryPlayer(picture.records, page);
     return 0;
 }

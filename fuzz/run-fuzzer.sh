@@ -1,13 +1,20 @@
 #!/bin/sh
 # Runs the fuzz targets for a bounded time each, from their seed corpora.
-#   fuzz/run-fuzzer.sh <build folder> [seconds] [target|all] [libFuzzer options...]
-# target: gdf (the default), entry, profile, segments or render; all runs each in turn
-# for the given seconds. Each target keeps its growing corpus in
+#   fuzz/run-fuzzer.sh <build folder> [seconds] [target|all|ci] [libFuzzer options...]
+# target: gdf (the default), entry, profile, segments or render; all runs each
+# in turn for the given seconds; ci runs them all side by side, each with its
+# output in <build>/fuzz/ci-<target>.log, and prints a line per target (and
+# the report of each that failed). Each target keeps its growing corpus in
 # <build>/fuzz/work-<target>; findings (crash-*, timeout-*, leak-*, oom-*)
 # land in <build>/fuzz/findings/<target>/. The exit status is the first
 # failing target's.
+#
+# An input that runs longer than -timeout fails its target like a crash:
+# 10 s here; in ci 25 s, so that a loaded machine does not fail a run on an
+# input that is only slow (the slowest seed takes about 9 s under the
+# sanitizers).
 set -eu
-build=${1:?usage: run-fuzzer.sh <build folder> [seconds] [target|all] [libFuzzer options...]}
+build=${1:?usage: run-fuzzer.sh <build folder> [seconds] [target|all|ci] [libFuzzer options...]}
 seconds=${2:-600}
 target=gdf
 if [ $# -ge 3 ]; then
@@ -16,6 +23,7 @@ fi
 [ $# -ge 2 ] && shift 2 || shift 1
 [ $# -ge 1 ] && [ "$1" = "$target" ] && shift 1
 here=$(cd "$build/fuzz" && pwd)
+targets="gdf entry profile segments render"
 
 run_one() {
     name=$1
@@ -32,9 +40,43 @@ run_one() {
         -artifact_prefix="$here/findings/$name/" "$@" "work-$name" "$seeds")
 }
 
+# One line of a finished ci run: the target, its runs and coverage, and how it ended.
+summarise() {
+    log=$here/ci-$1.log
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
+    if [ "$2" -eq 0 ]; then
+        echo "fuzz $1: ${runs:-?} runs, ${cov:-cov: ?}, no finding"
+    else
+        echo "fuzz $1: FAILED (exit $2), ${runs:-?} runs; its report ($log):"
+        grep -v 'NEW_FUNC' "$log" | sed -n '/ERROR\|WARNING: \|ALARM\|runtime error\|==[0-9]*==/,$p' | head -n 80
+        ls "$here/findings/$1"
+    fi
+}
+
+if [ "$target" = ci ]; then
+    # gdf_fuzzer passes over pictures that declare images of more than 16 M
+    # pixels: each costs it seconds, and a minute would go on a few of them
+    # (the robustness tests replay those kept as regression inputs).
+    ZARED_FUZZ_IMAGE_PIXEL_LIMIT=${ZARED_FUZZ_IMAGE_PIXEL_LIMIT:-16777216}
+    export ZARED_FUZZ_IMAGE_PIXEL_LIMIT
+    pids=""
+    for each in $targets; do
+        run_one "$each" -timeout=25 "$@" >"$here/ci-$each.log" 2>&1 &
+        pids="$pids $each:$!"
+    done
+    status=0
+    for pair in $pids; do
+        rc=0
+        wait "${pair#*:}" || rc=$?
+        summarise "${pair%%:*}" "$rc"
+        [ $status -ne 0 ] || status=$rc
+    done
+    exit $status
+fi
 if [ "$target" = all ]; then
     status=0
-    for each in gdf entry profile segments render; do
+    for each in $targets; do
         rc=0
         run_one "$each" "$@" || rc=$?
         [ $status -ne 0 ] || status=$rc

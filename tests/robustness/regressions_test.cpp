@@ -64,7 +64,13 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
         int (*run)(const uint8_t *, size_t);
     };
     const Target targets[] = {
-        {"entry", fuzz::EntryTarget}, {"profile", fuzz::ProfileTarget}, {"segments", fuzz::SegmentsTarget}};
+        {"entry", fuzz::EntryTarget},
+        {"profile", fuzz::ProfileTarget},
+        {"segments", fuzz::SegmentsTarget},
+#if defined(ZARED_FUZZ_RENDER_TARGET)
+        {"render", fuzz::RenderTarget},
+#endif
+    };
     for (const Target &target : targets) {
         std::vector<std::filesystem::path> inputs;
         for (const auto &entry : std::filesystem::directory_iterator(kFolder / target.folder)) {
