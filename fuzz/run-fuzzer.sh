@@ -11,8 +11,7 @@
 #
 # An input that runs longer than -timeout fails its target like a crash:
 # 10 s here; in ci 25 s, so that a loaded machine does not fail a run on an
-# input that is only slow (the slowest seed takes about 9 s under the
-# sanitizers).
+# input that is only slow (there the slowest seed takes 3 s).
 set -eu
 build=${1:?usage: run-fuzzer.sh <build folder> [seconds] [target|all|ci] [libFuzzer options...]}
 seconds=${2:-600}
@@ -55,9 +54,10 @@ summarise() {
 }
 
 if [ "$target" = ci ]; then
-    # gdf_fuzzer passes over pictures that declare images of more than 16 M
-    # pixels: each costs it seconds, and a minute would go on a few of them
-    # (the robustness tests replay those kept as regression inputs).
+    # gdf_fuzzer and render_fuzzer pass over pictures of images of more than
+    # 16 M pixels: each costs seconds (a seed of gdf_fuzzer 19 s), and the
+    # minute would go on a few of them. The robustness tests replay those
+    # kept as regression inputs.
     ZARED_FUZZ_IMAGE_PIXEL_LIMIT=${ZARED_FUZZ_IMAGE_PIXEL_LIMIT:-16777216}
     export ZARED_FUZZ_IMAGE_PIXEL_LIMIT
     pids=""
