@@ -26,15 +26,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
-#include <variant>
 #include <span>
 #include <streambuf>
+#include <variant>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "qzgdi/dl.h"
 #include "targets.h"
-#include "zplatform/memory.h"
 #include "zhost/import.h"
+#include "zplatform/memory.h"
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
 #include "zrender/cairo_player.h"
@@ -127,11 +128,6 @@ void PlayIntoEveryPlayer(qzgdi::RecordSpan records, const PageSettings &page) {
         zrender::RenderCairo(records, zrender::CairoFormat::Png, page.render);
 }
 
-int64_t ImagePixelLimit() {
-    const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
-    return text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
-}
-
 int64_t ImagePixels(qzgdi::RecordSpan records) {
     int64_t pixels = 0;
     for (const qzgdi::Record &record : records) {
@@ -155,7 +151,7 @@ int fuzz::RenderTarget(const uint8_t *data, size_t size) {
     const zhost::ImportedPicture picture =
         zhost::ImportGdfBytes(std::span<const uint8_t>(data + kSettingsBytes, size - kSettingsBytes), {});
     if (!picture.setupCreated || picture.capture == nullptr) return 0;
-    static const int64_t pixelLimit = ImagePixelLimit();
+    static const int64_t pixelLimit = fuzz::ImagePixelLimit();
     if (pixelLimit > 0 && ImagePixels(picture.records) > pixelLimit) return 0;
     PlayIntoEveryPlayer(picture.records, page);
     return 0;
