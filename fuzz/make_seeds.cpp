@@ -47,11 +47,13 @@ const char *const kProfiles[] = {
 };
 
 // The render target's leading bytes (fuzz/render_target.cpp): page widths and
-// heights from 1 to 256 pixels, each look, page colour and dpi.
+// heights from 1 to 256 pixels, each look, page colour and dpi, with and
+// without PostScript.
 Bytes RenderSettings(size_t n) {
     static const Bytes kSettings[] = {
         {0x3F, 0x2F, 0x00}, {0x00, 0x00, 0x01}, {0xFF, 0xFF, 0x06}, {0x0F, 0x7F, 0x13},
         {0x7F, 0x0F, 0x29}, {0xFF, 0x00, 0x3E}, {0x1F, 0x1F, 0x42}, {0x9F, 0x5F, 0x07},
+        {0x3F, 0x3F, 0x80}, {0x40, 0x20, 0x95},
     };
     return kSettings[n % std::size(kSettings)];
 }

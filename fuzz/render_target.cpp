@@ -1,6 +1,7 @@
 // libFuzzer target of the render path: a picture converted as a host
 // converts it (zhost::ImportGdfBytes), its recording then played into every
-// player on a small page: the trace, EMF, SVG, and Cairo's PDF and PNG.
+// player on a small page: the trace, EMF, SVG, and Cairo's PDF and PNG
+// (and PostScript when asked).
 //   byte 0     page width - 1 (1 to 256 pixels)
 //   byte 1     page height - 1 (1 to 256 pixels)
 //   byte 2     bits 0-1  the look: 0 DecideLook's rule, 1 paper, 2 screen,
@@ -8,6 +9,7 @@
 //              bits 2-3  the page colour: white, black, mid grey, dark blue
 //              bits 4-5  dpi: 96, 72, 300, 1
 //              bit 6     the colour table of a profile (eight colours)
+//              bit 7     PostScript as well (EPS when the width is even)
 //   then       the picture
 // What a player makes is dropped; the trace goes into a sink that keeps
 // nothing and refuses more than 16 MB, so that a long trace ends early. The
@@ -25,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <streambuf>
@@ -88,6 +91,7 @@ private:
 struct PageSettings {
     zrender::RenderOptions render;
     qzgdi::EmfOptions emf;
+    std::optional<zrender::CairoFormat> postScript;
 };
 
 PageSettings SettingsOf(const uint8_t *data) {
@@ -109,6 +113,7 @@ PageSettings SettingsOf(const uint8_t *data) {
     if ((flags & 0x40) != 0) {
         for (int i = 0; i < 8; ++i) render.colorTable.push_back({uint8_t(32 * i), uint8_t(255 - 32 * i), uint8_t(85 * (i % 4))});
     }
+    if ((flags & 0x80) != 0) page.postScript = render.width % 2 == 0 ? zrender::CairoFormat::Eps : zrender::CairoFormat::Ps;
     const Look look = zrender::LookOf(render);
     page.emf.paperLook = look == Look::Paper;
     if (look == Look::Screen) page.emf.pageColor = qzgdi::Rgb{render.background.red, render.background.green, render.background.blue};
@@ -126,6 +131,9 @@ void PlayIntoEveryPlayer(qzgdi::RecordSpan records, const PageSettings &page) {
         zrender::RenderCairo(records, zrender::CairoFormat::Pdf, page.render);
     [[maybe_unused]] const zrender::RenderOutput png =
         zrender::RenderCairo(records, zrender::CairoFormat::Png, page.render);
+    if (page.postScript) {
+        [[maybe_unused]] const zrender::RenderOutput ps = zrender::RenderCairo(records, *page.postScript, page.render);
+    }
 }
 
 int64_t ImagePixels(qzgdi::RecordSpan records) {

@@ -11,7 +11,7 @@
 #
 # An input that runs longer than -timeout fails its target like a crash:
 # 10 s here; in ci 25 s, so that a loaded machine does not fail a run on an
-# input that is only slow (there the slowest seed takes 3 s).
+# input that is only slow (there the slowest seed takes 3 to 5 s).
 set -eu
 build=${1:?usage: run-fuzzer.sh <build folder> [seconds] [target|all|ci] [libFuzzer options...]}
 seconds=${2:-600}
