@@ -28,6 +28,12 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   memory limit, not by what can be seen.
 // - segments/timeout-1, segments/timeout-2 (found by segments_fuzzer): inputs
 //   of that target that ran over 10 s under the sanitizers; not yet looked into.
+// - render/many-pattern-filled-areas-pdf-memory.bin (found by render_fuzzer):
+//   23 kB calling one segment 617 times, each with an area filled with
+//   shading pattern 5; on a 64 x 48 page (release build) the PDF takes 80 s,
+//   1.45 GB and 193 MB of output, the PNG 16 s, the EMF 1.3 s and 72 MB. Each
+//   dot of a pattern is a rectangle of its true size (up to 200,000 an area),
+//   whatever the page, and nothing bounds them for the whole picture.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
@@ -55,10 +61,10 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
 
 TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
 
-// The findings of the other fuzz targets, in a folder named after each, are
-// replayed through the target itself: each must finish within the budget and
-// leave no global block behind.
-TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
+// The findings of the other fuzz targets, in a folder named after each
+// (under `folder`), are replayed through the target itself: each must finish
+// within the budget and leave no global block behind.
+void ReplayThroughTheTargets(const std::filesystem::path &folder) {
     struct Target {
         const char *folder;
         int (*run)(const uint8_t *, size_t);
@@ -73,7 +79,8 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
     };
     for (const Target &target : targets) {
         std::vector<std::filesystem::path> inputs;
-        for (const auto &entry : std::filesystem::directory_iterator(kFolder / target.folder)) {
+        std::error_code missing;  // awaiting-fix/ keeps only the targets with findings open
+        for (const auto &entry : std::filesystem::directory_iterator(folder / target.folder, missing)) {
             if (entry.is_regular_file() && entry.path().filename() != ".keep") inputs.push_back(entry.path());
         }
         std::sort(inputs.begin(), inputs.end());
@@ -89,8 +96,11 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
     }
 }
 
-// Disabled: the inputs of awaiting-fix/, when there are any, fail it.
+TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) { ReplayThroughTheTargets(kFolder); }
+
+// Disabled: the inputs of awaiting-fix/, when there are any, fail them.
 TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
+TEST(RegressionTest, DISABLED_InputsOfTheOtherTargetsAwaitingFix) { ReplayThroughTheTargets(kFolder / "awaiting-fix"); }
 
 }  // namespace
 }  // namespace robust
