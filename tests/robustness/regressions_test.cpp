@@ -34,6 +34,11 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   1.45 GB and 193 MB of output, the PNG 16 s, the EMF 1.3 s and 72 MB. Each
 //   dot of a pattern is a rectangle of its true size (up to 200,000 an area),
 //   whatever the page, and nothing bounds them for the whole picture.
+// - render/small-images-on-a-small-page-svg-pdf-time.bin (found by
+//   render_fuzzer, with a twin differing in one byte): 15 kB of 364 images of
+//   8 x 1 pixels over large rectangles, on a 256 x 256 page: 1.9 s as SVG,
+//   1.75 s and 436 MB as PDF in a release build, over 10 s for the five
+//   players under the sanitizers (the images' upscaling, as above).
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
