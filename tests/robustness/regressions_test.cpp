@@ -39,6 +39,11 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   8 x 1 pixels over large rectangles, on a 256 x 256 page: 1.9 s as SVG,
 //   1.75 s and 436 MB as PDF in a release build, over 10 s for the five
 //   players under the sanitizers (the images' upscaling, as above).
+// - render/many-hatched-areas-pdf-time.bin (found by render_fuzzer, with a
+//   15 kB twin): 11 kB of 1085 hatched areas (and pattern-filled ones) on a
+//   64 x 48 page: 9.6 s and a 26 MB file as PDF, 2.1 s as PNG, 31 MB as EMF
+//   in a release build. Hatch lines, like pattern dots, are drawn at their
+//   true spacing whatever the page, unbounded for the whole picture.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
