@@ -11,6 +11,11 @@ namespace fuzz {
 
 int32_t ZARED_CALL ContinueAlways(intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t *) { return 0; }
 
+int64_t ImagePixelLimit() {
+    const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
+    return text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
+}
+
 InputBlock::InputBlock(const uint8_t *data, size_t size)
     : handle_(GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size)) {
     if (handle_ == nullptr) return;

@@ -42,6 +42,10 @@ private:
     std::string path_;
 };
 
+// ZARED_FUZZ_IMAGE_PIXEL_LIMIT from the environment: the most image pixels
+// a target plays before it passes an input over; 0 (unset): no limit.
+int64_t ImagePixelLimit();
+
 // Deletes the picture's metafile unless it is the host's own input block.
 void DiscardPicture(PictureResult &picture, HGLOBAL input);
 

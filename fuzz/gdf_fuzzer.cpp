@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,11 +27,6 @@
 using namespace zared;
 
 namespace {
-
-int64_t ImagePixelLimit() {
-    const char *text = std::getenv("ZARED_FUZZ_IMAGE_PIXEL_LIMIT");
-    return text != nullptr ? std::strtoll(text, nullptr, 10) : 0;
-}
 
 int16_t Int16At(const uint8_t *data, size_t size, size_t at) {
     const uint8_t high = at < size ? data[at] : 0, low = at + 1 < size ? data[at + 1] : 0;
@@ -79,7 +73,7 @@ void PlayRecording(qzgdi::RecordSpan recording) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const int64_t pixelLimit = ImagePixelLimit();
+    static const int64_t pixelLimit = fuzz::ImagePixelLimit();
     if (pixelLimit > 0 && LargestImage(data, size) > pixelLimit) return 0;
     fuzz::InputBlock input(data, size);
     if (input.Handle() == nullptr) return 0;

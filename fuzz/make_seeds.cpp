@@ -4,12 +4,17 @@
 //   gdf_fuzz_seeds <folder> profile    profiles with colours and font
 //                                      substitutions, with and without a picture
 //   gdf_fuzz_seeds <folder> segments   segment counts and call patterns
+//   gdf_fuzz_seeds <folder> render [picture files...]
+//                                      the samples and the files given, each
+//                                      behind page settings of its own
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "robustness/sample_pictures.h"
+#include "support/files.h"
 
 namespace {
 
@@ -41,15 +46,27 @@ const char *const kProfiles[] = {
     "Color[001]=(999999999999, -5, +7), \"Wrapped\"\nFont[001]= , \"\"\n",
 };
 
+// The render target's leading bytes (fuzz/render_target.cpp): page widths and
+// heights from 1 to 256 pixels, each look, page colour and dpi, with and
+// without PostScript.
+Bytes RenderSettings(size_t n) {
+    static const Bytes kSettings[] = {
+        {0x3F, 0x2F, 0x00}, {0x00, 0x00, 0x01}, {0xFF, 0xFF, 0x06}, {0x0F, 0x7F, 0x13},
+        {0x7F, 0x0F, 0x29}, {0xFF, 0x00, 0x3E}, {0x1F, 0x1F, 0x42}, {0x9F, 0x5F, 0x07},
+        {0x3F, 0x3F, 0x80}, {0x40, 0x20, 0x95},
+    };
+    return kSettings[n % std::size(kSettings)];
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <folder> [entry|profile|segments]\n", argv[0]);
+    if (argc < 2 || (argc > 3 && std::string(argv[2]) != "render")) {
+        std::fprintf(stderr, "usage: %s <folder> [entry|profile|segments|render [pictures...]]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    const std::string target = argc == 3 ? argv[2] : "gdf";
+    const std::string target = argc >= 3 ? argv[2] : "gdf";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::vector<robust::SamplePicture> samples = robust::SamplePictures();
@@ -86,6 +103,21 @@ int main(int argc, char **argv) {
         };
         int n = 0;
         for (const Bytes &seed : seeds) ok &= Save(folder / ("segments-" + std::to_string(n++) + ".bin"), seed);
+    } else if (target == "render") {
+        size_t n = 0;
+        for (const robust::SamplePicture &picture : samples) {
+            ok &= Save(folder / ("render-" + picture.name + ".bin"), Concat(RenderSettings(n++), picture.bytes));
+        }
+        for (int i = 3; i < argc; ++i) {
+            const std::filesystem::path path = argv[i];
+            const Bytes bytes = zt::ReadBytes(path);
+            if (bytes.empty()) {
+                std::fprintf(stderr, "cannot read %s\n", argv[i]);
+                ok = false;
+                continue;
+            }
+            ok &= Save(folder / ("render-" + path.stem().string() + ".bin"), Concat(RenderSettings(n++), bytes));
+        }
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

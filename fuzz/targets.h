@@ -14,5 +14,8 @@ int EntryTarget(const uint8_t *data, size_t size);
 int ProfileTarget(const uint8_t *data, size_t size);
 // A picture of more than 100 segments and calls (segments_target.cpp).
 int SegmentsTarget(const uint8_t *data, size_t size);
+// A picture converted as a host does, then played into every player on a
+// small page (render_target.cpp; built where the Cairo player is).
+int RenderTarget(const uint8_t *data, size_t size);
 
 }  // namespace fuzz

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the converter and the tests need,
 # the Windows cross build and Wine, which runs its tests, among them; or only
-# the packages named on the command line.
+# the packages named on the command line. The fuzz build takes clang, its
+# sanitizer and libFuzzer runtimes (libclang-rt-dev, only recommended by
+# clang) and llvm's symbolizer for readable reports.
 set -euo pipefail
 packages=("$@")
 ((${#packages[@]})) || packages=(
@@ -13,6 +15,7 @@ packages=("$@")
   libreoffice-draw-nogui python3-uno inkscape
   libfreetype-dev
   binutils
+  clang libclang-rt-dev llvm
   g++-mingw-w64-i686-posix wine wine32:i386
 )
 SUDO=""

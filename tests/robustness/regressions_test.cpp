@@ -18,11 +18,14 @@ namespace {
 
 const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / "tests" / "robustness" / "regressions";
 
-// An input whose fault is not mended yet is kept out of this folder (and the
-// fuzzers' seeds) until it is, so that these tests hold.
-std::vector<std::filesystem::path> Inputs() {
+// Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
+// fuzzers' seeds too), replayed only by the disabled test below until it is;
+// then they move up into the folder. None is open now.
+std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
-    for (const auto &entry : std::filesystem::directory_iterator(kFolder)) {
+    std::error_code missing;  // an empty awaiting-fix/ is not kept
+    for (const auto &entry :
+         std::filesystem::directory_iterator(awaitingFix ? kFolder / "awaiting-fix" : kFolder, missing)) {
         if (entry.path().extension() == ".gdf") inputs.push_back(entry.path());
     }
     std::sort(inputs.begin(), inputs.end());
@@ -43,21 +46,28 @@ void Replay(const std::vector<std::filesystem::path> &inputs) {
     }
 }
 
-TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs()); }
+TEST(RegressionTest, EveryRecordedInputConverts) { Replay(Inputs(false)); }
 
-// The findings of the other fuzz targets, in a folder named after each, are
-// replayed through the target itself: each must finish within the budget and
-// leave no global block behind.
-TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
+// The findings of the other fuzz targets, in a folder named after each
+// (under `folder`), are replayed through the target itself: each must finish
+// within the budget and leave no global block behind.
+void ReplayThroughTheTargets(const std::filesystem::path &folder) {
     struct Target {
         const char *folder;
         int (*run)(const uint8_t *, size_t);
     };
     const Target targets[] = {
-        {"entry", fuzz::EntryTarget}, {"profile", fuzz::ProfileTarget}, {"segments", fuzz::SegmentsTarget}};
+        {"entry", fuzz::EntryTarget},
+        {"profile", fuzz::ProfileTarget},
+        {"segments", fuzz::SegmentsTarget},
+#if defined(ZARED_FUZZ_RENDER_TARGET)
+        {"render", fuzz::RenderTarget},
+#endif
+    };
     for (const Target &target : targets) {
         std::vector<std::filesystem::path> inputs;
-        for (const auto &entry : std::filesystem::directory_iterator(kFolder / target.folder)) {
+        std::error_code missing;  // awaiting-fix/ keeps only the targets with findings open
+        for (const auto &entry : std::filesystem::directory_iterator(folder / target.folder, missing)) {
             if (entry.is_regular_file() && entry.path().filename() != ".keep") inputs.push_back(entry.path());
         }
         std::sort(inputs.begin(), inputs.end());
@@ -72,6 +82,12 @@ TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) {
         }
     }
 }
+
+TEST(RegressionTest, EveryRecordedInputOfTheOtherTargetsRuns) { ReplayThroughTheTargets(kFolder); }
+
+// Disabled: the inputs of awaiting-fix/, when there are any, fail them.
+TEST(RegressionTest, DISABLED_InputsAwaitingFix) { Replay(Inputs(true)); }
+TEST(RegressionTest, DISABLED_InputsOfTheOtherTargetsAwaitingFix) { ReplayThroughTheTargets(kFolder / "awaiting-fix"); }
 
 }  // namespace
 }  // namespace robust
