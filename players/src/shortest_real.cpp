@@ -31,7 +31,7 @@ std::string ShortestReal(double value) {
     std::string out = negative ? "-" : "";
     if (lastDigitExponent < lower || lastDigitExponent > upper) {
         out += digits[0];
-        if (count > 1) out += "." + digits.substr(1);
+        if (count > 1) out.append(".").append(digits, 1);
         char power[16];
         std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + power;

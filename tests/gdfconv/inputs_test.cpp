@@ -123,7 +123,7 @@ TEST(Inputs, BatchMessagesComeInInputOrder) {
     std::vector<std::string> expected;
     for (int i = 0; i < 24; ++i) {
         // A large picture first, so that later ones would finish before it.
-        const std::string name = dir / ("m" + std::to_string(100 + i) + ".gdf");
+        const std::string name = dir / (std::string("m") + std::to_string(100 + i) + ".gdf");
         arguments.push_back(name);
         expected.push_back("gdfconv: " + name + ": cannot open the input: No such file or directory");
         if (i == 0) {

@@ -106,7 +106,7 @@ TEST(Outputs, NewOutputsOfABatchTakeTheCreationMaskAndLeaveNothingElse) {
     ASSERT_EQ(::mkdir((dir / "in").c_str(), 0700), 0);
     std::vector<std::string> names;
     for (int i = 0; i < 24; ++i) {
-        names.push_back("p" + std::to_string(i));
+        names.push_back(std::string("p") + std::to_string(i));
         WriteFile(dir / ("in/" + names.back() + ".gdf"), ReadFile(Sample()));
     }
     // Made once, then made again over what the first run wrote.

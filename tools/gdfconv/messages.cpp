@@ -84,7 +84,7 @@ void Messages::DrawBar() {
                        std::to_string(total_);
     if (done_ > 0 && done_ < total_) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        text += " " + Clock(elapsed / double(done_) * double(total_ - done_)) + " left";
+        text.append(" ").append(Clock(elapsed / double(done_) * double(total_ - done_))).append(" left");
     }
     if (!current_.empty() && done_ < total_) text += " " + current_;
     const size_t width = TerminalWidth() - 1;

@@ -52,7 +52,7 @@ constexpr char kShortOptions[] = ":o:f:w:h:z:ad:b:j:qv";
 std::string NameOf(int value) {
     for (const option *o = kLongOptions; o->name != nullptr; ++o)
         if (o->val == value) return "--" + std::string(o->name);
-    return "-" + std::string(1, char(value));
+    return std::string{'-', char(value)};
 }
 
 std::string Lower(std::string_view text) {

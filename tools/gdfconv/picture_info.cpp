@@ -38,7 +38,7 @@ std::string JsonString(const std::string &text) {
 
 std::string JsonRect(const std::optional<qzgdi::Rect> &r) {
     if (!r) return "null";
-    return "[" + Number(r->x0) + ", " + Number(r->y0) + ", " + Number(r->x1) + ", " + Number(r->y1) + "]";
+    return std::string("[") + Number(r->x0) + ", " + Number(r->y0) + ", " + Number(r->x1) + ", " + Number(r->y1) + "]";
 }
 
 template <typename List, typename Each>
@@ -109,7 +109,7 @@ std::string InfoAsText(const PictureInfo &info) {
     if (info.fonts.empty()) out += " none";
     out += "\n  images:";
     for (const auto &image : info.images)
-        out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
+        out += std::string(" ") + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
                std::to_string(image.bitsPerPixel);
     if (info.images.empty()) out += " none";
     out += "\n  problems:";
