@@ -64,7 +64,9 @@ typedef struct ZaredConvertOptions {
 } ZaredConvertOptions;
 
 /* A problem found while the picture was read: a status of zared_status.h and
- * what it means. The picture drawn so far is still converted. */
+ * what it means. The picture drawn so far is still converted. Status 0
+ * (ZARED_STATUS_OK) is something drawing passed over, such as text too large
+ * or too distorted for the rasteriser; `words` says what. */
 typedef struct ZaredProblem {
     int32_t status;
     const char *words;

@@ -57,7 +57,7 @@ qzgdi::style::Look LookOf(const ZaredConvertOptions &options) {
 }
 
 std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConvertOptions &options,
-                          std::string &error) {
+                          std::string &error, std::vector<std::string> &warnings) {
     zrender::RenderOptions render = RenderOptionsOf(options);
     render.colorTable = picture.colorTable;
     zrender::RenderOutput output;
@@ -81,7 +81,33 @@ std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConv
     }
     if (!output.ok()) error = output.error;
     else if (output.bytes.empty()) error = "the picture could not be drawn";
+    warnings = std::move(output.warnings);
     return std::move(output.bytes);
+}
+
+// Sets the problems: the filter's reports, then what drawing passed over
+// (status 0, the words kept in the same block, after the array, so that one
+// free releases them all).
+void SetProblems(ZaredConversion &result, const std::vector<zhost::ReportedStatus> &reports,
+                 const std::vector<std::string> &passedOver) {
+    std::free(result.problems);
+    result.problems = nullptr;
+    result.problemCount = 0;
+    const size_t count = reports.size() + passedOver.size();
+    if (count == 0) return;
+    size_t size = count * sizeof(ZaredProblem);
+    for (const std::string &words : passedOver) size += words.size() + 1;
+    auto *block = static_cast<ZaredProblem *>(std::calloc(1, size));
+    if (block == nullptr) throw std::bad_alloc();
+    result.problems = block;
+    for (const zhost::ReportedStatus &report : reports)
+        block[result.problemCount++] = {report.status, WordsOf(report.status, report.inPicture)};
+    char *text = reinterpret_cast<char *>(block + count);
+    for (const std::string &words : passedOver) {
+        std::memcpy(text, words.c_str(), words.size() + 1);
+        block[result.problemCount++] = {ZARED_STATUS_OK, text};
+        text += words.size() + 1;
+    }
 }
 
 int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
@@ -112,12 +138,7 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
         }
         result->importResult = picture.result;
         const std::vector<zhost::ReportedStatus> reports = zhost::ReportsOf(picture.records);
-        if (!reports.empty()) {
-            result->problems = static_cast<ZaredProblem *>(std::calloc(reports.size(), sizeof(ZaredProblem)));
-            if (result->problems == nullptr) throw std::bad_alloc();
-            for (const zhost::ReportedStatus &report : reports)
-                result->problems[result->problemCount++] = {report.status, WordsOf(report.status, report.inPicture)};
-        }
+        SetProblems(*result, reports, {});
         if (options.format == ZARED_FORMAT_TRACE) {
             std::ostringstream text;
             if (!qzgdi::WriteTrace(picture.records, text)) throw std::bad_alloc();  // a string stream fails no other way
@@ -135,10 +156,12 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
             return -1;
         }
         std::string error;
-        if (!Keep(*result, Draw(picture, options, error))) {
+        std::vector<std::string> passedOver;
+        if (!Keep(*result, Draw(picture, options, error, passedOver))) {
             SetFailure(*result, error.empty() ? "the picture could not be drawn" : error);
             return -1;
         }
+        if (!passedOver.empty()) SetProblems(*result, reports, passedOver);
         return 0;
     } catch (const std::bad_alloc &) {
         ZaredFreeConversion(result);

@@ -9,6 +9,7 @@
 
 #include "zared/zared_convert.h"
 #include "zared/zared_status.h"
+#include "support/gdf_writer.h"
 
 namespace {
 
@@ -138,6 +139,28 @@ TEST(HostHeader, AgreesWithThePlatformLibrary) {
     EXPECT_EQ(GlobalUnlock(block), 0);
     EXPECT_EQ(GlobalFree(block), nullptr);
     EXPECT_EQ(GetEnhMetaFileBits(nullptr, 0, nullptr), 0u);
+}
+
+// Text no rasteriser can draw (strings in a cell far taller than the page) is
+// passed over with one problem of status 0 in words, after the filter's; the
+// rest is drawn.
+TEST(ConvertApi, TextPassedOverInDrawingIsAProblem) {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    const zt::ByteString ab = zt::GdfWriter::ToEbcdic("AB");
+    gdf.Order(0x33, gdf.Point(10, 5000)).Order(0x83, ab).Order(0x83, ab);
+    gdf.Order(0x33, gdf.Point(10, 20)).Order(0x83, ab);
+    const zt::ByteString &bytes = gdf.Bytes();
+    for (ZaredFormat format : {ZARED_FORMAT_PNG, ZARED_FORMAT_PDF, ZARED_FORMAT_SVG}) {
+        ZaredConvertOptions options = Options(format);
+        options.width = 3000;
+        Conversion drawn;
+        ASSERT_EQ(ZaredConvertMemory(bytes.data(), bytes.size(), &options, &drawn), 0) << format;
+        EXPECT_NE(drawn.bytes, nullptr) << format;
+        ASSERT_EQ(drawn.problemCount, 1) << format;
+        EXPECT_EQ(drawn.problems[0].status, ZARED_STATUS_OK);
+        EXPECT_STREQ(drawn.problems[0].words, "text too large, too small or too distorted to draw was passed over");
+    }
 }
 
 }  // namespace
