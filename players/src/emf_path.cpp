@@ -131,7 +131,9 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
     Figures &shapes = pieces_;
     shapes.clear();
     if (fill.kind == style::FillKind::Hatch) {
-        for (const auto &s : style::HatchSegmentsInside(fill.hatch, figures, box)) {
+        hatches_.clear();
+        style::AppendHatchSegmentsInside(fill.hatch, figures, box, hatches_, areaScratch_);
+        for (const auto &s : hatches_) {
             const PointL a = ToLogical(s[0]), b = ToLogical(s[1]);
             if (a.x == b.x && a.y == b.y) continue;
             shapes.points.push_back(a);
@@ -144,7 +146,9 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
         PolyPoly(shapes, false);
         return;
     }
-    for (const Rect &r : style::PatternRects(fill.pattern, figures, box)) {
+    dots_.clear();
+    style::AppendPatternRects(fill.pattern, figures, box, dots_, areaScratch_);
+    for (const Rect &r : dots_) {
         const PointL a = ToLogical({r.x0, r.y0}), b = ToLogical({r.x1, r.y1});
         if (a.x == b.x || a.y == b.y) continue;
         shapes.points.insert(shapes.points.end(), {{a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}});
@@ -191,12 +195,13 @@ void Player::Path(const style::PathItem &item) {
     }
     if (!item.stroke || stroked) return;
     if (dashed) {
+        dashes_.clear();
+        for (const auto &figure : item.figures)
+            if (Drawable(figure)) style::AppendDashedPieces(figure, item.closed, item.stroke->dashes, dashes_);
         Figures &pieces = pieces_;
         pieces.clear();
-        for (const auto &figure : item.figures) {
-            if (!Drawable(figure)) continue;
-            for (const auto &piece : style::DashedPieces(figure, item.closed, item.stroke->dashes)) AddFigure(piece, pieces);
-        }
+        for (size_t i = 0, at = 0; i < dashes_.counts.size(); at += dashes_.counts[i++])
+            AddFigure(std::span<const DlPoint>(dashes_.points.data() + at, dashes_.counts[i]), pieces);
         if (pieces.empty()) return;
         SelectBrush(std::nullopt);
         SelectPen(style::Stroke{item.stroke->color, item.stroke->width, {}});

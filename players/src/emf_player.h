@@ -4,6 +4,7 @@
 // that page here, so the metafile needs no mapping mode of its own.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,7 +106,12 @@ private:
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
     style::UpscaleBudget upscaleBudget_;
-    Figures figures_, pieces_; // kept between paths: no allocation per path
+    // Kept between paths: no allocation per path.
+    Figures figures_, pieces_;
+    style::AreaScratch areaScratch_;
+    std::vector<Rect> dots_;
+    std::vector<std::array<DlPoint, 2>> hatches_;
+    style::PieceList dashes_;
     bool finished_ = false;
 };
 
