@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emf_logical.h"
 #include "emf_writer.h"
 #include "zplayers/backend.h"
 
@@ -67,7 +68,7 @@ private:
         void EndFigure(size_t from, size_t least);
     };
 
-    PointL ToLogical(DlPoint p) const;
+    PointL ToLogical(DlPoint p) const { return emf::ToLogical(mapping_, p); }
     int32_t LengthToLogical(double deviceLength) const;
     // Appends the finite points of `figure`, as a figure of its own when it has two or more.
     void AddFigure(std::span<const DlPoint> figure, Figures &out) const;

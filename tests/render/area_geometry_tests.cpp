@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zplayers/style.h"
+#include "../../players/src/emf_logical.h"
 
 namespace {
 
@@ -217,6 +218,43 @@ TEST(AreaGeometry, DashesAreThoseOfThePlainWalkAlongTheFigure) {
         ASSERT_EQ(at, list.points.size()) << "round " << round;
         const Figures pieces = DashedPieces(figure, closed, dashes, maxPieces);
         ASSERT_EQ(pieces.size(), want.size());
+    }
+}
+
+TEST(AreaGeometry, MetafilePointsTwoAtATimeAreThoseOfOneAtATime) {
+    std::mt19937 random(3);
+    const auto any = [&](double range) { return std::uniform_real_distribution<double>(-range, range)(random); };
+    const double odd[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 0.5, -0.5, 2.5, -2.5, -0.0, 1 << 29, -(1 << 29)};
+    std::vector<qzgdi::emf::PointL> points;
+    for (int round = 0; round < 20000; ++round) {
+        PageMapping m;
+        m.scale = round % 4 == 0 ? 1 : std::fabs(any(30));
+        m.originX = round % 4 == 0 ? 0 : std::round(any(5000) * 2) / 2;
+        m.originY = round % 4 == 0 ? 0 : any(5000);
+        DlPoint p{any(400), any(400)};
+        if (round % 3 == 0) p.x = std::round(p.x * 2) / 2;  // halves, rounded away from zero
+        if (round % 5 == 0) p.y = odd[size_t(round / 5) % std::size(odd)];
+        if (round % 7 == 0) p.x = odd[size_t(round / 7) % std::size(odd)];
+        const qzgdi::emf::PointL want = qzgdi::emf::ToLogicalPlain(m, p), got = qzgdi::emf::ToLogical(m, p);
+        ASSERT_EQ(got.x, want.x) << p.x << " " << p.y;
+        ASSERT_EQ(got.y, want.y) << p.x << " " << p.y;
+        points.push_back(got);
+    }
+    // Records' points as 16-bit pairs and as 32-bit ones, little-endian.
+    for (const bool small : {true, false}) {
+        for (const size_t count : {size_t(0), size_t(3), size_t(4), size_t(9)}) {
+            std::vector<qzgdi::emf::PointL> some(count);
+            for (size_t i = 0; i < count; ++i) some[i] = small ? qzgdi::emf::PointL{int32_t(i * 77) - 300, -int32_t(i)} : points[i];
+            std::vector<uint8_t> bytes(count * 8 + 1, 0xEE), want(count * 8 + 1, 0xEE);
+            qzgdi::emf::Cursor plain(want.data());
+            for (const auto &q : some) {
+                if (small) plain.I16(int16_t(q.x)).I16(int16_t(q.y));
+                else plain.I32(q.x).I32(q.y);
+            }
+            const uint8_t *end = qzgdi::emf::PutPoints(bytes.data(), some, small);
+            EXPECT_EQ(end, bytes.data() + count * (small ? 4 : 8));
+            EXPECT_EQ(bytes, want);
+        }
     }
 }
 
