@@ -490,7 +490,7 @@ void AppendDashedPieces(std::span<const DlPoint> figure, bool closed, std::span<
     const size_t startPoints = points.size(), startPieces = out.counts.size();
     // An odd list repeats, on and off swapping, as SVG and Cairo read it.
     const size_t patternSize = dashes.size() % 2 == 1 ? 2 * dashes.size() : dashes.size();
-    const auto dash = [&](size_t k) { return std::max(dashes[k % dashes.size()], 0.0); };
+    const auto dash = [&](size_t k) { return std::max(dashes[k < dashes.size() ? k : k - dashes.size()], 0.0); };
     size_t index = 0, made = 0;
     double left = dash(0);  // of the current dash or gap
     bool on = true;
@@ -524,7 +524,7 @@ void AppendDashedPieces(std::span<const DlPoint> figure, bool closed, std::span<
                 points.push_back(p);  // a dash begins (nothing is left of a gap)
             }
             on = !on;
-            index = (index + 1) % patternSize;
+            index = index + 1 == patternSize ? 0 : index + 1;
             left = dash(index);
         }
         left -= length - done;
