@@ -12,29 +12,10 @@
 namespace qzgdi::emf {
 namespace {
 
-RectL Bounds(std::span<const PointL> points) {
-    if (points.empty()) return {};
-    RectL r{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const auto &p : points) {
-        r.left = std::min(r.left, p.x);
-        r.top = std::min(r.top, p.y);
-        r.right = std::max(r.right, p.x);
-        r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
-}
-
 // Every point fits the 16-bit records.
 bool Fits16(const RectL &bounds) {
     constexpr int32_t lo = std::numeric_limits<int16_t>::min(), hi = std::numeric_limits<int16_t>::max();
     return bounds.left >= lo && bounds.top >= lo && bounds.right <= hi && bounds.bottom <= hi;
-}
-
-void AddPoints(Cursor &f, std::span<const PointL> points, bool small) {
-    for (const auto &p : points) {
-        if (small) f.I16(int16_t(p.x)).I16(int16_t(p.y));
-        else f.I32(p.x).I32(p.y);
-    }
 }
 
 double SignedArea(std::span<const PointL> points) {
@@ -93,7 +74,7 @@ void Player::Polyline(std::span<const PointL> points) {
     const bool small = Fits16(bounds);
     Cursor f = writer_.Add(small ? kPolyline16 : kPolyline, 16 + 4 + points.size() * (small ? 4 : 8));
     f.Rect(bounds).U32(uint32_t(points.size()));
-    AddPoints(f, points, small);
+    PutPoints(f.At(), points, small);
 }
 
 void Player::PolyPoly(const Figures &figures, bool polygons) {
@@ -111,8 +92,7 @@ void Player::PolyPoly(const Figures &figures, bool polygons) {
         const uint32_t type = polygons ? (small ? kPolyPolygon16 : kPolyPolygon) : (small ? kPolyPolyline16 : kPolyPolyline);
         Cursor f = writer_.Add(type, 16 + 8 + (last - first) * 4 + points * (small ? 4 : 8));
         f.Rect(bounds).U32(uint32_t(last - first)).U32(uint32_t(points));
-        for (size_t i = first; i < last; ++i) f.U32(counts[i]);
-        AddPoints(f, all, small);
+        PutPoints(PutU32s(f.At(), std::span(counts.data() + first, last - first)), all, small);
         first = last;
         firstPoint += points;
     }
@@ -131,7 +111,9 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
     Figures &shapes = pieces_;
     shapes.clear();
     if (fill.kind == style::FillKind::Hatch) {
-        for (const auto &s : style::HatchSegmentsInside(fill.hatch, figures, box)) {
+        hatches_.clear();
+        style::AppendHatchSegmentsInside(fill.hatch, figures, box, hatches_, areaScratch_);
+        for (const auto &s : hatches_) {
             const PointL a = ToLogical(s[0]), b = ToLogical(s[1]);
             if (a.x == b.x && a.y == b.y) continue;
             shapes.points.push_back(a);
@@ -144,7 +126,9 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
         PolyPoly(shapes, false);
         return;
     }
-    for (const Rect &r : style::PatternRects(fill.pattern, figures, box)) {
+    dots_.clear();
+    style::AppendPatternRects(fill.pattern, figures, box, dots_, areaScratch_);
+    for (const Rect &r : dots_) {
         const PointL a = ToLogical({r.x0, r.y0}), b = ToLogical({r.x1, r.y1});
         if (a.x == b.x || a.y == b.y) continue;
         shapes.points.insert(shapes.points.end(), {{a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}});
@@ -191,12 +175,13 @@ void Player::Path(const style::PathItem &item) {
     }
     if (!item.stroke || stroked) return;
     if (dashed) {
+        dashes_.clear();
+        for (const auto &figure : item.figures)
+            if (Drawable(figure)) style::AppendDashedPieces(figure, item.closed, item.stroke->dashes, dashes_);
         Figures &pieces = pieces_;
         pieces.clear();
-        for (const auto &figure : item.figures) {
-            if (!Drawable(figure)) continue;
-            for (const auto &piece : style::DashedPieces(figure, item.closed, item.stroke->dashes)) AddFigure(piece, pieces);
-        }
+        for (size_t i = 0, at = 0; i < dashes_.counts.size(); at += dashes_.counts[i++])
+            AddFigure(std::span<const DlPoint>(dashes_.points.data() + at, dashes_.counts[i]), pieces);
         if (pieces.empty()) return;
         SelectBrush(std::nullopt);
         SelectPen(style::Stroke{item.stroke->color, item.stroke->width, {}});

@@ -17,7 +17,6 @@ constexpr double kDotsPerInch = 1200;
 constexpr double kPageLongSide = 5 * kDotsPerInch;
 constexpr PointL kDevicePixels{12000, 12000};
 constexpr PointL kDeviceMillimeters{254, 254};
-constexpr double kLogicalLimit = 1 << 28; // far beyond any page, well inside 32 bits
 constexpr uint32_t kAlternate = 1;
 constexpr uint32_t kTransparent = 1;
 // Images drawn smaller than they are keep whole pixels, as in the other
@@ -29,24 +28,7 @@ constexpr uint32_t kColorOnColor = 3;
 // Hundredths of a millimetre.
 int32_t Hundredths(int32_t dots) { return std::max(1, int32_t(std::lround(dots * 2540.0 / kDotsPerInch))); }
 
-// std::lround for |v| within the logical limit, without the library call
-// (the subtraction is exact there).
-int32_t RoundHalfAway(double v) {
-    const auto whole = int32_t(v);
-    const double rest = v - double(whole);
-    return whole + int32_t(rest >= 0.5) - int32_t(rest <= -0.5); // no branch: the signs are mixed
-}
-
 }  // namespace
-
-PointL Player::ToLogical(DlPoint p) const {
-    const DlPoint page = mapping_.ToPage(p);
-    const auto clamp = [](double v) {
-        if (!std::isfinite(v)) return 0;
-        return RoundHalfAway(std::clamp(v, -kLogicalLimit, kLogicalLimit));
-    };
-    return {clamp(page.x), clamp(page.y)};
-}
 
 int32_t Player::LengthToLogical(double deviceLength) const {
     const double v = deviceLength * mapping_.scale;

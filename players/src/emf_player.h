@@ -4,11 +4,13 @@
 // that page here, so the metafile needs no mapping mode of its own.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "emf_logical.h"
 #include "emf_writer.h"
 #include "zplayers/backend.h"
 
@@ -66,7 +68,7 @@ private:
         void EndFigure(size_t from, size_t least);
     };
 
-    PointL ToLogical(DlPoint p) const;
+    PointL ToLogical(DlPoint p) const { return emf::ToLogical(mapping_, p); }
     int32_t LengthToLogical(double deviceLength) const;
     // Appends the finite points of `figure`, as a figure of its own when it has two or more.
     void AddFigure(std::span<const DlPoint> figure, Figures &out) const;
@@ -105,7 +107,12 @@ private:
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
     style::UpscaleBudget upscaleBudget_;
-    Figures figures_, pieces_; // kept between paths: no allocation per path
+    // Kept between paths: no allocation per path.
+    Figures figures_, pieces_;
+    style::AreaScratch areaScratch_;
+    std::vector<Rect> dots_;
+    std::vector<std::array<DlPoint, 2>> hatches_;
+    style::PieceList dashes_;
     bool finished_ = false;
 };
 

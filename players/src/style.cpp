@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "zcommon/ascii.h"
@@ -268,10 +269,11 @@ HatchSet HatchLines(int32_t index, const Rect &window) {
     return hatch;
 }
 
-std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds, size_t maxLines) {
-    std::vector<std::array<DlPoint, 2>> segments;
+namespace {
+
+void AppendHatchSegments(const HatchSet &hatch, const Rect &bounds, size_t maxLines, std::vector<std::array<DlPoint, 2>> &segments) {
     const Rect b = Normalized(bounds);
-    if (!std::isfinite(hatch.spacing) || hatch.spacing <= 0 || maxLines == 0) return segments;
+    if (!std::isfinite(hatch.spacing) || hatch.spacing <= 0 || maxLines == 0) return;
     const DlPoint corners[4] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
     for (double angle : hatch.angles) {
         const double t = angle * kPi / 180;
@@ -294,45 +296,109 @@ std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const R
                                 DlPoint{base.x + d.x * dMax, base.y + d.y * dMax}});
         }
     }
-    return segments;
 }
 
-namespace {
+// Where the side a-b crosses the line {p : n.p = offset}, as the position
+// d.p along it, appended to `at`. A side counts from its lower end up to but
+// not including its upper end (in n), so a line through a corner counts it
+// once or twice as the even-odd rule wants. A side with an end not finite
+// never gives a finite position.
+inline void AddCrossing(DlPoint a, DlPoint b, DlPoint d, DlPoint n, double offset, std::vector<double> &at) {
+    const double na = a.x * n.x + a.y * n.y - offset, nb = b.x * n.x + b.y * n.y - offset;
+    if ((na >= 0) == (nb >= 0)) return;
+    const double t = na / (na - nb);
+    const DlPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    const double along = p.x * d.x + p.y * d.y;
+    if (std::isfinite(along)) at.push_back(along);
+}
 
-// Where the line {p : n.p = offset} crosses the closed figures, as positions
-// d.p along it, sorted. A side counts from its lower end up to but not
-// including its upper end (in n), so a line through a corner counts it once
-// or twice as the even-odd rule wants.
-std::vector<double> Crossings(const std::vector<std::vector<DlPoint>> &figures, DlPoint d, DlPoint n, double offset) {
-    std::vector<double> at;
-    for (const auto &figure : figures) {
-        for (size_t i = 0; i < figure.size(); ++i) {
-            const DlPoint a = figure[i], b = figure[(i + 1) % figure.size()];
-            const double na = a.x * n.x + a.y * n.y - offset, nb = b.x * n.x + b.y * n.y - offset;
-            if ((na >= 0) == (nb >= 0)) continue;
-            const double t = na / (na - nb);
-            const DlPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-            const double along = p.x * d.x + p.y * d.y;
-            if (std::isfinite(along)) at.push_back(along);
-        }
-    }
+// The crossings of the line with every side of the closed figures, sorted.
+void Crossings(const std::vector<std::vector<DlPoint>> &figures, DlPoint d, DlPoint n, double offset, std::vector<double> &at) {
+    at.clear();
+    for (const auto &figure : figures)
+        for (size_t i = 0; i < figure.size(); ++i) AddCrossing(figure[i], figure[(i + 1) % figure.size()], d, n, offset, at);
     std::sort(at.begin(), at.end());
-    return at;
 }
+
+// The crossings of horizontal lines met top down (each line's y no higher
+// than the last one's): only the sides spanning the line's y are looked at.
+// The crossings are made in the order of the sides in the figures, as
+// Crossings makes them, so that they sort alike.
+class HorizontalSweep {
+public:
+    HorizontalSweep(const std::vector<std::vector<DlPoint>> &figures, AreaScratch &scratch) : s_(scratch) {
+        s_.sides.clear();
+        for (const auto &figure : figures) {
+            for (size_t i = 0; i < figure.size(); ++i) {
+                const DlPoint a = figure[i], b = figure[(i + 1) % figure.size()];
+                // Level sides and sides with an end not finite never cross.
+                if (!Finite(a) || !Finite(b) || a.y == b.y) continue;
+                s_.sides.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+            }
+        }
+        s_.byHigh.resize(s_.sides.size());
+        for (size_t i = 0; i < s_.byHigh.size(); ++i) s_.byHigh[i] = uint32_t(i);
+        std::sort(s_.byHigh.begin(), s_.byHigh.end(),
+                  [&](uint32_t i, uint32_t j) { return s_.sides[i].high > s_.sides[j].high; });
+        s_.active.clear();
+    }
+
+    // The sorted crossings of the line at height y.
+    const std::vector<double> &At(double y) {
+        // A side crosses while low < y <= high; y only falls.
+        const auto done = [&](uint32_t i) { return !(s_.sides[i].low < y); };
+        std::erase_if(s_.active, done);
+        s_.entering.clear();
+        while (next_ < s_.byHigh.size() && s_.sides[s_.byHigh[next_]].high >= y) {
+            const uint32_t i = s_.byHigh[next_++];
+            if (!done(i)) s_.entering.push_back(i);
+        }
+        if (!s_.entering.empty()) {
+            std::sort(s_.entering.begin(), s_.entering.end());
+            s_.merged.clear();
+            std::merge(s_.active.begin(), s_.active.end(), s_.entering.begin(), s_.entering.end(), std::back_inserter(s_.merged));
+            std::swap(s_.active, s_.merged);
+        }
+        s_.crossings.clear();
+        for (const uint32_t i : s_.active) AddCrossing(s_.sides[i].a, s_.sides[i].b, {1, 0}, {0, 1}, y, s_.crossings);
+        std::sort(s_.crossings.begin(), s_.crossings.end());
+        return s_.crossings;
+    }
+
+private:
+    AreaScratch &s_;
+    size_t next_ = 0;
+};
 
 }  // namespace
+
+std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds, size_t maxLines) {
+    std::vector<std::array<DlPoint, 2>> segments;
+    AppendHatchSegments(hatch, bounds, maxLines, segments);
+    return segments;
+}
 
 std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures,
                                                         const Rect &bounds, size_t maxLines) {
     std::vector<std::array<DlPoint, 2>> inside;
-    for (const auto &line : HatchSegments(hatch, bounds, maxLines)) {
+    AreaScratch scratch;
+    AppendHatchSegmentsInside(hatch, figures, bounds, inside, scratch, maxLines);
+    return inside;
+}
+
+void AppendHatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                               std::vector<std::array<DlPoint, 2>> &inside, AreaScratch &scratch, size_t maxLines) {
+    scratch.lines.clear();
+    AppendHatchSegments(hatch, bounds, maxLines, scratch.lines);
+    for (const auto &line : scratch.lines) {
         const DlPoint v{line[1].x - line[0].x, line[1].y - line[0].y};
         const double length = std::hypot(v.x, v.y);
         if (!(length > 0)) continue;
         const DlPoint d{v.x / length, v.y / length}, n{-d.y, d.x};
         const double offset = line[0].x * n.x + line[0].y * n.y;
         const double from = line[0].x * d.x + line[0].y * d.y, to = from + length;
-        const std::vector<double> at = Crossings(figures, d, n, offset);
+        Crossings(figures, d, n, offset, scratch.crossings);
+        const std::vector<double> &at = scratch.crossings;
         for (size_t i = 0; i + 1 < at.size(); i += 2) {
             const double t0 = std::max(at[i], from), t1 = std::min(at[i + 1], to);
             if (!(t1 > t0)) continue;
@@ -340,26 +406,34 @@ std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, c
             inside.push_back({DlPoint{base.x + d.x * t0, base.y + d.y * t0}, DlPoint{base.x + d.x * t1, base.y + d.y * t1}});
         }
     }
-    return inside;
 }
 
 std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures,
                                const Rect &bounds, size_t maxRects) {
     std::vector<Rect> rects;
+    AreaScratch scratch;
+    AppendPatternRects(cell, figures, bounds, rects, scratch, maxRects);
+    return rects;
+}
+
+void AppendPatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                        std::vector<Rect> &rects, AreaScratch &scratch, size_t maxRects) {
     const Rect b = Normalized(bounds);
     const double dot = cell.cellSize / 8;
-    if (!std::isfinite(dot) || !(dot > 0)) return rects;
+    if (!std::isfinite(dot) || !(dot > 0)) return;
     // Dot columns and rows crossing the bounds; row 0 of a cell is its top,
     // so rows count downwards from the device origin.
     const double firstColumn = std::floor(b.x0 / dot), lastColumn = std::ceil(b.x1 / dot);
     const double firstRow = std::floor(-b.y1 / dot), lastRow = std::ceil(-b.y0 / dot);
     if (!std::isfinite(firstColumn) || !std::isfinite(lastColumn) || !std::isfinite(firstRow) ||
         !std::isfinite(lastRow) || (lastColumn - firstColumn) * (lastRow - firstRow) > 4.0 * double(maxRects))
-        return rects;
+        return;
+    const size_t start = rects.size();
+    HorizontalSweep sweep(figures, scratch);
     for (double row = firstRow; row < lastRow; row += 1) {
         const double top = -row * dot, bottom = top - dot;
         const auto cellRow = int(int64_t(row) & 7);
-        const std::vector<double> at = Crossings(figures, {1, 0}, {0, 1}, (top + bottom) / 2);
+        const std::vector<double> &at = sweep.At((top + bottom) / 2);
         for (size_t i = 0; i + 1 < at.size(); i += 2) {
             const double x0 = std::max(at[i], b.x0), x1 = std::min(at[i + 1], b.x1);
             if (!(x1 > x0)) continue;
@@ -370,66 +444,94 @@ std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::v
                 while (end * dot < x1 && cell.IsSet(int(int64_t(end) & 7), cellRow)) end += 1;
                 const double left = std::max(column * dot, x0), right = std::min(end * dot, x1);
                 if (right > left) {
-                    if (rects.size() == maxRects) return {};
+                    if (rects.size() - start == maxRects) {
+                        rects.resize(start);
+                        return;
+                    }
                     rects.push_back({left, bottom, right, top});
                 }
                 column = end;
             }
         }
     }
-    return rects;
 }
 
 std::vector<std::vector<DlPoint>> DashedPieces(const std::vector<DlPoint> &figure, bool closed,
                                                const std::vector<double> &dashes, size_t maxPieces) {
+    PieceList list;
+    AppendDashedPieces(figure, closed, dashes, list, maxPieces);
     std::vector<std::vector<DlPoint>> pieces;
+    auto at = list.points.begin();
+    for (const size_t count : list.counts) {
+        pieces.emplace_back(at, at + ptrdiff_t(count));
+        at += ptrdiff_t(count);
+    }
+    return pieces;
+}
+
+void AppendDashedPieces(std::span<const DlPoint> figure, bool closed, std::span<const double> dashes, PieceList &out,
+                        size_t maxPieces) {
+    std::vector<DlPoint> &points = out.points;
     double period = 0;
     for (double d : dashes) period += std::isfinite(d) && d > 0 ? d : 0;
-    std::vector<DlPoint> points = figure;
-    if (closed && points.size() > 1) points.push_back(points.front());
-    if (points.size() < 2 || !(period > 0) || dashes.empty()) {
-        if (points.size() >= 2) pieces.push_back(points);
-        return pieces;
+    // The figure's points, the first again at the end of a closed one.
+    const size_t count = figure.size() + (closed && figure.size() > 1 ? 1 : 0);
+    const auto point = [&](size_t i) { return i < figure.size() ? figure[i] : figure[0]; };
+    const auto addRest = [&](size_t from) {
+        for (size_t i = from; i < count; ++i) points.push_back(point(i));
+    };
+    if (count < 2 || !(period > 0) || dashes.empty()) {
+        if (count >= 2) {
+            addRest(0);
+            out.counts.push_back(count);
+        }
+        return;
     }
+    const size_t startPoints = points.size(), startPieces = out.counts.size();
     // An odd list repeats, on and off swapping, as SVG and Cairo read it.
-    std::vector<double> pattern = dashes;
-    if (pattern.size() % 2 == 1) pattern.insert(pattern.end(), dashes.begin(), dashes.end());
-    size_t index = 0;
-    double left = std::max(pattern[0], 0.0);  // of the current dash or gap
+    const size_t patternSize = dashes.size() % 2 == 1 ? 2 * dashes.size() : dashes.size();
+    const auto dash = [&](size_t k) { return std::max(dashes[k < dashes.size() ? k : k - dashes.size()], 0.0); };
+    size_t index = 0, made = 0;
+    double left = dash(0);  // of the current dash or gap
     bool on = true;
-    std::vector<DlPoint> piece{points[0]};
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const DlPoint a = points[i], b = points[i + 1];
+    size_t piece = points.size();  // where the piece being drawn begins
+    points.push_back(point(0));
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const DlPoint a = point(i), b = point(i + 1);
         const double length = std::hypot(b.x - a.x, b.y - a.y);
-        if (!std::isfinite(length)) return {};
+        if (!std::isfinite(length)) {
+            points.resize(startPoints);
+            out.counts.resize(startPieces);
+            return;
+        }
         double done = 0;
         while (length - done > left) {
             done += left;
             const double t = done / length;
             const DlPoint p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
             if (on) {
-                piece.push_back(p);
-                pieces.push_back(std::move(piece));
-                piece.clear();
-                if (pieces.size() + 1 >= maxPieces) {
+                points.push_back(p);
+                out.counts.push_back(points.size() - piece);
+                piece = points.size();
+                if (++made + 1 >= maxPieces) {
                     // Too fine to draw dash by dash: the rest is one line.
-                    std::vector<DlPoint> rest{p};
-                    rest.insert(rest.end(), points.begin() + ptrdiff_t(i) + 1, points.end());
-                    pieces.push_back(std::move(rest));
-                    return pieces;
+                    points.push_back(p);
+                    addRest(i + 1);
+                    out.counts.push_back(points.size() - piece);
+                    return;
                 }
             } else {
-                piece = {p};
+                points.push_back(p);  // a dash begins (nothing is left of a gap)
             }
             on = !on;
-            index = (index + 1) % pattern.size();
-            left = std::max(pattern[index], 0.0);
+            index = index + 1 == patternSize ? 0 : index + 1;
+            left = dash(index);
         }
         left -= length - done;
-        if (on) piece.push_back(b);
+        if (on) points.push_back(b);
     }
-    if (on && piece.size() >= 2) pieces.push_back(std::move(piece));
-    return pieces;
+    if (on && points.size() - piece >= 2) out.counts.push_back(points.size() - piece);
+    else points.resize(piece);
 }
 
 // ---- fonts and text ----

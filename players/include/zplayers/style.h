@@ -165,11 +165,28 @@ HatchSet HatchLines(int32_t index, const Rect &window);
 std::vector<std::array<DlPoint, 2>> HatchSegments(const HatchSet &hatch, const Rect &bounds,
                                                          size_t maxLines = 4096);
 
+// What the area geometry below keeps from call to call, so that a player
+// drawing many areas makes no allocation per area: the sides of the figures
+// and the crossings of one line. Owned by the caller, reused as it likes.
+struct AreaScratch {
+    struct Side {
+        DlPoint a, b;
+        double low = 0, high = 0;  // the side's lowest and highest y
+    };
+    std::vector<Side> sides;
+    std::vector<uint32_t> byHigh, active, entering, merged;
+    std::vector<double> crossings;
+    std::vector<std::array<DlPoint, 2>> lines;
+};
+
 // The parts of the hatch lines within `bounds` that lie inside the area of
 // the closed `figures` (even-odd rule): the hatch drawn as plain lines, for
 // outputs whose own hatch brushes do not scale with the picture.
 std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures,
                                                         const Rect &bounds, size_t maxLines = 4096);
+// The same, appended to `out`.
+void AppendHatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                               std::vector<std::array<DlPoint, 2>> &out, AreaScratch &scratch, size_t maxLines = 4096);
 
 // The dots of a shading inside the area of the closed `figures` (even-odd
 // rule) and within `bounds`, as rectangles: runs of neighbouring dots of a
@@ -178,6 +195,9 @@ std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, c
 // `maxRects` rectangles; none when there would be more.
 std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures,
                                const Rect &bounds, size_t maxRects = 200000);
+// The same, appended to `out` (nothing appended when there would be more).
+void AppendPatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                        std::vector<Rect> &out, AreaScratch &scratch, size_t maxRects = 200000);
 
 // ---- dashes as geometry ----
 
@@ -187,6 +207,16 @@ std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::v
 // pieces: past that the rest of the figure is one piece (drawn solid).
 std::vector<std::vector<DlPoint>> DashedPieces(const std::vector<DlPoint> &figure, bool closed,
                                                const std::vector<double> &dashes, size_t maxPieces = 100000);
+// Pieces of lines one after another: piece i is the counts[i] points of
+// `points` after those of the pieces before it.
+struct PieceList {
+    std::vector<DlPoint> points;
+    std::vector<size_t> counts;
+    void clear() { points.clear(), counts.clear(); }
+};
+// DashedPieces appended to `out` (nothing appended where DashedPieces gives none).
+void AppendDashedPieces(std::span<const DlPoint> figure, bool closed, std::span<const double> dashes, PieceList &out,
+                        size_t maxPieces = 100000);
 
 // ---- fonts and text ----
 
