@@ -271,6 +271,10 @@ HatchSet HatchLines(int32_t index, const Rect &window) {
 
 namespace {
 
+// Whether counting dots or lines in steps of one from `index` (a whole
+// number) moves: doubles hold every whole number up to 2^53 only.
+inline bool Steppable(double index) { return std::fabs(index) < 0x1p53; }
+
 void AppendHatchSegments(const HatchSet &hatch, const Rect &bounds, size_t maxLines, std::vector<std::array<DlPoint, 2>> &segments) {
     const Rect b = Normalized(bounds);
     if (!std::isfinite(hatch.spacing) || hatch.spacing <= 0 || maxLines == 0) return;
@@ -287,6 +291,8 @@ void AppendHatchSegments(const HatchSet &hatch, const Rect &bounds, size_t maxLi
         }
         const double first = std::ceil(nMin / hatch.spacing), last = std::floor(nMax / hatch.spacing);
         if (!std::isfinite(first) || !std::isfinite(last) || last < first) continue;
+        // Beyond 2^53 lines from the origin a step no longer changes a double.
+        if (!Steppable(first) || !Steppable(last)) continue;
         const double count = last - first + 1;
         const double step = std::max(1.0, std::ceil(count / double(maxLines)));
         for (double k = first; k <= last; k += step) {
@@ -427,6 +433,12 @@ void AppendPatternRects(const PatternCell &cell, const std::vector<std::vector<D
     const double firstRow = std::floor(-b.y1 / dot), lastRow = std::ceil(-b.y0 / dot);
     if (!std::isfinite(firstColumn) || !std::isfinite(lastColumn) || !std::isfinite(firstRow) ||
         !std::isfinite(lastRow) || (lastColumn - firstColumn) * (lastRow - firstRow) > 4.0 * double(maxRects))
+        return;
+    // Bounds no dot wide or high hold no dot (and would walk their rows or
+    // columns for nothing); beyond 2^53 dots from the origin a step of one
+    // no longer moves.
+    if (!(lastColumn > firstColumn) || !(lastRow > firstRow) || !Steppable(firstColumn) || !Steppable(lastColumn) ||
+        !Steppable(firstRow) || !Steppable(lastRow))
         return;
     const size_t start = rects.size();
     HorizontalSweep sweep(figures, scratch);

@@ -194,6 +194,40 @@ TEST(AreaGeometry, DotsAreThoseOfEverySideTestedOnEveryRow) {
     EXPECT_GT(withDots, compared / 4);  // the comparison saw dots, not only empty areas
 }
 
+// Dots and hatch lines far from the origin, where a step of one dot or one
+// line no longer changes a double (beyond 2^53 of them), end at once with
+// nothing rather than stepping in place for ever; near it they are still laid.
+TEST(AreaGeometry, DotsAndHatchesFarFromTheOriginEnd) {
+    PatternCell cell;
+    cell.rows = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    cell.cellSize = 8;  // dots of 1
+    HatchSet hatch;
+    hatch.angles = {0, 90};
+    hatch.spacing = 1;
+    AreaScratch scratch;
+    for (const double far : {1e17, -1e17, 1e30}) {
+        // A thin area (one dot wide at most) spanning a few dots, and a wide one.
+        for (const double width : {0.0, 0.5, 3.0}) {
+            const Figures area{{{far, far}, {far + width, far}, {far + width, far + 4}, {far, far + 4}}};
+            const qzgdi::Rect bounds{far, far, far + width, far + 4};
+            std::vector<qzgdi::Rect> dots;
+            AppendPatternRects(cell, area, bounds, dots, scratch);
+            EXPECT_TRUE(dots.empty()) << far << " " << width;
+            EXPECT_TRUE(HatchSegments(hatch, bounds).empty()) << far << " " << width;
+            std::vector<std::array<DlPoint, 2>> inside;
+            AppendHatchSegmentsInside(hatch, area, bounds, inside, scratch);
+            EXPECT_TRUE(inside.empty()) << far << " " << width;
+        }
+    }
+    const double near = 0x1p40;
+    const Figures area{{{near, near}, {near + 4, near}, {near + 4, near + 4}, {near, near + 4}}};
+    const qzgdi::Rect bounds{near, near, near + 4, near + 4};
+    std::vector<qzgdi::Rect> dots;
+    AppendPatternRects(cell, area, bounds, dots, scratch);
+    EXPECT_EQ(dots.size(), 4u);  // a run of 4 dots on each of 4 rows
+    EXPECT_FALSE(HatchSegments(hatch, bounds).empty());
+}
+
 TEST(AreaGeometry, DashesAreThoseOfThePlainWalkAlongTheFigure) {
     FigureMaker make{std::mt19937(5)};
     PieceList list;  // reused
