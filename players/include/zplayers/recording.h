@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -240,6 +241,13 @@ using Record = std::variant<rec::SetDeviceNames, rec::OpenOutput, rec::StartOutp
                             rec::SetTextAlignment, rec::Polyline, rec::Polymarker, rec::FullArc, rec::Arc,
                             rec::Text, rec::TextFitted, rec::BeginImage, rec::ImageRows, rec::Status>;
 
+// The index of `Kind` among the alternatives of Record.
+template <class Kind, size_t I = 0> constexpr size_t RecordIndex() {
+    static_assert(I < std::variant_size_v<Record>, "not a kind of record");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Record>, Kind>) return I;
+    else return RecordIndex<Kind, I + 1>();
+}
+
 // A run of packed records, read in order. Bytes that do not hold a whole
 // record end the run: a damaged block never reads outside itself.
 class RecordSpan {
@@ -265,6 +273,9 @@ public:
         bool operator==(const Iterator &other) const { return at_ == other.at_; }
         // Where this record begins in the bytes.
         const uint8_t *position() const { return at_; }
+        // The alternative of Record this record reads as, told by its header
+        // alone: a walk that looks for one kind reads no other.
+        size_t index() const;
 
     private:
         void Settle();  // an incomplete record ends the run
