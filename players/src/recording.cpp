@@ -19,6 +19,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -37,7 +38,8 @@ struct Header {
     uint8_t sub;
     uint16_t shortValue;  // the value of an integer attribute record of 8 bytes
 };
-static_assert(sizeof(Header) == 8);
+static_assert(sizeof(Header) == RecordSpan::Iterator::kHeaderBytes);
+static_assert(offsetof(Header, kind) == RecordSpan::Iterator::kKindOffset);
 
 constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -340,36 +342,7 @@ RecordSpan RecordSpan::FromBytes(const void *bytes, size_t size) {
     return RecordSpan(static_cast<const uint8_t *>(bytes), size);
 }
 
-void RecordSpan::Iterator::Settle() {
-    if (at_ == end_) return;
-    Header header;
-    const size_t left = size_t(end_ - at_);
-    if (left < sizeof header) {
-        at_ = end_;
-        return;
-    }
-    std::memcpy(&header, at_, sizeof header);
-    if (header.size < sizeof header || header.size % 8 != 0 || header.size > left ||
-        header.kind >= std::variant_size_v<Record>) {
-        at_ = end_;
-    }
-}
-
 Record RecordSpan::Iterator::operator*() const { return Decode(at_); }
-
-size_t RecordSpan::Iterator::index() const {
-    Header header;
-    std::memcpy(&header, at_, sizeof header);
-    return header.kind;
-}
-
-RecordSpan::Iterator &RecordSpan::Iterator::operator++() {
-    uint32_t size;
-    std::memcpy(&size, at_, 4);
-    at_ += size;
-    Settle();
-    return *this;
-}
 
 Record RecordSpan::operator[](size_t index) const {
     auto it = begin();

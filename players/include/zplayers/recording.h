@@ -264,7 +264,15 @@ public:
         Iterator() = default;
         Iterator(const uint8_t *at, const uint8_t *end) : at_(at), end_(end) { Settle(); }
         Record operator*() const;
-        Iterator &operator++();
+        // Walks of millions of records step here: kept inline, where the
+        // header's first fields are read (see kSizeBytes, kKindOffset).
+        Iterator &operator++() {
+            uint32_t size;
+            std::memcpy(&size, at_, sizeof size);
+            at_ += size;
+            Settle();
+            return *this;
+        }
         Iterator operator++(int) {
             Iterator before = *this;
             ++*this;
@@ -275,10 +283,26 @@ public:
         const uint8_t *position() const { return at_; }
         // The alternative of Record this record reads as, told by its header
         // alone: a walk that looks for one kind reads no other.
-        size_t index() const;
+        size_t index() const { return at_[kKindOffset]; }
+
+        // Every record begins with its size in bytes (32 bits, a multiple of
+        // 8 that counts the 8-byte header) and, after it, its kind (8 bits).
+        static constexpr size_t kHeaderBytes = 8, kKindOffset = 4;
 
     private:
-        void Settle();  // an incomplete record ends the run
+        // An incomplete record, or one of no kind, ends the run.
+        void Settle() {
+            if (at_ == end_) return;
+            const size_t left = size_t(end_ - at_);
+            if (left >= kHeaderBytes) {
+                uint32_t size;
+                std::memcpy(&size, at_, sizeof size);
+                if (size >= kHeaderBytes && size % 8 == 0 && size <= left &&
+                    at_[kKindOffset] < std::variant_size_v<Record>)
+                    return;
+            }
+            at_ = end_;
+        }
         const uint8_t *at_ = nullptr;
         const uint8_t *end_ = nullptr;
     };
