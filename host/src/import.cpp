@@ -76,8 +76,8 @@ ImportedPicture Import(const std::string &inputName, HGLOBAL inputBlock, const I
 
     picture.records = picture.capture->Records();
     if (output.picture.metafile != inputBlock) picture.metafile = TakeMetafileBytes(output.picture.metafile);
-    for (const qzgdi::Record &record : picture.records)
-        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) picture.pictureBegun = true;
+    for (auto at = picture.records.begin(); at != picture.records.end() && !picture.pictureBegun; ++at)
+        picture.pictureBegun = at.index() == qzgdi::RecordIndex<qzgdi::rec::BeginPicture>();
     return picture;
 }
 
@@ -107,11 +107,12 @@ ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSetting
 std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records) {
     std::vector<ReportedStatus> reports;
     bool inPicture = false;
-    for (const qzgdi::Record &record : records) {
-        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) inPicture = true;
-        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record);
-            status != nullptr && status->kind == ZARED_CALLBACK_REPORT)
-            reports.push_back({status->code, inPicture});
+    for (auto at = records.begin(); at != records.end(); ++at) {
+        const size_t kind = at.index();
+        if (kind == qzgdi::RecordIndex<qzgdi::rec::BeginPicture>()) inPicture = true;
+        if (kind != qzgdi::RecordIndex<qzgdi::rec::Status>()) continue;  // only the status calls are read
+        const auto status = std::get<qzgdi::rec::Status>(*at);
+        if (status.kind == ZARED_CALLBACK_REPORT) reports.push_back({status.code, inPicture});
     }
     return reports;
 }

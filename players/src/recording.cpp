@@ -16,8 +16,10 @@
 #include "zplayers/recording.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -36,7 +38,8 @@ struct Header {
     uint8_t sub;
     uint16_t shortValue;  // the value of an integer attribute record of 8 bytes
 };
-static_assert(sizeof(Header) == 8);
+static_assert(sizeof(Header) == RecordSpan::Iterator::kHeaderBytes);
+static_assert(offsetof(Header, kind) == RecordSpan::Iterator::kKindOffset);
 
 constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -78,18 +81,8 @@ template <class V> void Fields(V &v, rec::Status &r) {
     v.Value(r.kind), v.Value(r.code), v.Value(r.value1), v.Value(r.value2), v.Value(r.severity);
 }
 
-void SetSub(Record &record, uint8_t sub) {
-    if (auto *b = std::get_if<rec::Bare>(&record)) b->which = Marker(sub);
-    if (auto *i = std::get_if<rec::SetInt>(&record)) i->attr = IntAttr(sub);
-    if (auto *r = std::get_if<rec::SetReal>(&record)) r->attr = RealAttr(sub);
-}
-
-// The kind of a record: its alternative's index in Record.
-template <class Kind, size_t I = 0> constexpr uint8_t KindOf() {
-    static_assert(I < std::variant_size_v<Record>, "not a kind of record");
-    if constexpr (std::is_same_v<std::variant_alternative_t<I, Record>, Kind>) return uint8_t(I);
-    else return KindOf<Kind, I + 1>();
-}
+// The kind of a record in its header: its alternative's index in Record.
+template <class Kind> constexpr uint8_t KindOf() { return uint8_t(RecordIndex<Kind>()); }
 
 using Form = PointList::Form;
 
@@ -268,34 +261,43 @@ struct Reader {
     }
 };
 
-template <size_t I = 0>
-Record Blank(size_t kind) {
-    if constexpr (I < std::variant_size_v<Record>) {
-        if (kind == I) return Record(std::in_place_index<I>);
-        return Blank<I + 1>(kind);
-    } else {
-        return rec::Bare{Marker::EndPicture};  // not reached: kinds are checked first
+// One kind's reading, chosen through a table by the header's kind (checked
+// against the kinds before any record is read).
+template <size_t I>
+Record DecodeAs(const uint8_t *at, const Header &header) {
+    using Kind = std::variant_alternative_t<I, Record>;
+    Kind record{};
+    if constexpr (std::is_same_v<Kind, rec::SetInt>) {
+        record.attr = IntAttr(header.sub);
+        if (header.size == sizeof header) {  // the value travels in the header
+            record.value = int16_t(header.shortValue);
+            return Record(std::in_place_index<I>, record);
+        }
+    } else if constexpr (std::is_same_v<Kind, rec::Status>) {
+        if (header.size == sizeof header)
+            return Record(std::in_place_index<I>, rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0});
+    } else if constexpr (std::is_same_v<Kind, rec::SetReal>) {
+        record.attr = RealAttr(header.sub);
+    } else if constexpr (std::is_same_v<Kind, rec::Bare>) {
+        record.which = Marker(header.sub);
     }
+    Reader reader{at, header.size, header.sub};
+    Fields(reader, record);
+    return Record(std::in_place_index<I>, record);
 }
+
+using Decoder = Record (*)(const uint8_t *, const Header &);
+template <size_t... I>
+constexpr std::array<Decoder, sizeof...(I)> Decoders(std::index_sequence<I...>) {
+    return {&DecodeAs<I>...};
+}
+constexpr auto kDecoders = Decoders(std::make_index_sequence<std::variant_size_v<Record>>());
 
 Record Decode(const uint8_t *at) {
     Header header;
     std::memcpy(&header, at, sizeof header);
-    Record record = Blank(header.kind);
-    SetSub(record, header.sub);
-    if (header.size == sizeof header) {
-        if (auto *setInt = std::get_if<rec::SetInt>(&record)) {
-            setInt->value = int16_t(header.shortValue);
-            return record;
-        }
-        if (auto *status = std::get_if<rec::Status>(&record)) {
-            *status = rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0};
-            return record;
-        }
-    }
-    Reader reader{at, header.size, header.sub};
-    std::visit([&](auto &r) { Fields(reader, r); }, record);
-    return record;
+    if (header.kind >= kDecoders.size()) return rec::Bare{Marker::EndPicture};  // not reached: kinds are checked first
+    return kDecoders[header.kind](at, header);
 }
 
 }  // namespace
@@ -340,30 +342,7 @@ RecordSpan RecordSpan::FromBytes(const void *bytes, size_t size) {
     return RecordSpan(static_cast<const uint8_t *>(bytes), size);
 }
 
-void RecordSpan::Iterator::Settle() {
-    if (at_ == end_) return;
-    Header header;
-    const size_t left = size_t(end_ - at_);
-    if (left < sizeof header) {
-        at_ = end_;
-        return;
-    }
-    std::memcpy(&header, at_, sizeof header);
-    if (header.size < sizeof header || header.size % 8 != 0 || header.size > left ||
-        header.kind >= std::variant_size_v<Record>) {
-        at_ = end_;
-    }
-}
-
 Record RecordSpan::Iterator::operator*() const { return Decode(at_); }
-
-RecordSpan::Iterator &RecordSpan::Iterator::operator++() {
-    uint32_t size;
-    std::memcpy(&size, at_, 4);
-    at_ += size;
-    Settle();
-    return *this;
-}
 
 Record RecordSpan::operator[](size_t index) const {
     auto it = begin();

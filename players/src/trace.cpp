@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <ostream>
+#include <type_traits>
 
 #include "shortest_real.h"
 #include "zplayers/operations.h"
@@ -41,72 +43,168 @@ size_t ZeroRun(const uint8_t *from, const uint8_t *end) {
     return size_t(run - from);
 }
 
-// A quoted text token: printable bytes as they are, '"' and '\\' escaped,
-// every other byte as \xHH.
-void AppendText(std::string &out, std::string_view bytes) {
-    out += '"';
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    out += '"';
-}
-
 constexpr size_t kChunk = 64 * 1024;
 
-// Appends one line to `out`: the name, then each argument after a single blank.
-// With a `sink`, image rows go out through it as they are written, so that a
-// line of a huge image never stands whole in memory.
-class Line {
+// The text of a trace as it is made: one block with a cursor, room asked for
+// before each token (a token is short, so the check is one comparison). With
+// a sink, whatever is made goes out whenever the block is full, so that a
+// line of a huge image never stands whole in memory; without one the block
+// grows.
+class TextBuffer {
 public:
-    Line(std::string &out, std::string_view name, std::ostream *sink = nullptr) : out_(out), sink_(sink) {
-        out_ += name;
+    explicit TextBuffer(std::ostream *sink = nullptr) : sink_(sink) { block_.resize(sink != nullptr ? 2 * kChunk : 256); }
+
+    // At least `bytes` free bytes at the cursor.
+    char *Room(size_t bytes) {
+        if (block_.size() - used_ < bytes) Make(bytes);
+        return block_.data() + used_;
+    }
+    void Advance(const char *to) { used_ = size_t(to - block_.data()); }
+    void Put(std::string_view text) {
+        char *at = Room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        used_ += text.size();
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    // Writes what is made once a chunk of it is ready.
+    void EndLine() {
+        Put('\n');
+        if (sink_ != nullptr && used_ >= kChunk) Flush();
+    }
+    void Flush() {
+        if (sink_ != nullptr && used_ != 0) sink_->write(block_.data(), std::streamsize(used_));
+        used_ = 0;
+    }
+    std::string Take() {
+        block_.resize(used_);
+        used_ = 0;
+        return std::move(block_);
     }
 
+private:
+    void Make(size_t bytes) {
+        if (sink_ != nullptr) Flush();
+        if (block_.size() - used_ < bytes) block_.resize(std::max(2 * block_.size(), used_ + bytes));
+    }
+    std::string block_;  // its size is the capacity; `used_` of it is made
+    size_t used_ = 0;
+    std::ostream *sink_;
+};
+
+// The longest text of a double or an integer (to_chars: "-2.2250738585072014e-308").
+constexpr size_t kNumberRoom = 32;
+
+char *PutInt(char *at, int64_t value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
+
+// What the shortest form of a double gives for a whole number below 10^5 in
+// magnitude (not -0) is its integer digits (up to five digits fixed notation
+// is never longer than scientific), so these skip the general search.
+bool SmallWhole(double value) { return value > -1e5 && value < 1e5 && double(int32_t(value)) == value && !(value == 0 && std::signbit(value)); }
+
+char *PutReal(char *at, double value) {
+    if (SmallWhole(value)) return PutInt(at, int32_t(value));
+#ifdef __EMSCRIPTEN__
+    const std::string text = detail::ShortestReal(value);  // its standard library has no to_chars for reals
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+#else
+    return std::to_chars(at, at + kNumberRoom, value).ptr;
+#endif
+}
+
+// A quoted text token: printable bytes as they are, '"' and '\\' escaped,
+// every other byte as \xHH.
+void PutText(TextBuffer &out, std::string_view bytes) {
+    out.Put('"');
+    constexpr size_t kPiece = 4096;
+    while (!bytes.empty()) {
+        const size_t part = std::min(bytes.size(), kPiece);
+        char *at = out.Room(4 * part);
+        for (char c : bytes.substr(0, part)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == '"' || byte == '\\') {
+                *at++ = '\\';
+                *at++ = c;
+            } else if (byte >= 0x20 && byte <= 0x7E) {
+                *at++ = c;
+            } else {
+                at[0] = '\\';
+                at[1] = 'x';
+                at[2] = kHex[byte >> 4];
+                at[3] = kHex[byte & 15];
+                at += 4;
+            }
+        }
+        out.Advance(at);
+        bytes.remove_prefix(part);
+    }
+    out.Put('"');
+}
+
+// The points of a packed list, read in their own form: whole 16-bit
+// coordinates need no conversion through a double.
+template <class T>
+void PutPackedPoints(TextBuffer &out, const void *bytes, size_t count) {
+    const auto *from = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i < count; ++i, from += 2 * sizeof(T)) {
+        T xy[2];
+        std::memcpy(xy, from, sizeof xy);
+        char *at = out.Room(2 * kNumberRoom + 2);
+        *at++ = ' ';
+        if constexpr (std::is_same_v<T, int16_t>) at = PutInt(at, xy[0]);
+        else at = PutReal(at, double(xy[0]));
+        *at++ = ' ';
+        if constexpr (std::is_same_v<T, int16_t>) at = PutInt(at, xy[1]);
+        else at = PutReal(at, double(xy[1]));
+        out.Advance(at);
+    }
+}
+
+// Appends one line (without its line feed): the name, then each argument
+// after a single blank.
+class Line {
+public:
+    Line(TextBuffer &out, std::string_view name) : out_(out) { out_.Put(name); }
+
     Line &Int(int64_t value) {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
+        char *at = out_.Room(kNumberRoom + 1);
+        *at++ = ' ';
+        out_.Advance(PutInt(at, value));
+        return *this;
     }
     Line &Real(double value) {
-#ifdef __EMSCRIPTEN__
-        return Token(detail::ShortestReal(value));  // its standard library has no to_chars for reals
-#else
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return Token(std::string_view(buffer, size_t(result.ptr - buffer)));
-#endif
+        char *at = out_.Room(kNumberRoom + 1);
+        *at++ = ' ';
+        out_.Advance(PutReal(at, value));
+        return *this;
     }
     Line &Text(std::string_view bytes) {
-        out_ += ' ';
-        AppendText(out_, bytes);
+        out_.Put(' ');
+        PutText(out_, bytes);
         return *this;
     }
     Line &Point(const DlPoint &point) { return Real(point.x).Real(point.y); }
     Line &Box(const Rect &rect) { return Real(rect.x0).Real(rect.y0).Real(rect.x1).Real(rect.y1); }
     Line &Points(const PointList &points) {
         Int(int64_t(points.size()));
-        for (const DlPoint point : points) Point(point);
+        switch (points.form()) {
+        case PointList::Form::Int16: PutPackedPoints<int16_t>(out_, points.bytes(), points.size()); break;
+        case PointList::Form::Int32: PutPackedPoints<int32_t>(out_, points.bytes(), points.size()); break;
+        case PointList::Form::Floats: PutPackedPoints<float>(out_, points.bytes(), points.size()); break;
+        case PointList::Form::Doubles: PutPackedPoints<double>(out_, points.bytes(), points.size()); break;
+        }
         return *this;
     }
     // Image rows; an empty block adds no token (no blank at the end of the line).
     Line &Bytes(std::span<const uint8_t> bytes) {
         if (bytes.empty()) return *this;
-        out_ += ' ';
+        out_.Put(' ');
         while (!bytes.empty()) {
-            const size_t part = sink_ != nullptr ? std::min(bytes.size(), kChunk / 2) : bytes.size();
-            const size_t start = out_.size();
-            out_.resize(start + part * 2);
-            char *hex = out_.data() + start;
+            const size_t part = std::min(bytes.size(), kChunk / 2);
+            char *hex = out_.Room(2 * part);
             const char *pairs = kHexPairs.digits;
             for (const uint8_t *from = bytes.data(), *end = from + part; from != end;) {
                 if (*from == 0) {
@@ -121,23 +219,14 @@ public:
                 hex[1] = pair[1];
                 hex += 2;
             }
+            out_.Advance(hex);
             bytes = bytes.subspan(part);
-            if (sink_ != nullptr && out_.size() >= kChunk) {
-                sink_->write(out_.data(), std::streamsize(out_.size()));
-                out_.clear();
-            }
         }
         return *this;
     }
 
 private:
-    Line &Token(std::string_view token) {
-        out_ += ' ';
-        out_ += token;
-        return *this;
-    }
-    std::string &out_;
-    std::ostream *sink_;
+    TextBuffer &out_;
 };
 
 template <class... Handlers>
@@ -153,24 +242,19 @@ namespace op = detail::op;
 }  // namespace
 
 std::string FormatReal(double value) {
-#ifdef __EMSCRIPTEN__
-    return detail::ShortestReal(value);  // its standard library has no to_chars for reals
-#else
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-#endif
+    char buffer[kNumberRoom];
+    return std::string(buffer, PutReal(buffer, value));
 }
 
 std::string FormatText(std::string_view bytes) {
-    std::string text;
-    AppendText(text, bytes);
-    return text;
+    TextBuffer text;
+    PutText(text, bytes);
+    return text.Take();
 }
 
 namespace {
 
-void AppendLine(std::string &out, const Record &record, std::ostream *sink = nullptr) {
+void AppendLine(TextBuffer &out, const Record &record) {
     std::visit(
         Overloaded{
             [&out](const rec::SetDeviceNames &r) {
@@ -221,8 +305,8 @@ void AppendLine(std::string &out, const Record &record, std::ostream *sink = nul
                 Line(out, op::BeginImage.name)
                     .Box(r.rect).Int(r.width).Int(r.height).Int(r.depth).Int(r.a).Int(r.b).Int(r.c).Int(r.d);
             },
-            [&out, sink](const rec::ImageRows &r) {
-                Line(out, op::ImageRows.name, sink)
+            [&out](const rec::ImageRows &r) {
+                Line(out, op::ImageRows.name)
                     .Box(r.rect).Int(r.width).Int(r.rows).Int(r.depth).Int(r.flag).Bytes(r.bytes);
             },
             [&out](const rec::Status &r) {
@@ -235,26 +319,21 @@ void AppendLine(std::string &out, const Record &record, std::ostream *sink = nul
 }  // namespace
 
 std::string TraceLine(const Record &record) {
-    std::string line;
+    TextBuffer line;
     AppendLine(line, record);
-    return line;
+    return line.Take();
 }
 
-// Lines go out through one buffer, written whenever it holds 64 KiB.
+// Lines go out through one block, written whenever it holds 64 KiB.
 bool WriteTrace(RecordSpan recording, std::ostream &out) {
     try {
-        std::string buffer;
-        buffer.reserve(kChunk * 2);
+        TextBuffer buffer(&out);
         for (const Record &record : recording) {
             if (!out) return false;
-            AppendLine(buffer, record, &out);
-            buffer += '\n';
-            if (buffer.size() >= kChunk) {
-                out.write(buffer.data(), std::streamsize(buffer.size()));
-                buffer.clear();
-            }
+            AppendLine(buffer, record);
+            buffer.EndLine();
         }
-        out.write(buffer.data(), std::streamsize(buffer.size()));
+        buffer.Flush();
         return bool(out);
     } catch (const std::bad_alloc &) {
     } catch (const std::length_error &) {

@@ -18,6 +18,9 @@ TEST(TraceTest, RealsAreShortestRoundTrip) {
     } cases[] = {
         {0.05, "0.05"}, {14.54, "14.54"}, {-10.0, "-10"}, {1e20, "1e+20"}, {0.0, "0"},
         {1.0 / 20.0, "0.05"}, {1000.0, "1000"}, {0.1 + 0.2, "0.30000000000000004"}, {-1e-7, "-1e-07"},
+        // whole numbers around the integer fast path: fixed up to five digits, then the shorter form
+        {-0.0, "-0"}, {99999.0, "99999"}, {-99999.0, "-99999"}, {10000.0, "10000"}, {100000.0, "1e+05"},
+        {-100000.0, "-1e+05"}, {123000.0, "123000"}, {99999.5, "99999.5"},
     };
     for (const auto &c : cases) EXPECT_EQ(FormatReal(c.value), c.text);
     for (double value : {1.0 / 3.0, -123456.789, std::numeric_limits<double>::max(),
@@ -46,6 +49,9 @@ TEST(TraceTest, TextEscapesQuotesBackslashesAndEveryByteOutsidePrintableAscii) {
 TEST(TraceTest, EveryRecordHasItsLine) {
     const DlPoint p{1.5, -2};
     const DlPoint two[] = {p, {3, 4}};
+    const DlPoint wide[] = {{100000, -99999}, {40000, 3}};   // packed as 32-bit integers
+    const DlPoint halves[] = {{0.5, 100000}, {-32768, 0}};  // packed as floats
+    const DlPoint shorts[] = {{-32768, 32767}, {10000, -0.0}};  // -0 is no 16-bit integer
     const Rgb colors[] = {{0, 0, 0}, {255, 128, 1}};
     const std::vector<std::string> fonts{"Modern:Modern", "Roman:Tms Rmn"};
     const uint8_t rows[] = {0x00, 0x1f, 0xa0, 0xff, 1, 2, 3, 4};
@@ -100,6 +106,9 @@ TEST(TraceTest, EveryRecordHasItsLine) {
         {rec::SetTextAlignment{2, 3}, "DlSetTextAlignment 2 3"},
         {rec::Polyline{two}, "DlPolyline 2 1.5 -2 3 4"},
         {rec::Polyline{{}}, "DlPolyline 0"},
+        {rec::Polyline{wide}, "DlPolyline 2 1e+05 -99999 40000 3"},
+        {rec::Polyline{halves}, "DlPolyline 2 0.5 1e+05 -32768 0"},
+        {rec::Polymarker{shorts}, "DlPolymarker 2 -32768 32767 10000 -0"},
         {rec::Polymarker{{&p, 1}}, "DlPolymarker 1 1.5 -2"},
         {rec::FullArc{{50, 50}, {52, 50, 50, 52}}, "DlFullArc 50 50 52 50 50 52"},
         {rec::Arc{{1, 0}, {1, 1}, {2, 0}, {-1, 0}, {1, 0}}, "DlArc 1 0 1 1 2 0 -1 0 1 0"},
@@ -118,6 +127,7 @@ TEST(TraceTest, EveryRecordHasItsLine) {
         const Recording packed{c.record};
         ASSERT_EQ(packed.size(), 1u) << c.line;
         EXPECT_EQ(TraceLine(packed[0]), c.line);
+        EXPECT_EQ(packed.begin().index(), c.record.index()) << c.line;
     }
 }
 

@@ -53,11 +53,14 @@ std::string JsonList(const List &list, Each each) {
 std::vector<StatusReport> ReportsOf(qzgdi::RecordSpan recording) {
     std::vector<StatusReport> reports;
     bool pictureBegun = false;
-    for (const auto &record : recording) {
-        if (std::holds_alternative<qzgdi::rec::BeginPicture>(record)) pictureBegun = true;
-        if (const auto *status = std::get_if<qzgdi::rec::Status>(&record); status && status->kind == 3)
-            reports.push_back({status->code, pictureBegun ? StatusContext::ReportedInPicture
-                                                          : StatusContext::ReportedBeforePicture});
+    for (auto at = recording.begin(); at != recording.end(); ++at) {
+        const size_t kind = at.index();
+        if (kind == qzgdi::RecordIndex<qzgdi::rec::BeginPicture>()) pictureBegun = true;
+        if (kind != qzgdi::RecordIndex<qzgdi::rec::Status>()) continue;  // only the status calls are read
+        const auto status = std::get<qzgdi::rec::Status>(*at);
+        if (status.kind == 3)
+            reports.push_back({status.code, pictureBegun ? StatusContext::ReportedInPicture
+                                                         : StatusContext::ReportedBeforePicture});
     }
     return reports;
 }

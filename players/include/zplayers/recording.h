@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -240,6 +241,13 @@ using Record = std::variant<rec::SetDeviceNames, rec::OpenOutput, rec::StartOutp
                             rec::SetTextAlignment, rec::Polyline, rec::Polymarker, rec::FullArc, rec::Arc,
                             rec::Text, rec::TextFitted, rec::BeginImage, rec::ImageRows, rec::Status>;
 
+// The index of `Kind` among the alternatives of Record.
+template <class Kind, size_t I = 0> constexpr size_t RecordIndex() {
+    static_assert(I < std::variant_size_v<Record>, "not a kind of record");
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Record>, Kind>) return I;
+    else return RecordIndex<Kind, I + 1>();
+}
+
 // A run of packed records, read in order. Bytes that do not hold a whole
 // record end the run: a damaged block never reads outside itself.
 class RecordSpan {
@@ -256,7 +264,15 @@ public:
         Iterator() = default;
         Iterator(const uint8_t *at, const uint8_t *end) : at_(at), end_(end) { Settle(); }
         Record operator*() const;
-        Iterator &operator++();
+        // Walks of millions of records step here: kept inline, where the
+        // header's first fields are read (see kSizeBytes, kKindOffset).
+        Iterator &operator++() {
+            uint32_t size;
+            std::memcpy(&size, at_, sizeof size);
+            at_ += size;
+            Settle();
+            return *this;
+        }
         Iterator operator++(int) {
             Iterator before = *this;
             ++*this;
@@ -265,9 +281,28 @@ public:
         bool operator==(const Iterator &other) const { return at_ == other.at_; }
         // Where this record begins in the bytes.
         const uint8_t *position() const { return at_; }
+        // The alternative of Record this record reads as, told by its header
+        // alone: a walk that looks for one kind reads no other.
+        size_t index() const { return at_[kKindOffset]; }
+
+        // Every record begins with its size in bytes (32 bits, a multiple of
+        // 8 that counts the 8-byte header) and, after it, its kind (8 bits).
+        static constexpr size_t kHeaderBytes = 8, kKindOffset = 4;
 
     private:
-        void Settle();  // an incomplete record ends the run
+        // An incomplete record, or one of no kind, ends the run.
+        void Settle() {
+            if (at_ == end_) return;
+            const size_t left = size_t(end_ - at_);
+            if (left >= kHeaderBytes) {
+                uint32_t size;
+                std::memcpy(&size, at_, sizeof size);
+                if (size >= kHeaderBytes && size % 8 == 0 && size <= left &&
+                    at_[kKindOffset] < std::variant_size_v<Record>)
+                    return;
+            }
+            at_ = end_;
+        }
         const uint8_t *at_ = nullptr;
         const uint8_t *end_ = nullptr;
     };
