@@ -55,8 +55,13 @@ summarise() {
     if [ "$2" -eq 0 ] && [ "$slow" -eq 0 ]; then
         echo "fuzz $1: ${runs:-?} runs, ${cov:-cov: ?}, no finding"
     elif [ "$other" -eq 0 ] && [ "$slow" -gt 0 ]; then
-        echo "fuzz $1: ${runs:-?} runs, ${cov:-cov: ?}, stopped by an input over the time or memory limit," \
-            "kept in $here/findings/$1 (a cost to look into, not a failure):"
+        if [ "$2" -eq 0 ]; then
+            how="found $slow input(s) slower than 10 seconds"
+        else
+            how="stopped by an input over the time or memory limit"
+        fi
+        echo "fuzz $1: ${runs:-?} runs, ${cov:-cov: ?}, $how, kept in $here/findings/$1" \
+            "(a cost to look into, not a failure):"
         printf '  %s\n' $found
         return 0
     else
