@@ -273,6 +273,8 @@ private:
         SurfacePtr surface;
     };
     static constexpr size_t kMostTiles = 64;
+    // Dots drawn one by one in a picture before its shadings go as tilings.
+    static constexpr size_t kMostDots = size_t(1) << 20;
     // Points of a border stroked at once.
     static constexpr size_t kStrokePiece = 1000;
     // Points of an area that Cairo still fills itself on image surfaces.
@@ -341,7 +343,10 @@ private:
     // cannot know the pixels it will be played on, so no output rounds the
     // dots to its pixels).
     void FillPattern(const style::Fill &fill) {
-        if (tiled_ && FillPatternTiled(fill)) return;
+        // Past a picture's worth of dots (a few bytes calling a segment of
+        // shaded areas again and again can ask for billions), the rest of
+        // its shadings go as tilings too.
+        if ((tiled_ || dotsLaid_ > kMostDots) && FillPatternTiled(fill)) return;
         double cx0, cy0, cx1, cy1;
         const qzgdi::Rect extents = PathBox();
         cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
@@ -354,8 +359,10 @@ private:
         const std::vector<DlPoint> whole{
             {box.x0 - m, box.y0 - m}, {box.x1 + m, box.y0 - m}, {box.x1 + m, box.y1 + m}, {box.x0 - m, box.y1 + m}};
         InkInsideArea(box, [&] {
-            for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box))
+            for (const qzgdi::Rect &r : style::PatternRects(fill.pattern, {whole}, box)) {
                 cairo_rectangle(cr_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+                ++dotsLaid_;
+            }
             SetColor(cr_, fill.color);
             cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
             cairo_fill(cr_);
@@ -581,6 +588,7 @@ private:
     qzgdi::Rect clip_{};
     std::vector<Underpainted> underpainted_;
     std::vector<Tile> tiles_;
+    size_t dotsLaid_ = 0;
     const style::PathItem *area_ = nullptr;  // the area being filled
     size_t areaPoints_ = 0;
     SurfacePtr areaMask_{nullptr, cairo_surface_destroy};

@@ -20,15 +20,7 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 
 // Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
 // fuzzers' seeds too), replayed only by the disabled test below until it is;
-// then they move up into the folder. Open now:
-// - render/pattern-areas-called-by-segments-ps-png-time.bin (found by
-//   render_fuzzer in CI): 23 kB whose 78 segments are called 2381 times,
-//   drawing areas filled with dot patterns; on a 64 x 48 page (release build)
-//   PostScript takes 37 s and 640 MB, PNG 4.2 s, every other format under
-//   0.2 s; about 25 s through the target under the sanitizers. Each dot is a
-//   rectangle of its true size (up to 200,000 an area), whatever the page:
-//   PDF draws them as one tiling, PostScript and PNG dot by dot, and nothing
-//   bounds them for the whole picture.
+// then they move up into the folder. None is open now.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
