@@ -20,7 +20,13 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 
 // Inputs whose fault is not mended yet live in awaiting-fix/ (out of the
 // fuzzers' seeds too), replayed only by the disabled test below until it is;
-// then they move up into the folder. None is open now.
+// then they move up into the folder. Open now:
+// - render/images-called-by-segments-sanitizer-time.bin (found by
+//   render_fuzzer in an hour's campaign): 6 kB whose segments call large
+//   images again and again, on a 256 x 256 page; 1-2 s through the target in
+//   a release build, about 13 s under the sanitizers (over 10 s in the
+//   optimised fuzz build under load): the image rows the file never supplies
+//   are recorded, up to the memory limit, and then sampled by each player.
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept
