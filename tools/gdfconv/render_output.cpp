@@ -62,14 +62,8 @@ std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Form
 
 }  // namespace
 
-bool RenderStreams(Format format) {
-#if defined(ZRENDER_WITHOUT_CAIRO)
-    return format == Format::Svg;
-#else
-    return format == Format::Svg || format == Format::Pdf || format == Format::Png || format == Format::Ps ||
-           format == Format::Eps;
-#endif
-}
+// Every format the render library draws is written as it is drawn.
+bool RenderStreams(Format format) { return RenderSupports(format); }
 
 std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,
                           const std::vector<qzgdi::style::Color> &colorTable, std::ostream &out,
