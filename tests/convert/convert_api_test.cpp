@@ -145,11 +145,7 @@ TEST(HostHeader, AgreesWithThePlatformLibrary) {
 // passed over with one problem of status 0 in words, after the filter's; the
 // rest is drawn.
 TEST(ConvertApi, TextPassedOverInDrawingIsAProblem) {
-    zt::GdfWriter gdf;
-    gdf.Header(0, 0, 1000, 800);
-    const zt::ByteString ab = zt::GdfWriter::ToEbcdic("AB");
-    gdf.Order(0x33, gdf.Point(10, 5000)).Order(0x83, ab).Order(0x83, ab);
-    gdf.Order(0x33, gdf.Point(10, 20)).Order(0x83, ab);
+    const zt::GdfWriter gdf = zt::TextTooLargeToDraw();
     const zt::ByteString &bytes = gdf.Bytes();
     for (ZaredFormat format : {ZARED_FORMAT_PNG, ZARED_FORMAT_PDF, ZARED_FORMAT_SVG}) {
         ZaredConvertOptions options = Options(format);

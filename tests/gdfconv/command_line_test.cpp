@@ -163,11 +163,7 @@ TEST_F(CommandLine, ProblemsInsideAPictureAreWarningsUnlessStrict) {
 // taller than the picture, on a page 3000 pixels wide) is told once for the
 // picture, and the rest is drawn.
 TEST_F(CommandLine, TextTooLargeToDrawIsOneWarning) {
-    zt::GdfWriter gdf;
-    gdf.Header(0, 0, 1000, 800);
-    const zt::ByteString ab = zt::GdfWriter::ToEbcdic("AB");
-    gdf.Order(0x33, gdf.Point(10, 5000)).Order(0x83, ab).Order(0x83, ab);
-    gdf.Order(0x33, gdf.Point(10, 20)).Order(0x83, ab);
+    const zt::GdfWriter gdf = zt::TextTooLargeToDraw();
     const std::string input = dir_ / "large-text.gdf";
     WriteFile(input, std::string(gdf.Bytes().begin(), gdf.Bytes().end()));
     for (const char *extension : {".png", ".pdf", ".svg"}) {

@@ -272,15 +272,7 @@ private:
 TEST(EmfPlayer, MetafileWrittenAsItIsMadeIsTheOneMadeInMemory) {
     // Shaded bars make a metafile of some megabytes: it reaches the stream
     // in many pieces, its header written last (or counted first).
-    zt::GdfWriter gdf;
-    gdf.Header(0, 0, 1000, 750);
-    for (int bar = 0; bar < 6; ++bar) {
-        gdf.Order(0x28, {uint8_t(1 + bar)});
-        gdf.Order(0x68, {0xC0});
-        gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
-        gdf.Order(0x60);
-    }
-    gdf.Raw({0x00, 0x00, 0x00});
+    const zt::GdfWriter gdf = zt::ShadedBars();
     const zt::Conversion conversion = zt::Convert(gdf.Bytes());
     const std::vector<uint8_t> inMemory = qzgdi::PlayEmf(conversion.recording);
     ASSERT_GT(inMemory.size(), size_t(2) << 20);

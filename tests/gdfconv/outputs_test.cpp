@@ -44,15 +44,7 @@ TEST(Outputs, DevicesAndStandardStreamsAreWrittenInPlace) {
 // go back) after a first pass that counts. All of them carry the same bytes.
 TEST(Outputs, ALargeMetafileIsTheSameInAFileOnAPipeAndAppended) {
     TempDir dir;
-    zt::GdfWriter gdf;
-    gdf.Header(0, 0, 1000, 750);
-    for (int bar = 0; bar < 6; ++bar) {
-        gdf.Order(0x28, {uint8_t(1 + bar)});
-        gdf.Order(0x68, {0xC0});
-        gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
-        gdf.Order(0x60);
-    }
-    gdf.Raw({0x00, 0x00, 0x00});
+    const zt::GdfWriter gdf = zt::ShadedBars();
     const std::string input = dir / "bars.gdf";
     ASSERT_TRUE(gdf.Save(input));
     const auto toFile = RunGdfconv({"-f", "emf", input, "-o", dir / "bars.emf"});

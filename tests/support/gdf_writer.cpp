@@ -164,4 +164,26 @@ uint8_t GdfWriter::ToEbcdic(char c) {
     }
 }
 
+GdfWriter ShadedBars() {
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    for (int bar = 0; bar < 6; ++bar) {
+        gdf.Order(0x28, {uint8_t(1 + bar)});
+        gdf.Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
+        gdf.Order(0x60);
+    }
+    gdf.Raw({0x00, 0x00, 0x00});
+    return gdf;
+}
+
+GdfWriter TextTooLargeToDraw() {
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    const ByteString ab = GdfWriter::ToEbcdic("AB");
+    gdf.Order(0x33, gdf.Point(10, 5000)).Order(0x83, ab).Order(0x83, ab);
+    gdf.Order(0x33, gdf.Point(10, 20)).Order(0x83, ab);
+    return gdf;
+}
+
 }  // namespace zt

@@ -80,4 +80,12 @@ private:
     ByteString bytes_;
 };
 
+// Six bars, each shaded with another dot pattern: a metafile of some
+// megabytes, since every run of dots is a polygon.
+GdfWriter ShadedBars();
+// Two strings in a character cell far taller than the picture (no rasteriser
+// can make their glyphs on a page some thousands of pixels wide), then one
+// of an ordinary cell.
+GdfWriter TextTooLargeToDraw();
+
 }  // namespace zt

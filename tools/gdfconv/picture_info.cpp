@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <variant>
 
+#include "zhost/import.h"
+
 namespace gdfconv {
 namespace {
 
@@ -52,16 +54,9 @@ std::string JsonList(const List &list, Each each) {
 
 std::vector<StatusReport> ReportsOf(qzgdi::RecordSpan recording) {
     std::vector<StatusReport> reports;
-    bool pictureBegun = false;
-    for (auto at = recording.begin(); at != recording.end(); ++at) {
-        const size_t kind = at.index();
-        if (kind == qzgdi::RecordIndex<qzgdi::rec::BeginPicture>()) pictureBegun = true;
-        if (kind != qzgdi::RecordIndex<qzgdi::rec::Status>()) continue;  // only the status calls are read
-        const auto status = std::get<qzgdi::rec::Status>(*at);
-        if (status.kind == 3)
-            reports.push_back({status.code, pictureBegun ? StatusContext::ReportedInPicture
-                                                         : StatusContext::ReportedBeforePicture});
-    }
+    for (const zhost::ReportedStatus &report : zhost::ReportsOf(recording))
+        reports.push_back({report.status, report.inPicture ? StatusContext::ReportedInPicture
+                                                           : StatusContext::ReportedBeforePicture});
     return reports;
 }
 
