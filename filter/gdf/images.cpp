@@ -174,14 +174,15 @@ int32_t LookAheadForFormat(GdfContext *context, int32_t start) {
     }
 }
 
-// A raster narrower than the first writes its own width's bits alone; the
-// bits of the row beyond them stay as they were.
+// The first raster copies its row as it comes, up to the stride. A later
+// raster writes its bits within its own width and the first's, whichever is
+// smaller; the bits beyond them, the row padding included, stay as they were.
 void WriteBilevelRow(GdfContext *context, uint8_t *row, const uint8_t *data, int length) {
-    if (context->rasterWidth >= context->imageWidth) {
+    if (context->planeCount == 1) {
         std::memcpy(row, data, size_t(std::min(length, context->imageStride)));
         return;
     }
-    const int width = context->rasterWidth;
+    const int width = std::min(context->rasterWidth, context->imageWidth);
     const int whole = std::min(length, width / 8);
     std::memcpy(row, data, size_t(whole));
     if (width % 8 != 0 && whole == width / 8 && whole < length) {

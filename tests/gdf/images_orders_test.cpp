@@ -230,16 +230,38 @@ TEST(ColorImageTest, LaterSmallerRastersKeepToTheirOwnSize) {
     EXPECT_EQ(rows[1], "DlImageRows 0 100 100 0 16 2 -4 1 55554444444444445555444444444444");
 }
 
-TEST(BilevelImageTest, ALaterNarrowerRasterWritesItsOwnWidthOnly) {
-    GdfWriter gdf = Picture();
-    gdf.Order(0xD1, BeginAt(gdf, 0, 1, 16, 1, 16, 0));
-    gdf.Order(0x92, {0x0F, 0x0F});
-    gdf.Order(0x91, BeginHere(4, 1));
-    gdf.Order(0x92, {0xA5, 0xFF});
-    gdf.Order(0x93);
-    const Lines lines = ImageLines(gdf);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "DlImageRows 0 100 100 0 16 1 -1 1 af0f0000") << "the first four bits are the second raster's";
+// A later raster of a one-bit image writes its bits within its own width and
+// the first's, whichever is smaller; the rest of the row, its padding
+// included, keeps what the first raster left there.
+TEST(BilevelImageTest, ALaterRasterWritesWithinTheSmallerWidthOnly) {
+    struct Case {
+        const char *name;
+        int firstWidth;
+        std::vector<ByteString> firstRows;
+        int laterWidth, laterHeight;
+        ByteString laterRow;
+        const char *row;
+    };
+    const Case cases[] = {
+        {"narrower", 16, {{0x0F, 0x0F}}, 4, 1, {0xA5, 0xFF}, "af0f0000"},
+        {"as wide, one pixel", 1, {}, 1, 3, {0x01}, "00000000"},
+        {"as wide, padding left by the first", 8, {{0x0F, 0xFF}}, 8, 1, {0xF0, 0x0F}, "f0ff0000"},
+        {"wider", 4, {}, 12, 1, {0xFF, 0xFF}, "f0000000"},
+        {"wider, bits cut inside a byte", 3, {{0x0F}}, 40, 1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "ef000000"},
+        {"later row shorter than its width", 16, {{0xFF, 0xFF}}, 16, 1, {0x00}, "00ff0000"},
+    };
+    for (const Case &c : cases) {
+        GdfWriter gdf = Picture();
+        gdf.Order(0xD1, BeginAt(gdf, 0, 1, c.firstWidth, 1, c.firstWidth, 0));
+        for (const ByteString &row : c.firstRows) gdf.Order(0x92, row);
+        gdf.Order(0x91, BeginHere(c.laterWidth, c.laterHeight));
+        gdf.Order(0x92, c.laterRow);
+        gdf.Order(0x93);
+        const Lines lines = ImageLines(gdf);
+        ASSERT_EQ(lines.size(), 4u) << c.name;
+        const std::string &rows = lines[2];
+        EXPECT_EQ(rows.substr(rows.rfind(' ') + 1), c.row) << c.name;
+    }
 }
 
 TEST(ColorImageTest, AFourthRasterBeforeTheEndSetsNothing) {
