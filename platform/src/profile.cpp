@@ -66,7 +66,10 @@ std::string_view unquote(std::string_view value) {
 }
 
 // Splits the text into sections; the views point into text. Lines before the
-// first section header belong to no section and are dropped.
+// first section header belong to no section and are dropped. A line opening
+// with '[' but holding no ']' is no header: it is read as a line of the
+// section it stands in. A repeated section name is kept as it stands;
+// lookups find the first.
 std::vector<Section> parseProfile(std::string_view text) {
     std::vector<Section> sections;
     while (!text.empty()) {
@@ -78,10 +81,8 @@ std::vector<Section> parseProfile(std::string_view text) {
         if (const size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
         line = trimBlanks(line);
         if (line.empty() || line.front() == ';') continue;
-        if (line.front() == '[') {
-            line.remove_prefix(1);
-            const size_t close = line.find(']');
-            sections.push_back({trimBlanks(line.substr(0, close)), {}});
+        if (const size_t close = line.find(']'); line.front() == '[' && close != std::string_view::npos) {
+            sections.push_back({trimBlanks(line.substr(1, close - 1)), {}});
             continue;
         }
         const size_t equals = line.find('=');

@@ -38,6 +38,9 @@ const char kProfile[] =
     "Equals=a=b\n"
     "[ Standard ]\n"
     "Driver=drv.0\n"
+    "[Unclosed\n"
+    "AfterUnclosed=still standard\n"
+    "[Open=a key of standard\n"
     "UMLAUT\xC4=folded?\n"
     "[vx_gdf]\n"
     "Later=second section of the same name\n";
@@ -75,6 +78,11 @@ TEST(Profile, ReadsValuesAsWindowsDoes) {
         {"vx_gdf", "Missing", nullptr, 260, ""},
         {"NoSuchSection", "~Mode", "d", 260, "d"},
         {"standard", "DRIVER", "", 260, "drv.0"},
+        // A line without ']' opens no section: it stays a line of the one it is in.
+        {"standard", "AfterUnclosed", "", 260, "still standard"},
+        {"standard", "[Open", "", 260, "a key of standard"},
+        {"Unclosed", "AfterUnclosed", "dflt", 260, "dflt"},
+        {"Open", "AfterUnclosed", "dflt", 260, "dflt"},
         {"standard", "umlaut\xE4", "no", 260, "no"},  // only A-Z fold
         {"standard", "UMLAUT\xC4", "no", 260, "folded?"},
         {"vx_gdf", "~Mode", "", 5, "Stan"},
@@ -124,7 +132,7 @@ TEST(Profile, SurvivesLongLinesAndBinaryJunk) {
 
 TEST(Profile, ListsSectionsAndKeysWhenNoneIsNamed) {
     zt::TempDir folder("zplatform-test");
-    const std::string path = folder.Write("list.ini", "[One]\na=1\nB=2\n[two]\nc=3\n[ONE]\nd=4\n");
+    const std::string path = folder.Write("list.ini", "[One]\na=1\nB=2\n[two]\nc=3\n[three\n[ONE]\nd=4\n");
     char buffer[64];
     DWORD got = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, sizeof buffer, path.c_str());
     EXPECT_EQ(std::string(buffer, got + 1), std::string("One\0two\0\0", 9));

@@ -124,6 +124,8 @@ TEST_F(CreateSetupTest, AProfileWithoutAUsableDriverIsRefusedAndLeavesNothing) {
         {"mode section missing", "[vx_gdf]\n~Mode=Gone\n[Main]\nDriver=d\n", nullptr},
         {"given mode missing", "[vx_gdf]\n~Mode=Main\n[Main]\nDriver=d\n", "Gone"},
         {"driver before any section", "Driver=d\n[vx_gdf]\n[Main]\nDriver=d\n", nullptr},
+        {"mode key in a repeated section", "[vx_gdf]\n[Main]\nDriver=d\n[vx_gdf]\n~Mode=Main\n", nullptr},
+        {"mode header without ]", "[vx_gdf]\n~Mode=Main\n[Main\nDriver=d\n", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +142,17 @@ TEST_F(CreateSetupTest, ModeAndSectionNamesMatchInAnyCase) {
     SetupHandle setup(CreateSetup(nullptr, profiles.PathOf("p.ini").c_str(), nullptr, 0));
     ASSERT_TRUE(setup);
     EXPECT_STREQ(setup.Block()->driverName, "d");
+}
+
+// A repeated section is read where it first stands; a header without ']'
+// opens nothing, so the lines after it stay in the section before.
+TEST_F(CreateSetupTest, TheFirstSectionOfANameHoldsItsKeys) {
+    profiles.Write("p.ini", "[vx_gdf]\n~Mode=Main\n[Main]\nColorTableSource=file\n[Other\nDriver=first\n"
+                            "[main]\nDriver=second\nColorTableSource=rgb\n");
+    SetupHandle setup(CreateSetup(nullptr, profiles.PathOf("p.ini").c_str(), nullptr, 0));
+    ASSERT_TRUE(setup);
+    EXPECT_STREQ(setup.Block()->driverName, "first");
+    EXPECT_STREQ(setup.Block()->colorTableSource, "file");
 }
 
 TEST_F(CreateSetupTest, FindsProfilesInTheWindowsDirectory) {
