@@ -2,7 +2,7 @@
 # pkg-config file and an exported CMake package.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zplatform qzgdi32 qzgdi_headers EXPORT zaredTargets
+install(TARGETS zplatform zplatform_headers qzgdi32 qzgdi_headers EXPORT zaredTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -27,3 +27,36 @@ function(zared_target_defaults target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
+
+# The platform library and the drawing library are built twice when tests
+# are: the plain copies, which every program links and which are installed,
+# and copies with the test hooks (zplatform/testing.h, qzgdi/testing.h),
+# zplatform_test_hooks and qzgdi32_test_hooks, of the same file name and
+# SONAME in test-hooks/, which only the test programs link. A program is a
+# test program when its ZARED_LINKS_TEST_HOOKS property is on
+# (zared_test_program).
+set(ZARED_TEST_HOOKS_DIR ${PROJECT_BINARY_DIR}/test-hooks)
+
+function(zared_test_program target)
+  set_target_properties(${target} PROPERTIES ZARED_LINKS_TEST_HOOKS ON)
+endfunction()
+
+# Links a static or object library to zplatform or qzgdi32 so that each
+# program it ends up in links one copy: the hooked one in a test program,
+# the plain one elsewhere. The library itself takes only the headers, so no
+# program's run-time path names both copies' folders.
+function(zared_link_libraries target scope)
+  foreach(library IN LISTS ARGN)
+    if(TARGET ${library}_test_hooks)
+      if(library STREQUAL "qzgdi32")
+        set(headers qzgdi_headers)
+      else()
+        set(headers ${library}_headers)
+      endif()
+      target_link_libraries(${target} ${scope} ${headers}
+        INTERFACE "$<IF:$<BOOL:$<TARGET_PROPERTY:ZARED_LINKS_TEST_HOOKS>>,${library}_test_hooks,${library}>")
+    else()
+      target_link_libraries(${target} ${scope} ${library})
+    endif()
+  endforeach()
+endfunction()

@@ -1,5 +1,7 @@
-// The drawing library and the platform library export what their public
-// headers declare, and nothing else: no C++ symbol of what is linked into them.
+// The installed libraries (the drawing library, the platform library and the
+// convert library) export what their public headers declare, and nothing
+// else: no C++ symbol of what is linked into them, and no test hook. Only the
+// hooked copies that the tests run with add the hooks of the testing headers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,19 +61,38 @@ void ExpectSame(const std::set<std::string> &exported, const std::set<std::strin
     EXPECT_EQ(Missing(declared, exported), std::vector<std::string>{}) << "declared but not exported";
 }
 
-TEST(LibraryExportsTest, TheDrawingLibraryExportsItsCInterfaceOnly) {
-    const std::set<std::string> exported = Exported(QZGDI_LIBRARY_PATH);
-    ASSERT_FALSE(exported.empty());
-    ExpectSame(exported, Declared({"drawing/include/qzgdi/dl.h", "drawing/include/qzgdi/testing.h"}, "DL_API"));
+struct Library {
+    const char *path;
+    std::vector<std::string> headers;
+    const char *macro;
+};
+
+const std::vector<std::string> kDrawingHeaders = {"drawing/include/qzgdi/dl.h"};
+const std::vector<std::string> kPlatformHeaders = {
+    "platform/include/zplatform/win32.h", "platform/include/zplatform/optutil.h",
+    "platform/include/zplatform/module.h", "platform/include/zplatform/memory.h"};
+
+std::vector<std::string> With(std::vector<std::string> headers, const std::string &more) {
+    headers.push_back(more);
+    return headers;
 }
 
-TEST(LibraryExportsTest, ThePlatformLibraryExportsItsDeclaredServicesOnly) {
-    const std::set<std::string> exported = Exported(ZPLATFORM_LIBRARY_PATH);
-    ASSERT_FALSE(exported.empty());
-    ExpectSame(exported, Declared({"platform/include/zplatform/win32.h", "platform/include/zplatform/optutil.h",
-                                  "platform/include/zplatform/module.h", "platform/include/zplatform/testing.h",
-                                  "platform/include/zplatform/memory.h"},
-                                 "ZP_API"));
+TEST(LibraryExportsTest, EachLibraryExportsItsCInterfaceOnly) {
+    std::vector<Library> libraries = {
+        {QZGDI_LIBRARY_PATH, kDrawingHeaders, "DL_API"},
+        {ZPLATFORM_LIBRARY_PATH, kPlatformHeaders, "ZP_API"},
+        {QZGDI_TEST_HOOKS_LIBRARY_PATH, With(kDrawingHeaders, "drawing/include/qzgdi/testing.h"), "DL_API"},
+        {ZPLATFORM_TEST_HOOKS_LIBRARY_PATH, With(kPlatformHeaders, "platform/include/zplatform/testing.h"), "ZP_API"},
+    };
+#if defined(ZAREDCONVERT_LIBRARY_PATH)
+    libraries.push_back({ZAREDCONVERT_LIBRARY_PATH, {"include/zared/zared_convert.h"}, "ZARED_CONVERT_API"});
+#endif
+    for (const Library &library : libraries) {
+        SCOPED_TRACE(library.path);
+        const std::set<std::string> exported = Exported(library.path);
+        ASSERT_FALSE(exported.empty());
+        ExpectSame(exported, Declared(library.headers, library.macro));
+    }
 }
 
 }  // namespace
