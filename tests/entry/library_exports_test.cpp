@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "qzgdi/errors.h"
+
 namespace {
 
 std::set<std::string> Exported(const std::string &library) {
@@ -93,6 +95,18 @@ TEST(LibraryExportsTest, EachLibraryExportsItsCInterfaceOnly) {
         ASSERT_FALSE(exported.empty());
         ExpectSame(exported, Declared(library.headers, library.macro));
     }
+}
+
+// The one list of the operations names functions the library has, each by
+// its own name (the trace's).
+TEST(LibraryExportsTest, EveryListedOperationIsAFunctionOfTheDrawingLibrary) {
+    const std::set<std::string> exported = Exported(QZGDI_LIBRARY_PATH);
+    std::vector<std::string> notExported;
+#define EXPECT_EXPORTED(id, number, name) \
+    if (exported.count("Dl" #name) == 0) notExported.push_back("Dl" #name);
+    DL_OPERATIONS(EXPECT_EXPORTED)
+#undef EXPECT_EXPORTED
+    EXPECT_EQ(notExported, std::vector<std::string>{});
 }
 
 }  // namespace

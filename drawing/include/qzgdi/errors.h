@@ -1,27 +1,11 @@
 /* What DlGetError, DlOpenOutput and DlCloseOutput hand back: the library's
  * error codes and the numbers of its operations.
  *
- * Operation numbers (stable; a pending error names the operation that left it):
- *
- *   output     0 DlOpenOutput        1 DlStartOutput      2 DlCloseOutput
- *              3 DlFinishOutput      4 DlAbortOutput      5 DlSetDeviceNames
- *   picture  260 DlSetPictureOptionA 261 DlSetPictureOptionB 262 DlSetPictureOptionC
- *            263 DlBeginPicture      264 DlSetPictureFrame   265 DlSetScale
- *            266 DlSetWindow         267 DlEndPictureHeader  268 DlEndPicture
- *            269 DlDeclareFonts      270 DlSetPalette
- *   attributes
- *            300 DlSetLineStyle      301 DlSetBorderStyle    302 DlSetLineWidth
- *            303 DlSetBorderWidth    304 DlSetMixMode        305 DlSetBackgroundMode
- *            306 DlSetMarkerSymbol   307 DlSetMarkerSize     308 DlSetFillStyle
- *            309 DlSetFillPattern    310 DlSetFillHatch      311 DlSetFillColor
- *            312 DlSetLineColor      313 DlSetMarkerColor    314 DlSetTextColor
- *            315 DlSetBorderColor    316 DlSetAreaEdges      317 DlSetViewingWindow
- *            318 DlSetCharHeight     319 DlSetCharAngle      320 DlSetCharShear
- *            321 DlSetTextAlignment  322 DlSelectFont
- *   drawing  400 DlPolyline          401 DlPolymarker        402 DlFullArc
- *            403 DlArc               404 DlText              405 DlTextFitted
- *            406 DlBeginArea         407 DlEndArea           408 DlCloseFigure
- *            409 DlBeginImage        410 DlImageRows         411 DlEndImage
+ * DL_OPERATIONS is the one list of the library's operations: for each, the
+ * name of its DL_OP_ number, the number (stable; a pending error names the
+ * operation that left it) and the function's name without its "Dl", which is
+ * also how the trace names it. The numbers go in groups: output 0 to 5,
+ * picture 260 to 270, attributes 300 to 322, drawing 400 to 411.
  *
  * Error codes the library itself produces:
  *   1   DL_ERROR_BAD_DEVICE      DlOpenOutput / DlCloseOutput given a null or unknown device
@@ -32,62 +16,64 @@
 #ifndef QZGDI_ERRORS_H
 #define QZGDI_ERRORS_H
 
+#define DL_OPERATIONS(X) \
+    X(OPEN_OUTPUT,          0,   OpenOutput) \
+    X(START_OUTPUT,         1,   StartOutput) \
+    X(CLOSE_OUTPUT,         2,   CloseOutput) \
+    X(FINISH_OUTPUT,        3,   FinishOutput) \
+    X(ABORT_OUTPUT,         4,   AbortOutput) \
+    X(SET_DEVICE_NAMES,     5,   SetDeviceNames) \
+    X(SET_PICTURE_OPTION_A, 260, SetPictureOptionA) \
+    X(SET_PICTURE_OPTION_B, 261, SetPictureOptionB) \
+    X(SET_PICTURE_OPTION_C, 262, SetPictureOptionC) \
+    X(BEGIN_PICTURE,        263, BeginPicture) \
+    X(SET_PICTURE_FRAME,    264, SetPictureFrame) \
+    X(SET_SCALE,            265, SetScale) \
+    X(SET_WINDOW,           266, SetWindow) \
+    X(END_PICTURE_HEADER,   267, EndPictureHeader) \
+    X(END_PICTURE,          268, EndPicture) \
+    X(DECLARE_FONTS,        269, DeclareFonts) \
+    X(SET_PALETTE,          270, SetPalette) \
+    X(SET_LINE_STYLE,       300, SetLineStyle) \
+    X(SET_BORDER_STYLE,     301, SetBorderStyle) \
+    X(SET_LINE_WIDTH,       302, SetLineWidth) \
+    X(SET_BORDER_WIDTH,     303, SetBorderWidth) \
+    X(SET_MIX_MODE,         304, SetMixMode) \
+    X(SET_BACKGROUND_MODE,  305, SetBackgroundMode) \
+    X(SET_MARKER_SYMBOL,    306, SetMarkerSymbol) \
+    X(SET_MARKER_SIZE,      307, SetMarkerSize) \
+    X(SET_FILL_STYLE,       308, SetFillStyle) \
+    X(SET_FILL_PATTERN,     309, SetFillPattern) \
+    X(SET_FILL_HATCH,       310, SetFillHatch) \
+    X(SET_FILL_COLOR,       311, SetFillColor) \
+    X(SET_LINE_COLOR,       312, SetLineColor) \
+    X(SET_MARKER_COLOR,     313, SetMarkerColor) \
+    X(SET_TEXT_COLOR,       314, SetTextColor) \
+    X(SET_BORDER_COLOR,     315, SetBorderColor) \
+    X(SET_AREA_EDGES,       316, SetAreaEdges) \
+    X(SET_VIEWING_WINDOW,   317, SetViewingWindow) \
+    X(SET_CHAR_HEIGHT,      318, SetCharHeight) \
+    X(SET_CHAR_ANGLE,       319, SetCharAngle) \
+    X(SET_CHAR_SHEAR,       320, SetCharShear) \
+    X(SET_TEXT_ALIGNMENT,   321, SetTextAlignment) \
+    X(SELECT_FONT,          322, SelectFont) \
+    X(POLYLINE,             400, Polyline) \
+    X(POLYMARKER,           401, Polymarker) \
+    X(FULL_ARC,             402, FullArc) \
+    X(ARC,                  403, Arc) \
+    X(TEXT,                 404, Text) \
+    X(TEXT_FITTED,          405, TextFitted) \
+    X(BEGIN_AREA,           406, BeginArea) \
+    X(END_AREA,             407, EndArea) \
+    X(CLOSE_FIGURE,         408, CloseFigure) \
+    X(BEGIN_IMAGE,          409, BeginImage) \
+    X(IMAGE_ROWS,           410, ImageRows) \
+    X(END_IMAGE,            411, EndImage)
+
 enum DlOperationNumber {
-    DL_OP_OPEN_OUTPUT = 0,
-    DL_OP_START_OUTPUT = 1,
-    DL_OP_CLOSE_OUTPUT = 2,
-    DL_OP_FINISH_OUTPUT = 3,
-    DL_OP_ABORT_OUTPUT = 4,
-    DL_OP_SET_DEVICE_NAMES = 5,
-
-    DL_OP_SET_PICTURE_OPTION_A = 260,
-    DL_OP_SET_PICTURE_OPTION_B = 261,
-    DL_OP_SET_PICTURE_OPTION_C = 262,
-    DL_OP_BEGIN_PICTURE = 263,
-    DL_OP_SET_PICTURE_FRAME = 264,
-    DL_OP_SET_SCALE = 265,
-    DL_OP_SET_WINDOW = 266,
-    DL_OP_END_PICTURE_HEADER = 267,
-    DL_OP_END_PICTURE = 268,
-    DL_OP_DECLARE_FONTS = 269,
-    DL_OP_SET_PALETTE = 270,
-
-    DL_OP_SET_LINE_STYLE = 300,
-    DL_OP_SET_BORDER_STYLE = 301,
-    DL_OP_SET_LINE_WIDTH = 302,
-    DL_OP_SET_BORDER_WIDTH = 303,
-    DL_OP_SET_MIX_MODE = 304,
-    DL_OP_SET_BACKGROUND_MODE = 305,
-    DL_OP_SET_MARKER_SYMBOL = 306,
-    DL_OP_SET_MARKER_SIZE = 307,
-    DL_OP_SET_FILL_STYLE = 308,
-    DL_OP_SET_FILL_PATTERN = 309,
-    DL_OP_SET_FILL_HATCH = 310,
-    DL_OP_SET_FILL_COLOR = 311,
-    DL_OP_SET_LINE_COLOR = 312,
-    DL_OP_SET_MARKER_COLOR = 313,
-    DL_OP_SET_TEXT_COLOR = 314,
-    DL_OP_SET_BORDER_COLOR = 315,
-    DL_OP_SET_AREA_EDGES = 316,
-    DL_OP_SET_VIEWING_WINDOW = 317,
-    DL_OP_SET_CHAR_HEIGHT = 318,
-    DL_OP_SET_CHAR_ANGLE = 319,
-    DL_OP_SET_CHAR_SHEAR = 320,
-    DL_OP_SET_TEXT_ALIGNMENT = 321,
-    DL_OP_SELECT_FONT = 322,
-
-    DL_OP_POLYLINE = 400,
-    DL_OP_POLYMARKER = 401,
-    DL_OP_FULL_ARC = 402,
-    DL_OP_ARC = 403,
-    DL_OP_TEXT = 404,
-    DL_OP_TEXT_FITTED = 405,
-    DL_OP_BEGIN_AREA = 406,
-    DL_OP_END_AREA = 407,
-    DL_OP_CLOSE_FIGURE = 408,
-    DL_OP_BEGIN_IMAGE = 409,
-    DL_OP_IMAGE_ROWS = 410,
-    DL_OP_END_IMAGE = 411
+#define DL_OP_ENUMERATOR(id, number, name) DL_OP_##id = number,
+    DL_OPERATIONS(DL_OP_ENUMERATOR)
+#undef DL_OP_ENUMERATOR
 };
 
 enum DlLibraryError {
