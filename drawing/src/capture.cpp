@@ -99,11 +99,11 @@ void Detach(DlDeviceRecord &device, bool keepOpenOutput) {
     std::shared_ptr<CaptureState> capture = std::move(device.capture);
     std::lock_guard lock(capture->mutex);
     if (keepOpenOutput && device.outputOpen) {
-        try {
+        const bool kept = Guarded(false, [&] {
             device.own.Append(capture->recording.records().From(device.outputStart));
-        } catch (const std::bad_alloc &) {
-            device.own.clear();  // the picture so far is lost, but nothing dangles
-        }
+            return true;
+        });
+        if (!kept) device.own.clear();  // the picture so far is lost, but nothing dangles
     }
     device.outputStart = 0;
     if (--capture->attachedDevices == 0) capture->pendingStart = capture->recording.byteSize();
@@ -120,25 +120,23 @@ void qzgdi::detail::Sequence(DlDeviceRecord &device) {
 extern "C" {
 
 DlCapture DlCreateCapture(void) {
-    try {
-        return Captures().Add(std::make_unique<DlCaptureRecord>());
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return Guarded(DlCapture(nullptr), [] { return Captures().Add(std::make_unique<DlCaptureRecord>()); });
 }
 
 void DlDestroyCapture(DlCapture handle) {
-    std::unique_ptr<DlCaptureRecord> capture = Captures().Remove(handle);
-    if (!capture) return;
-    Forget(*capture);
-    std::lock_guard lock(capture->state->mutex);
-    capture->state->closed = true;
+    Guarded([&] {
+        std::unique_ptr<DlCaptureRecord> capture = Captures().Remove(handle);
+        if (!capture) return;
+        Forget(*capture);
+        std::lock_guard lock(capture->state->mutex);
+        capture->state->closed = true;
+    });
 }
 
 int32_t DlAttachCapture(DlCapture handle, const OutputDescriptor *output, int32_t flags) {
-    DlCaptureRecord *capture = Captures().Find(handle);
-    if (capture == nullptr || output == nullptr) return -1;
-    try {
+    return Guarded(-1, [&] {
+        DlCaptureRecord *capture = Captures().Find(handle);
+        if (capture == nullptr || output == nullptr) return -1;
         Forget(*capture);
         {
             std::lock_guard lock(capture->state->mutex);
@@ -149,52 +147,48 @@ int32_t DlAttachCapture(DlCapture handle, const OutputDescriptor *output, int32_
         table.byOutput[output] = capture->state;
         capture->output = output;
         return 0;
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
+    });
 }
 
 int32_t DlCaptureStatus(DlCapture handle, int32_t kind, int32_t code, int32_t value1, int32_t value2,
                         int32_t severity) {
-    DlCaptureRecord *capture = Captures().Find(handle);
-    if (capture == nullptr) return -1;
-    CaptureState &state = *capture->state;
-    std::lock_guard lock(state.mutex);
-    try {
+    return Guarded(-1, [&] {
+        DlCaptureRecord *capture = Captures().Find(handle);
+        if (capture == nullptr) return -1;
+        CaptureState &state = *capture->state;
+        std::lock_guard lock(state.mutex);
         if (state.attachedDevices == 0) {
             if (state.pendingSequence.empty()) state.pendingStart = state.recording.byteSize();
             state.pendingSequence.push_back(NextSequence());
         }
         state.recording.Append(qzgdi::rec::Status{kind, code, value1, value2, severity});
         return 0;
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
+    });
 }
 
 const void *DlCaptureData(DlCapture handle, size_t *size) {
     if (size != nullptr) *size = 0;
-    DlCaptureRecord *capture = Captures().Find(handle);
-    if (capture == nullptr) return nullptr;
-    std::lock_guard lock(capture->state->mutex);
-    const qzgdi::Recording &recording = capture->state->recording;
-    if (recording.empty()) return nullptr;
-    if (size != nullptr) *size = recording.byteSize();
-    return recording.data();
+    return Guarded(static_cast<const void *>(nullptr), [&]() -> const void * {
+        DlCaptureRecord *capture = Captures().Find(handle);
+        if (capture == nullptr) return nullptr;
+        std::lock_guard lock(capture->state->mutex);
+        const qzgdi::Recording &recording = capture->state->recording;
+        if (recording.empty()) return nullptr;
+        if (size != nullptr) *size = recording.byteSize();
+        return recording.data();
+    });
 }
 
 #if defined(ZARED_TEST_HOOKS)
 int32_t DlTestAttachDevice(DlCapture handle, DrawingDevice device) {
-    DlCaptureRecord *capture = Captures().Find(handle);
-    DlDeviceRecord *record = FindDevice(device);
-    if (capture == nullptr || record == nullptr || record->capture) return -1;
-    std::lock_guard lock(capture->state->mutex);
-    try {
+    return Guarded(-1, [&] {
+        DlCaptureRecord *capture = Captures().Find(handle);
+        DlDeviceRecord *record = FindDevice(device);
+        if (capture == nullptr || record == nullptr || record->capture) return -1;
+        std::lock_guard lock(capture->state->mutex);
         Attach(*record, capture->state);
         return 0;
-    } catch (const std::bad_alloc &) {
-        return -1;
-    }
+    });
 }
 #endif
 

@@ -84,13 +84,7 @@ void FillPicture(const DlDeviceRecord &device) {
 
 // Records a call whose result the caller needs; false when nothing could be recorded.
 bool RecordNow(DlDeviceRecord &device, const Operation &operation, const Record &record) {
-    try {
-        device.Append(record);
-        return true;
-    } catch (const std::bad_alloc &) {
-        device.SetPending(DL_ERROR_NO_MEMORY, operation.number);
-        return false;
-    }
+    return RecordOrPend(device, operation, [&] { device.Append(record); });
 }
 
 // Where the next call of the device will be recorded, in bytes.
@@ -128,53 +122,48 @@ extern "C" {
 // Every kind of device records the same way.
 DrawingDevice DlCreateDevice(int32_t) {
     if (TakeDeviceCreationFailure()) return nullptr;
-    try {
-        return Devices().Add(std::make_unique<DlDeviceRecord>());
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    return Guarded(DrawingDevice(nullptr), [] { return Devices().Add(std::make_unique<DlDeviceRecord>()); });
 }
 
 // An output still open is dropped: its descriptor is not written.
 void DlDestroyDevice(DrawingDevice handle) {
-    std::unique_ptr<DlDeviceRecord> device = Devices().Remove(handle);
-    if (device) Detach(*device, false);
+    Guarded([&] {
+        std::unique_ptr<DlDeviceRecord> device = Devices().Remove(handle);
+        if (device) Detach(*device, false);
+    });
 }
 
 int32_t DlSetDeviceNames(DrawingDevice device, const char *text1, const char *text2, const char *text3) {
-    if (FindDevice(device) == nullptr) return -1;
-    RecordCall(device, op::SetDeviceNames, [&](DlDeviceRecord &) -> std::optional<rec::SetDeviceNames> {
-        return rec::SetDeviceNames{TextOf(text1), TextOf(text2), TextOf(text3)};
+    return Guarded(-1, [&] {
+        if (FindDevice(device) == nullptr) return -1;
+        RecordCall(device, op::SetDeviceNames, [&](DlDeviceRecord &) -> std::optional<rec::SetDeviceNames> {
+            return rec::SetDeviceNames{TextOf(text1), TextOf(text2), TextOf(text3)};
+        });
+        return 0;
     });
-    return 0;
 }
 
 // `reserved` and the option block are not used: this library has no output options.
 int16_t DlOpenOutput(DrawingDevice handle, const char *outputName, const char *outputText, int32_t,
                      void *, OutputDescriptor *output) {
-    DlDeviceRecord *device = FindDevice(handle);
+    DlDeviceRecord *device = Guarded(static_cast<DlDeviceRecord *>(nullptr), [&] { return FindDevice(handle); });
     if (device == nullptr) return DL_ERROR_BAD_DEVICE;
-    int16_t result = 0;
-    try {
+    const int16_t result = Guarded(int16_t(DL_ERROR_NO_MEMORY), [&]() -> int16_t {
         if (!device->outputOpen) ConnectOutput(*device, output);
         const size_t start = NextOffset(*device);
         if (!RecordNow(*device, op::OpenOutput, rec::OpenOutput{TextOf(outputName), TextOf(outputText)})) {
-            result = DL_ERROR_NO_MEMORY;
-        } else if (device->outputOpen) {
-            result = DL_ERROR_OUTPUT_OPEN;
-        } else if (int16_t forced = ForcedOpenOutputResult(); forced != 0) {
-            result = forced;
-        } else {
-            device->outputOpen = true;
-            device->outputAborted = false;
-            device->output = output;
-            device->outputStart = start;
-            device->frame.reset();
-            device->window.reset();
+            return DL_ERROR_NO_MEMORY;
         }
-    } catch (const std::bad_alloc &) {
-        result = DL_ERROR_NO_MEMORY;
-    }
+        if (device->outputOpen) return DL_ERROR_OUTPUT_OPEN;
+        if (int16_t forced = ForcedOpenOutputResult(); forced != 0) return forced;
+        device->outputOpen = true;
+        device->outputAborted = false;
+        device->output = output;
+        device->outputStart = start;
+        device->frame.reset();
+        device->window.reset();
+        return 0;
+    });
     device->AfterCall(op::OpenOutput);
     return result;
 }
@@ -190,7 +179,7 @@ void DlFinishOutput(DrawingDevice device) {
 }
 
 int16_t DlCloseOutput(DrawingDevice handle) {
-    DlDeviceRecord *device = FindDevice(handle);
+    DlDeviceRecord *device = Guarded(static_cast<DlDeviceRecord *>(nullptr), [&] { return FindDevice(handle); });
     if (device == nullptr) return DL_ERROR_BAD_DEVICE;
     RecordNow(*device, op::CloseOutput, rec::Bare{qzgdi::Marker::CloseOutput});
     int16_t result = DL_ERROR_OUTPUT_CLOSED;
@@ -214,7 +203,7 @@ void DlAbortOutput(DrawingDevice device) {
 // `which` is not used: there is one pending error, which this call delivers and clears.
 void DlGetError(DrawingDevice handle, int16_t, int32_t *pending, int16_t pair[2]) {
     if (pending != nullptr) *pending = 0;
-    DlDeviceRecord *device = FindDevice(handle);
+    DlDeviceRecord *device = Guarded(static_cast<DlDeviceRecord *>(nullptr), [&] { return FindDevice(handle); });
     if (device == nullptr || !device->pending) return;
     if (pending != nullptr) *pending = 1;
     if (pair != nullptr) {

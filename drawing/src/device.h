@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "boundary.h"
 #include "capture.h"
 #include "hooks.h"
 #include "registry.h"
@@ -62,8 +63,8 @@ struct DlDeviceRecord {
     }
     void SetPending(int16_t code, int16_t operation) { pending = PendingError{code, operation}; }
     // Counts the call for the error-injection hook.
-    void AfterCall(const qzgdi::detail::Operation &operation) {
-        if (qzgdi::detail::AnyInjection()) InjectAfter(operation);
+    void AfterCall(const qzgdi::detail::Operation &operation) noexcept {
+        if (qzgdi::detail::AnyInjection()) qzgdi::detail::Guarded([&] { InjectAfter(operation); });
     }
     void InjectAfter(const qzgdi::detail::Operation &operation);
 };
@@ -79,20 +80,33 @@ inline DlDeviceRecord *FindDevice(DrawingDevice device) {
     return FindDeviceAnyWay(device);
 }
 
-// Records one call: `make(device)` gives the record (an optional of its
-// kind), or nullopt when the call has nothing to record (a null argument).
-// Lack of memory leaves an error pending.
+// Runs `record()`, which records one call of the device; when it cannot
+// (lack of memory above all) the call leaves DL_ERROR_NO_MEMORY pending.
+// False then.
+template <class Body>
+bool RecordOrPend(DlDeviceRecord &device, const Operation &operation, Body &&record) noexcept {
+    const bool recorded = Guarded(false, [&] {
+        record();
+        return true;
+    });
+    if (!recorded) device.SetPending(DL_ERROR_NO_MEMORY, operation.number);
+    return recorded;
+}
+
+// The whole of a device's call, as the C interface makes it: `make(device)`
+// gives the record (an optional of its kind), or nullopt when the call has
+// nothing to record (a null argument).
 template <class Make>
-void RecordCall(DrawingDevice handle, const Operation &operation, Make &&make) {
-    DlDeviceRecord *device = FindDevice(handle);
-    if (device == nullptr) return;
-    try {
-        auto record = make(*device);
-        if (record) device->Append(*record);
-    } catch (const std::bad_alloc &) {
-        device->SetPending(DL_ERROR_NO_MEMORY, operation.number);
-    }
-    device->AfterCall(operation);
+void RecordCall(DrawingDevice handle, const Operation &operation, Make &&make) noexcept {
+    Guarded([&] {
+        DlDeviceRecord *device = FindDevice(handle);
+        if (device == nullptr) return;
+        RecordOrPend(*device, operation, [&] {
+            auto record = make(*device);
+            if (record) device->Append(*record);
+        });
+        device->AfterCall(operation);
+    });
 }
 
 }  // namespace qzgdi::detail

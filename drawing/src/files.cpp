@@ -19,6 +19,7 @@
 #include <memory>
 #include <string_view>
 
+#include "boundary.h"
 #include "hooks.h"
 #include "qzgdi/dl.h"
 #include "registry.h"
@@ -61,6 +62,7 @@ struct DlFileRecord {
 
 namespace {
 
+using qzgdi::detail::Guarded;
 using qzgdi::detail::Registry;
 
 // At namespace scope rather than in a function, so that the calls that read
@@ -302,6 +304,17 @@ private:
     bool failed_ = false;
 };
 
+// The record of an open descriptor; without memory for one, none is made and
+// the descriptor is closed.
+template <class File, class... Extra>
+std::unique_ptr<DlFileRecord> RecordFor(int fd, Extra... extra) {
+    std::unique_ptr<DlFileRecord> file = Guarded(std::unique_ptr<DlFileRecord>(), [&]() -> std::unique_ptr<DlFileRecord> {
+        return std::make_unique<File>(fd, extra...);
+    });
+    if (!file) ::close(fd);
+    return file;
+}
+
 std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -310,12 +323,7 @@ std::unique_ptr<DlFileRecord> OpenPlainForReading(const char *name) {
         ::close(fd);
         return nullptr;
     }
-    try {
-        return std::make_unique<ReadFile>(fd, int64_t(info.st_size));
-    } catch (const std::bad_alloc &) {
-        ::close(fd);
-        throw;
-    }
+    return RecordFor<ReadFile>(fd, int64_t(info.st_size));
 }
 
 #if defined(_WIN32)
@@ -345,12 +353,7 @@ std::unique_ptr<DlFileRecord> CreatePlain(const char *name) {
         return nullptr;
     }
 #endif
-    try {
-        return std::make_unique<DiskFile>(fd);
-    } catch (const std::bad_alloc &) {
-        ::close(fd);
-        throw;
-    }
+    return RecordFor<DiskFile>(fd);
 }
 
 std::unique_ptr<DlFileRecord> OpenInput(const InputDescriptor &input) {
@@ -472,15 +475,15 @@ extern "C" {
 
 DlFile DlOpenFile(const char *name, const InputDescriptor *input, uint16_t mode) {
     if (qzgdi::detail::FileOpenModeFails(mode)) return nullptr;
-    try {
+    return Guarded(DlFile(nullptr), [&]() -> DlFile {
         std::unique_ptr<DlFileRecord> file = Open(name, input, mode);
         return file ? Files().Add(std::move(file)) : nullptr;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    });
 }
 
-void DlCloseFile(DlFile file) { Files().Remove(file); }
+void DlCloseFile(DlFile file) {
+    Guarded([&] { Files().Remove(file); });
+}
 
 // The position (origin 1, offset 0) and a move back by one after the filler
 // test come after every order: for a file read through memory of its own
@@ -494,7 +497,7 @@ int32_t DlSeekFile(DlFile handle, int32_t offset, uint16_t origin) {
             return int32_t(position);
         }
     }
-    return SeekAnyWay(handle, offset, origin);
+    return Guarded(-1, [&] { return SeekAnyWay(handle, offset, origin); });
 }
 
 
@@ -509,32 +512,40 @@ int32_t DlReadBytes(DlFile handle, void *buffer, int32_t count) {
         ++file->position;
         return 1;
     }
-    return ReadBytesAnyWay(handle, buffer, count);
+    return Guarded(-1, [&] { return ReadBytesAnyWay(handle, buffer, count); });
 }
 int32_t DlReadShorts(DlFile file, int16_t *buffer, int32_t count) {
-    return ReadItems(Find(file), buffer, count, sizeof(int16_t));
+    return Guarded(-1, [&] { return ReadItems(Find(file), buffer, count, sizeof(int16_t)); });
 }
 int32_t DlReadDoubles(DlFile file, double *buffer, int32_t count) {
-    return ReadItems(Find(file), buffer, count, sizeof(double));
+    return Guarded(-1, [&] { return ReadItems(Find(file), buffer, count, sizeof(double)); });
 }
 int32_t DlReadRecord(DlFile file, const char *layout, void *record, int32_t count) {
-    const int64_t size = RecordSize(layout);
-    return size == 0 ? -1 : ReadItems(Find(file), record, count, size);
+    return Guarded(-1, [&] {
+        const int64_t size = RecordSize(layout);
+        return size == 0 ? -1 : ReadItems(Find(file), record, count, size);
+    });
 }
 
-int32_t DlWriteBytes(DlFile file, const void *buffer, int32_t count) { return WriteItems(file, buffer, count, 1); }
+int32_t DlWriteBytes(DlFile file, const void *buffer, int32_t count) {
+    return Guarded(-1, [&] { return WriteItems(file, buffer, count, 1); });
+}
 int32_t DlWriteShorts(DlFile file, const int16_t *buffer, int32_t count) {
-    return WriteItems(file, buffer, count, sizeof(int16_t));
+    return Guarded(-1, [&] { return WriteItems(file, buffer, count, sizeof(int16_t)); });
 }
 int32_t DlWriteDoubles(DlFile file, const double *buffer, int32_t count) {
-    return WriteItems(file, buffer, count, sizeof(double));
+    return Guarded(-1, [&] { return WriteItems(file, buffer, count, sizeof(double)); });
 }
 int32_t DlWriteRecord(DlFile file, const char *layout, const void *record, int32_t count) {
-    const int64_t size = RecordSize(layout);
-    return size == 0 ? -1 : WriteItems(file, record, count, size);
+    return Guarded(-1, [&] {
+        const int64_t size = RecordSize(layout);
+        return size == 0 ? -1 : WriteItems(file, record, count, size);
+    });
 }
 
 // No file option changes anything here: the values are accepted and ignored.
-int32_t DlSetFileOptions(DlFile file, int32_t, int32_t) { return Find(file) == nullptr ? -1 : 0; }
+int32_t DlSetFileOptions(DlFile file, int32_t, int32_t) {
+    return Guarded(-1, [&] { return Find(file) == nullptr ? -1 : 0; });
+}
 
 }  // extern "C"

@@ -3,6 +3,8 @@
 // injected errors is guarded by a mutex, consulted only while it is non-empty.
 #include "hooks.h"
 
+#include "boundary.h"
+
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -92,12 +94,11 @@ void DlTestFailFileOpenMode(int32_t mode) { gFailMode.store(mode); }
 
 void DlTestInjectPendingError(const char *operation, int16_t code, int16_t operationNumber, int32_t skip) {
     if (operation == nullptr) return;
-    try {
+    qzgdi::detail::Guarded([&] {
         std::lock_guard lock(InjectionMutex());
         Injections().push_back({std::string(operation), {code, operationNumber}, skip < 0 ? 0 : skip});
         gAnyInjection.store(true);
-    } catch (const std::bad_alloc &) {
-    }
+    });
 }
 
 }  // extern "C"

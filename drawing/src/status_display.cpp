@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include "boundary.h"
 #include "qzgdi/dl.h"
 #include "registry.h"
 #include "zared/zared_status.h"
@@ -22,26 +23,26 @@ StatusDisplay *Find(intptr_t context) { return Displays().Find(reinterpret_cast<
 
 }  // namespace
 
+using qzgdi::detail::Guarded;
+
 extern "C" {
 
 intptr_t DlBeginImportStatus(void *, const char *, const char *, int32_t, int32_t, int32_t) {
-    try {
-        return reinterpret_cast<intptr_t>(Displays().Add(std::make_unique<StatusDisplay>()));
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
+    return Guarded(intptr_t(0), [] { return reinterpret_cast<intptr_t>(Displays().Add(std::make_unique<StatusDisplay>())); });
 }
 
 int16_t DlEndImportStatus(intptr_t statusContext) {
-    std::unique_ptr<StatusDisplay> display = Displays().Remove(reinterpret_cast<const void *>(statusContext));
-    return display ? int16_t(display->firstFailure.load()) : int16_t(0);
+    return Guarded(int16_t(0), [&] {
+        std::unique_ptr<StatusDisplay> display = Displays().Remove(reinterpret_cast<const void *>(statusContext));
+        return display ? int16_t(display->firstFailure.load()) : int16_t(0);
+    });
 }
 
 // Never asks the conversion to stop.
 int32_t DlDefaultCallback(intptr_t statusContext, int32_t kind, int32_t code, int32_t, int32_t, int32_t,
                           int32_t *) {
     if (kind != ZARED_CALLBACK_REPORT || code == ZARED_STATUS_OK) return 0;
-    if (StatusDisplay *display = Find(statusContext)) {
+    if (StatusDisplay *display = Guarded(static_cast<StatusDisplay *>(nullptr), [&] { return Find(statusContext); })) {
         int32_t none = 0;
         display->firstFailure.compare_exchange_strong(none, code);
     }
