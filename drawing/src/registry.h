@@ -59,12 +59,6 @@ public:
         }
     }
 
-    template <class Visit>
-    void ForEach(Visit &&visit) const {
-        std::lock_guard lock(mutex_);
-        for (const auto &entry : items_) visit(*entry.second);
-    }
-
     // The caller destroys what it gets back, outside the lock.
     std::unique_ptr<T> Remove(const void *handle) {
         if (handle == nullptr) return nullptr;

@@ -2,7 +2,7 @@
 // its file name and string table are reached.
 #pragma once
 
-#include "drawlib/drawlib.h"
+#include "zplatform/win32.h"
 
 namespace zared {
 

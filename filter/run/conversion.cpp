@@ -8,6 +8,7 @@
 #include "gdf/gdf.h"
 #include "qzgdi/errors.h"
 #include "run/status.h"
+#include "zplatform/optutil.h"
 
 namespace zared {
 

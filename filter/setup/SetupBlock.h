@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "drawlib/drawlib.h"
+#include "qzgdi/dl.h"
+#include "zplatform/win32.h"
 #include "setup/fields.h"
 #include "zared/zared_records.h"
 
