@@ -26,7 +26,7 @@ int32_t RunOrderLoop(GdfContext *context) {
             return kStatusShortData;
         }
         DispatchOrder(context, code, length);
-        if (SkipFillByte(context) != 0) return 1;
+        if (SkipFillByte(context) != 0) return kStoppedAfterReport;
         UpdateProgress(context->input, context->setup);
         const int32_t status = CheckStop(context->setup);
         if (status == kStatusStopped) return kStatusStopped;

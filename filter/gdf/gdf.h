@@ -8,6 +8,11 @@
 
 namespace zared {
 
+// What a reader or a pass gives back when it stops for a failure whose
+// status it reported already (a filler byte that could not be put back, fonts
+// that could not be declared): not a status itself, only "stopped".
+inline constexpr int32_t kStoppedAfterReport = 1;
+
 // ---- order stream and prologue (stream.cpp) ----
 int32_t ReadPictureHeader(GdfContext *context);  // 1 good, 0 failed (reported)
 int32_t ReadPrologue(GdfContext *context);

@@ -136,7 +136,7 @@ int32_t ReadPrologue(GdfContext *context) {
             // The rest of the prologue is read as orders.
             return 0;
         }
-        if (SkipFillByte(context) != 0) return 1;
+        if (SkipFillByte(context) != 0) return kStoppedAfterReport;
     }
 }
 

@@ -103,7 +103,7 @@ int32_t UseDefaultFonts(GdfContext *context) {
         }
         setup->fontSubstitutionCount = kDefaultFontCount;
     }
-    return DeclareFonts(context) == 0 ? 0 : 1;
+    return DeclareFonts(context) == 0 ? 0 : kStoppedAfterReport;
 }
 
 int32_t MapSymbolSetFonts(GdfContext *context) {
@@ -142,7 +142,7 @@ int32_t MapSymbolSetFonts(GdfContext *context) {
     }
     const int32_t status = DeclareFonts(context);
     LocalFree(scratch);
-    return status == 0 ? 0 : 1;
+    return status == 0 ? 0 : kStoppedAfterReport;
 }
 
 int32_t CollectSymbolSets(GdfContext *context) {
@@ -173,7 +173,7 @@ int32_t CollectSymbolSets(GdfContext *context) {
                 entry.name[kSymbolSetNameLength] = 0;
                 TranslateEbcdic(entry.name);
             }
-            if (SkipFillByte(context) != 0) return 1;
+            if (SkipFillByte(context) != 0) return kStoppedAfterReport;
         }
     }
     if (context->symbolSetCount == 0) return UseDefaultFonts(context);

@@ -233,7 +233,7 @@ TEST(PaletteTest, NoWorkingMemoryIsReportedAndSendsNothing) {
     ZpFailLocalAllocAfter(0);
     const int32_t status = SendColorTable(c.get());
     ZpFailLocalAllocAfter(-1);
-    EXPECT_EQ(status, 27);
+    EXPECT_EQ(status, ZARED_STATUS_NO_MEMORY);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "robustness/robustness.h"
 #include "robustness/sample_pictures.h"
 #include "zplatform/testing.h"
+#include "zared/zared_status.h"
 
 namespace robust {
 namespace {
@@ -70,7 +71,7 @@ TEST(FailurePathTest, GlobalMemoryRefusedAtAnyAllocation) {
             ExpectClean(cut, picture.name + " without global memory after " + std::to_string(skip) + " blocks");
             // The first block is the interpreter record: the hook is reached.
             if (skip == 0) {
-                EXPECT_EQ(cut.result, 27) << picture.name;
+                EXPECT_EQ(cut.result, ZARED_STATUS_NO_MEMORY) << picture.name;
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "support/gdf_writer.h"
 #include "zared/zared.h"
 #include "zplatform/testing.h"
+#include "zared/zared_status.h"
 
 using namespace zared;
 
@@ -110,7 +111,7 @@ TEST_F(ImportFileTest, AMemoryBlockThatCannotBeLockedIsInputThatCannotBeOpened) 
     // A handle value that names no block.
     host_.output.picture.metafile = reinterpret_cast<void *>(uintptr_t(0x7ffe1230));
     const zt::Conversion c = host_.Import("", "", "");
-    EXPECT_EQ(c.result, 7);
+    EXPECT_EQ(c.result, ZARED_STATUS_CANNOT_OPEN);
 }
 
 TEST_F(ImportFileTest, ReadsHostDataUnderTheGivenName) {
@@ -155,7 +156,7 @@ TEST_F(ImportFileTest, TextsLongerThanTheirFieldsAreCut) {
     const std::string longInput = "/nonexistent-zt-folder/" + std::string(300, 'i');
     host_.request.deviceTexts[0] = longText.c_str();
     const zt::Conversion c = host_.Import(longOutputText.c_str(), longName.c_str(), longInput.c_str());
-    EXPECT_EQ(c.result, 7);
+    EXPECT_EQ(c.result, ZARED_STATUS_CANNOT_OPEN);
     const Lines trace = c.TraceLines();
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(trace[0], "DlSetDeviceNames \"" + std::string(259, 'd') + "\" \"\" \"\"");
@@ -169,7 +170,7 @@ TEST_F(ImportFileTest, TextsLongerThanTheirFieldsAreCut) {
 
 TEST_F(ImportFileTest, NullTextsAreEmpty) {
     const zt::Conversion c = host_.Import(nullptr, nullptr, nullptr);
-    EXPECT_EQ(c.result, 7);  // an empty input name opens nothing
+    EXPECT_EQ(c.result, ZARED_STATUS_CANNOT_OPEN);  // an empty input name opens nothing
     ASSERT_GE(c.TraceLines().size(), 3u);
     EXPECT_EQ(c.TraceLines()[2], R"(DlOpenOutput "" "")");
 }

@@ -13,6 +13,7 @@
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
 #include "zplatform/testing.h"
+#include "zared/zared_status.h"
 
 namespace {
 
@@ -215,9 +216,9 @@ TEST_F(RunTest, MemoryAndDeviceFailuresLeaveNoBlockBehind) {
     const size_t before = ZpLiveGlobalBlocks();
     zt::ConvertOptions options;
     options.beforeImport = [] { ZpFailGlobalAllocAfter(0); };
-    EXPECT_EQ(zt::Convert(HeaderOnlyPicture(), options).result, 27);
+    EXPECT_EQ(zt::Convert(HeaderOnlyPicture(), options).result, ZARED_STATUS_NO_MEMORY);
     options.beforeImport = [] { qzgdi::testing::FailNextDeviceCreation(); };
-    EXPECT_EQ(zt::Convert(HeaderOnlyPicture(), options).result, 27);
+    EXPECT_EQ(zt::Convert(HeaderOnlyPicture(), options).result, ZARED_STATUS_NO_MEMORY);
     EXPECT_EQ(zt::Convert(HeaderOnlyPicture()).result, 0);
     EXPECT_EQ(ZpLiveGlobalBlocks(), before);
 }

@@ -104,7 +104,7 @@ TEST(InvokeCallback, AsksForConfirmationOnlyAfterAStopAnsweredProgressCall) {
         if (c.expectedCalls == 2) {
             const auto &confirm = host.calls[1];
             EXPECT_EQ(confirm.kind, 2) << c.name;
-            EXPECT_EQ(confirm.code, 61) << c.name;
+            EXPECT_EQ(confirm.code, ZARED_STATUS_STOPPED) << c.name;
             EXPECT_EQ(confirm.value1, 0) << c.name;
             EXPECT_EQ(confirm.arguments, std::vector<int32_t>(10, 0)) << c.name;
         }
@@ -125,10 +125,10 @@ TEST(ReportStatus, SendsKindThreeWithItsClassAndTenZeroWords) {
     EXPECT_EQ(ReportStatus(setup.get(), -23), 0);
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].kind, 3);
-    EXPECT_EQ(host.calls[0].code, 9);
+    EXPECT_EQ(host.calls[0].code, ZARED_STATUS_FONT_DECLARATION);
     EXPECT_EQ(host.calls[0].severity, 1);
     EXPECT_EQ(host.calls[0].arguments, std::vector<int32_t>(10, 0));
-    EXPECT_EQ(host.calls[1].code, -23);
+    EXPECT_EQ(host.calls[1].code, ZARED_STATUS_NOT_GDF);
     EXPECT_EQ(host.calls[1].severity, 0);
 
     output.callback = nullptr;

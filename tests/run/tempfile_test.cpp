@@ -17,6 +17,7 @@
 #include "support/conversion.h"
 #include "support/gdf_writer.h"
 #include "zplatform/optutil.h"
+#include "zared/zared_status.h"
 
 using namespace zared;
 
@@ -134,7 +135,7 @@ TEST_F(TempFileTest, AnAttributeFileThatCannotBeOpenedLeavesNothingBehind) {
     gdf.Header(0, 0, 1000, 800).Raw({0x00, 0x00, 0x00});
     qzgdi::testing::FailFileOpenMode(DL_OPEN_CREATE_READWRITE);
     const zt::Conversion c = zt::Convert(gdf.Bytes());
-    EXPECT_EQ(c.result, 7);
+    EXPECT_EQ(c.result, ZARED_STATUS_CANNOT_OPEN);
     EXPECT_TRUE(FilesInDirectory().empty());
 }
 
@@ -171,7 +172,7 @@ TEST_F(TempFileTest, ATemporaryFolderThatCannotBeUsedFailsTheConversion) {
             setenv("TMPDIR", savedTmpdir.c_str(), 1);
         else
             unsetenv("TMPDIR");
-        EXPECT_EQ(conversion.result, 7);
+        EXPECT_EQ(conversion.result, ZARED_STATUS_CANNOT_OPEN);
         const std::vector<std::string> lines = conversion.TraceLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "Status 3 7 0 0 0"), 1);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "DlEndPicture"), 1);

@@ -188,7 +188,7 @@ DL_API int32_t ZARED_CALL DlAppendPath(char *end, size_t room, const char *name)
  * the platform's memory blocks (GlobalAlloc, LocalAlloc, HeapAlloc) count
  * against it, for all the conversions of the process together. Past it an
  * allocation fails as when memory runs out: the filter reports no memory
- * (status 27) for what it could not begin, and the picture so far is kept.
+ * (ZARED_STATUS_NO_MEMORY, 27) for what it could not begin, and the picture so far is kept.
  * 0 restores the default, 1 GiB. */
 DL_API void ZARED_CALL DlSetMemoryLimit(uint64_t bytes);
 DL_API uint64_t ZARED_CALL DlMemoryLimit(void);
