@@ -99,6 +99,23 @@ TEST(SetupTest, WithoutAProfileTheDefaultsHold) {
     EXPECT_EQ(filter.DestroySetup(setup), 0);
 }
 
+// The system's own profile reading agrees with the platform layer's: a
+// repeated section is read where it first stands, and a header line without
+// ']' opens no section.
+TEST(SetupTest, TheFirstSectionOfANameHoldsItsKeys) {
+    wh::TempFolder folder;
+    const std::string path = folder.Write("repeated.ini",
+                                          std::string("[vx_gdf]\r\n~Mode=Plotter\r\n[Plotter]\r\nColorTableSource=file\r\n"
+                                                      "[Other\r\nDriver=first\r\n[plotter]\r\nDriver=second\r\n"));
+    const wh::FilterExports &filter = wh::Filter::Get().Exports();
+    void *setup = filter.CreateSetup(nullptr, path.c_str(), nullptr, 0);
+    ASSERT_NE(setup, nullptr);
+    const SetupBlock block = ReadSetup(setup);
+    EXPECT_STREQ(block.driverName, "first");
+    EXPECT_STREQ(block.colorTableSource, "file");
+    EXPECT_EQ(filter.DestroySetup(setup), 0);
+}
+
 TEST(SetupTest, AProfileWithoutADriverIsRefused) {
     wh::TempFolder folder;
     const std::string path = folder.Write("empty.ini", std::string("[vx_gdf]\r\n~Mode=None\r\n"));
