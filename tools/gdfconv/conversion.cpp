@@ -8,18 +8,14 @@
 #include <variant>
 
 #include "files.h"
-#include "gdf_scan.h"
 #include "picture_info.h"
+#include "zhost/gdf_scan.h"
 #include "zplayers/emf.h"
 #include "status_words.h"
 #include "trace_output.h"
 
 namespace gdfconv {
 namespace {
-
-constexpr char kTextModeAdvice[] =
-    "the file looks like GDF sent through a text-mode (EBCDIC to ASCII) transfer; transfer it from the host "
-    "again in binary";
 
 // Under --strict the problems are the failure, told once.
 void FailStrictly(Outcome &outcome) {
@@ -120,14 +116,16 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         if (outcome.warnings.empty() || outcome.warnings.back() != words) outcome.warnings.push_back(words);
     }
     const bool troubled = run.result != 0 || !outcome.warnings.empty() || !run.pictureBegun;
-    const bool textMode = troubled && LooksTextModeTransferred(input->Head());
-    if (textMode) outcome.warnings.push_back(kTextModeAdvice);
+    const zhost::TextModeVerdict textModeVerdict =
+        troubled ? zhost::JudgeTextMode(input->Head()) : zhost::TextModeVerdict::None;
+    const bool textMode = textModeVerdict == zhost::TextModeVerdict::Refuse;
+    if (textModeVerdict != zhost::TextModeVerdict::None) outcome.warnings.push_back(zhost::TextModeWords(textModeVerdict));
     if (settings.verbose) outcome.notes = FontNotes(run.recording);
 
     if (settings.info) {
         // Read through a small window: the file may be of any size.
         std::ifstream file(input->FilterName(), std::ios::binary);
-        const OrderScan scan = ScanOrders(file);
+        const zhost::OrderScan scan = zhost::ScanOrders(file);
         const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
         outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
         outcome.warnings.clear();
@@ -137,7 +135,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
 
     if (textMode) {
         // What such a file draws is of no use: it fails, with the fix.
-        outcome.failure = kTextModeAdvice;
+        outcome.failure = zhost::TextModeWords(textModeVerdict);
         outcome.warnings.clear();
     } else if (run.result != 0) {
         outcome.failure = StatusWords(run.result, StatusContext::Returned);

@@ -60,7 +60,7 @@ std::vector<StatusReport> ReportsOf(qzgdi::RecordSpan recording) {
     return reports;
 }
 
-PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const OrderScan &scan,
+PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const zhost::OrderScan &scan,
                             const std::vector<std::string> &problems) {
     PictureInfo info;
     info.file = file;
