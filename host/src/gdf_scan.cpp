@@ -1,6 +1,7 @@
 #include "zhost/gdf_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <istream>
 #include <optional>
 
@@ -63,7 +64,7 @@ public:
     OrderScan Run() {
         if (!Have(2) || window_[at_] != gdf::kPictureHeader) return std::move(scan_);
         scan_.headerFound = true;
-        scan_.pictures.push_back({});
+        BeginPicture(0);
         const std::optional<Frame> header = Take(/*prologue=*/true);
         if (!header) return Finish();
         Count(gdf::kPictureHeader);
@@ -108,21 +109,16 @@ private:
         if (Have(1) && gdf::IsFiller(window_[at_])) Pass(1);
     }
 
+    // Orders are counted by code, and named once at the end.
     void Count(uint8_t code) {
-        PictureSpan &picture = scan_.pictures.back();
-        if (code == gdf::kNoOp) {
-            ++scan_.knownOrders;
-            return;
-        }
-        const std::string kind = KindOf(code);
-        ++scan_.orders[kind];
-        ++picture.orders[kind];
+        ++counts_.back()[code];
         if (IsKnownCode(code)) ++scan_.knownOrders;
         else ++scan_.unknownOrders;
-        if (code == gdf::kBeginSegment) {
-            ++scan_.segments;
-            ++picture.segments;
-        }
+    }
+    void BeginPicture(uint64_t offset) {
+        if (!scan_.pictures.empty()) scan_.pictures.back().end = offset;
+        scan_.pictures.push_back({offset, 0, {}, {}, 0});
+        counts_.push_back({});
     }
 
     // A section of the prologue, when the next three bytes open it. False
@@ -173,8 +169,7 @@ private:
             const std::optional<Frame> order = Take(/*prologue=*/false);
             if (!order) return;
             if (IsPictureHeader(order->code, order->data, order->length)) {
-                scan_.pictures.back().end = offset;
-                scan_.pictures.push_back({offset, 0, {}, {}, 0});
+                BeginPicture(offset);
                 inSymbolSets = false;
             }
             Count(order->code);
@@ -193,6 +188,18 @@ private:
         Have(1);
         scan_.framedToEnd = scan_.headerFound && !cut_ && end_ == at_;
         if (!scan_.pictures.empty()) scan_.pictures.back().end = Offset();
+        for (size_t p = 0; p < scan_.pictures.size(); ++p) {
+            PictureSpan &picture = scan_.pictures[p];
+            for (size_t code = 1; code < 256; ++code) {
+                const size_t count = counts_[p][code];
+                if (count == 0) continue;
+                const std::string kind = KindOf(uint8_t(code));
+                picture.orders[kind] += count;
+                scan_.orders[kind] += count;
+            }
+            picture.segments = counts_[p][gdf::kBeginSegment];
+            scan_.segments += picture.segments;
+        }
         return std::move(scan_);
     }
 
@@ -220,6 +227,7 @@ private:
     const Reader &read_;
     const OrderVisitor &visit_;
     OrderScan scan_;
+    std::vector<std::array<size_t, 256>> counts_;  // by code, for each picture
     std::vector<uint8_t> window_ = std::vector<uint8_t>(size_t(64) << 10);
     size_t at_ = 0, end_ = 0;
     uint64_t passed_ = 0;  // bytes moved out of the window
@@ -238,6 +246,15 @@ OrderScan ScanOrders(std::span<const uint8_t> bytes, const OrderVisitor &visit) 
         return n;
     };
     return Scanner(read, visit).Run();
+}
+
+std::vector<std::string> FurtherPictureProblems(const OrderScan &scan) {
+    std::vector<std::string> problems;
+    const std::string count = std::to_string(scan.pictures.size());
+    for (size_t i = 1; i < scan.pictures.size(); ++i)
+        problems.push_back("picture " + std::to_string(i + 1) + " of " + count + " (from byte " +
+                           std::to_string(scan.pictures[i].begin) + ") is drawn over the first");
+    return problems;
 }
 
 OrderScan ScanOrders(std::istream &in, const OrderVisitor &visit) {

@@ -72,6 +72,40 @@ TEST_F(TextModeTest, PicturesOfEveryKindSentInTextModeAreRefused) {
     }
 }
 
+// Cut short, a translated picture frames better undone, yet not to its end:
+// a long stretch of orders is still refused, a short one only suspected.
+TEST_F(TextModeTest, ATranslatedPictureCutShortIsSuspectedOrRefusedByWhatItHolds) {
+    std::mt19937 random(5);
+    const TextTransfer cardImages{LineEnds::CrLf, 80};
+    int suspected = 0;
+    for (int i = 0; i < 30; ++i) {
+        // Eight lines of six points: three records, nine orders.
+        zt::GdfWriter gdf;
+        gdf.Header(0, 0, 1000, 1000);
+        for (int line = 0; line < 8; ++line) {
+            ByteString points;
+            for (int p = 0; p < 6; ++p) {
+                const ByteString point = gdf.Point(double(random() % 1000), double(random() % 1000));
+                points.insert(points.end(), point.begin(), point.end());
+            }
+            gdf.Order(0xC1, points);
+        }
+        ByteString sent = zt::SendInTextMode(gdf.Bytes(), cardImages);
+        sent.resize(sent.size() - 5);
+        const TextModeVerdict verdict = JudgeTextMode(sent);
+        EXPECT_NE(verdict, TextModeVerdict::None);
+        suspected += verdict == TextModeVerdict::Suspected;
+    }
+    EXPECT_GE(suspected, 20);
+    ByteString longer = zt::SendInTextMode(corpus::Pictures()[0].bytes, cardImages);
+    longer.resize(longer.size() / 2);
+    EXPECT_EQ(JudgeTextMode(longer), TextModeVerdict::Refuse);
+    // What is no GDF, either way, is neither.
+    const std::string notes = "Plain words, as any text file holds them.\r\nA second line.\r\n";
+    EXPECT_EQ(JudgeTextMode(ByteString(notes.begin(), notes.end())), TextModeVerdict::None);
+    EXPECT_EQ(JudgeTextMode(ByteString(100, 0x00)), TextModeVerdict::None);
+}
+
 // Cut anywhere, bytes flipped, short pictures: a binary picture is never
 // taken for a transfer, nor suspected of one.
 TEST_F(TextModeTest, BinaryPicturesWholeOrDamagedAreNeverTakenForATransfer) {

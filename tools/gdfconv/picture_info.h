@@ -36,6 +36,7 @@ struct PictureInfo {
     std::vector<std::string> symbolSets, fonts;
     std::vector<ImageInfo> images;
     size_t segments = 0;
+    std::vector<zhost::PictureSpan> pictures; // each picture the file holds, where it lies and what it holds
     std::vector<std::string> problems;
 };
 

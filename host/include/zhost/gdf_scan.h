@@ -50,6 +50,10 @@ OrderScan ScanOrders(std::span<const uint8_t> bytes, const OrderVisitor &visit =
 // The same for a stream, read through a small window.
 OrderScan ScanOrders(std::istream &in, const OrderVisitor &visit = {});
 
+// A problem for every picture after the first: the filter draws the file's
+// pictures one over the other.
+std::vector<std::string> FurtherPictureProblems(const OrderScan &scan);
+
 // What the bytes at the start of a file say of a text-mode transfer.
 enum class TextModeVerdict {
     None,       // GDF as it stands, or no better when the translation is undone
