@@ -16,7 +16,8 @@ struct Kind {
 };
 
 // Lines (integer and float), markers, areas, arcs, text with symbol sets,
-// images, segments, attributes with a prologue.
+// images, segments, attributes with a prologue. Each is a picture the filter
+// reads whole: a prologue is followed by one order at least.
 const std::vector<Kind> &Kinds();
 
 }  // namespace host_test

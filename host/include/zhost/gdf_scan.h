@@ -60,6 +60,8 @@ enum class TextModeVerdict {
     Suspected,  // undoing the translation frames somewhat better: worth a warning
     Refuse,     // undoing it frames clearly better: what the bytes draw is of no use
 };
+// `head`: the whole file, or at least its first 16 KiB; a head of more than
+// 16 KiB is taken for the start of a longer file.
 TextModeVerdict JudgeTextMode(std::span<const uint8_t> head);
 // The verdict in words, with the fix (empty for None).
 std::string TextModeWords(TextModeVerdict verdict);
