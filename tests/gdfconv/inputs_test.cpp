@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "run_program.h"
+#include "support/gdf_writer.h"
 #include "support/text_transfer.h"
 
 namespace gdfconv_test {
@@ -69,6 +70,19 @@ TEST(Inputs, ATextModeTransferIsNamedWithTheFix) {
         EXPECT_THAT(run.err, AllOf(HasSubstr("text-mode (EBCDIC to ASCII) transfer"), HasSubstr("in binary")));
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
     }
+    // Cut short, a short one is only suspected: what it draws is written, with the suspicion.
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 1000);
+    for (int line = 0; line < 8; ++line)
+        gdf.Order(0xC1, gdf.Points({{line * 90, 10}, {900, line * 70}, {line * 30, 999}, {5, 5}, {440, 3}, {7, 800}}));
+    zt::ByteString suspect = zt::SendInTextMode(gdf.Bytes(), {zt::TextTransfer::LineEnds::CrLf, 80});
+    suspect.resize(suspect.size() - 5);
+    WriteFile(dir / "suspect.gdf", suspect);
+    const auto suspected = RunGdfconv({dir / "suspect.gdf", dir / "suspect.png"});
+    EXPECT_EQ(suspected.exitCode, 0);
+    EXPECT_THAT(suspected.err, HasSubstr("warning: the file may have been sent through a text-mode (EBCDIC to ASCII) "
+                                         "transfer; if the picture looks wrong, transfer it from the host again in binary"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "suspect.png"));
     // Pictures as they should be, cut ones, and files that are no GDF at all, are not taken for one.
     for (const std::string name : {"showcase.gdf", "text.gdf", "areas.gdf"})
         EXPECT_THAT(RunGdfconv({SamplePath(name), "-o", "/dev/null"}).err, Not(HasSubstr("text-mode"))) << name;
