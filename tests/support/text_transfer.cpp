@@ -14,15 +14,15 @@ namespace {
 
 #ifdef ZT_HAVE_ICONV
 ByteString Translated(const ByteString &binary) {
-    const iconv_t converter = iconv_open("ISO-8859-1", "IBM037");
-    if (converter == iconv_t(-1)) throw std::runtime_error("no IBM037 converter");
+    const iconv_t converter = iconv_open("ISO-8859-1", "CP037");
+    if (converter == iconv_t(-1)) throw std::runtime_error("no code page 037 converter");
     ByteString out(binary.size());
     char *in = const_cast<char *>(reinterpret_cast<const char *>(binary.data()));
     char *to = reinterpret_cast<char *>(out.data());
     size_t inLeft = binary.size(), outLeft = out.size();
     const size_t done = iconv(converter, &in, &inLeft, &to, &outLeft);
     iconv_close(converter);
-    if (done == size_t(-1) || inLeft != 0 || outLeft != 0) throw std::runtime_error("IBM037 conversion failed");
+    if (done == size_t(-1) || inLeft != 0 || outLeft != 0) throw std::runtime_error("the code page 037 conversion failed");
     return out;
 }
 #endif
@@ -49,7 +49,7 @@ std::vector<size_t> OrderEnds(const ByteString &binary) {
 
 bool TextTransferAvailable() {
 #ifdef ZT_HAVE_ICONV
-    const iconv_t converter = iconv_open("ISO-8859-1", "IBM037");
+    const iconv_t converter = iconv_open("ISO-8859-1", "CP037");
     if (converter == iconv_t(-1)) return false;
     iconv_close(converter);
     return true;
