@@ -207,7 +207,8 @@ private:
     bool Have(size_t bytes) {
         while (end_ - at_ < bytes && !exhausted_) {
             if (at_ > 0) {
-                std::copy(window_.begin() + std::ptrdiff_t(at_), window_.begin() + std::ptrdiff_t(end_), window_.begin());
+                std::copy(window_.begin() + std::ptrdiff_t(at_), window_.begin() + std::ptrdiff_t(end_),
+                          window_.begin());
                 end_ -= at_;
                 passed_ += at_;
                 at_ = 0;

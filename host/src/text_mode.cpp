@@ -167,7 +167,8 @@ TextModeVerdict JudgeTextMode(std::span<const uint8_t> head) {
         Framing f = FramingOf(candidate.bytes, windowed);
         // Line ends that fall between every two orders are records' ends
         // as sure as a framing that frames to the end.
-        if (candidate.betweenOrders >= 2 && candidate.betweenOrders + 1 >= f.orders) f.explained = candidate.betweenOrders;
+        if (candidate.betweenOrders >= 2 && candidate.betweenOrders + 1 >= f.orders)
+            f.explained = candidate.betweenOrders;
         if (Rank(f) > Rank(best) || (Rank(f) == Rank(best) && Score(f) > Score(best))) best = f;
     }
     // A binary GDF, whole or damaged, frames as GDF as it stands: no worse

@@ -80,8 +80,9 @@ TEST(Inputs, ATextModeTransferIsNamedWithTheFix) {
     WriteFile(dir / "suspect.gdf", suspect);
     const auto suspected = RunGdfconv({dir / "suspect.gdf", dir / "suspect.png"});
     EXPECT_EQ(suspected.exitCode, 0);
-    EXPECT_THAT(suspected.err, HasSubstr("warning: the file may have been sent through a text-mode (EBCDIC to ASCII) "
-                                         "transfer; if the picture looks wrong, transfer it from the host again in binary"));
+    EXPECT_THAT(suspected.err,
+                HasSubstr("warning: the file may have been sent through a text-mode (EBCDIC to ASCII) transfer; if the "
+                          "picture looks wrong, transfer it from the host again in binary"));
     EXPECT_TRUE(std::filesystem::exists(dir / "suspect.png"));
     // Pictures as they should be, cut ones, and files that are no GDF at all, are not taken for one.
     for (const std::string name : {"showcase.gdf", "text.gdf", "areas.gdf"})

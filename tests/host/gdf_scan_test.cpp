@@ -30,7 +30,9 @@ struct Order {
     bool operator==(const Order &) const = default;
 };
 
-void PrintTo(const Order &o, std::ostream *os) { *os << "{" << o.offset << ", " << int(o.code) << ", " << o.length << "}"; }
+void PrintTo(const Order &o, std::ostream *os) {
+    *os << "{" << o.offset << ", " << int(o.code) << ", " << o.length << "}";
+}
 
 struct Framing {
     uint64_t ordersBegin = 0;
@@ -155,7 +157,8 @@ TEST(GdfScan, EachPictureOfAFileIsFoundWithWhatItHolds) {
         EXPECT_EQ(picture.begin, starts[p]);
         EXPECT_EQ(picture.end, p + 1 < 3 ? starts[p + 1] : file.size());
         // What each holds is what it holds alone.
-        const ByteString alone(file.begin() + std::ptrdiff_t(picture.begin), file.begin() + std::ptrdiff_t(picture.end));
+        const ByteString alone(file.begin() + std::ptrdiff_t(picture.begin),
+                               file.begin() + std::ptrdiff_t(picture.end));
         const zhost::OrderScan single = zhost::ScanOrders(alone);
         ASSERT_EQ(single.pictures.size(), 1u);
         EXPECT_EQ(picture.orders, single.pictures[0].orders) << p;

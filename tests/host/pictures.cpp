@@ -86,7 +86,8 @@ ByteString Text(std::mt19937 &random, int orders) {
             continue;
         }
         std::string words;
-        for (int n = Between(random, 1, 30); n > 0; --n) words += "Abc Sales 1999 Total "[size_t(Between(random, 0, 20))];
+        const std::string letters = "Abc Sales 1999 Total ";
+        for (int n = Between(random, 1, 30); n > 0; --n) words += letters[size_t(Between(random, 0, 20))];
         gdf.Order(0xC3, Join({RandomPoints(random, gdf, 1), GdfWriter::ToEbcdic(words)}));
     }
     return gdf.Bytes();

@@ -63,7 +63,8 @@ TEST_F(TextModeTest, PicturesOfEveryKindSentInTextModeAreRefused) {
             for (const auto &[fewest, most] : {std::pair{8, 60}, std::pair{3, 7}}) {
                 int refused = 0;
                 for (int i = 0; i < 30; ++i) {
-                    const ByteString binary = kind.make(random, std::uniform_int_distribution<int>(fewest, most)(random));
+                    const int orders = std::uniform_int_distribution<int>(fewest, most)(random);
+                    const ByteString binary = kind.make(random, orders);
                     refused += JudgeTextMode(zt::SendInTextMode(binary, transfer)) == TextModeVerdict::Refuse;
                 }
                 EXPECT_GE(refused, 29) << kind.name << " of " << fewest << " to " << most << " orders, " << name;

@@ -22,7 +22,8 @@ ByteString Translated(const ByteString &binary) {
     size_t inLeft = binary.size(), outLeft = out.size();
     const size_t done = iconv(converter, &in, &inLeft, &to, &outLeft);
     iconv_close(converter);
-    if (done == size_t(-1) || inLeft != 0 || outLeft != 0) throw std::runtime_error("the code page 037 conversion failed");
+    if (done == size_t(-1) || inLeft != 0 || outLeft != 0)
+        throw std::runtime_error("the code page 037 conversion failed");
     return out;
 }
 #endif

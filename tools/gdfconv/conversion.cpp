@@ -161,7 +161,8 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     const zhost::TextModeVerdict textModeVerdict =
         troubled ? zhost::JudgeTextMode(input->Head()) : zhost::TextModeVerdict::None;
     const bool textMode = textModeVerdict == zhost::TextModeVerdict::Refuse;
-    if (textModeVerdict != zhost::TextModeVerdict::None) outcome.warnings.push_back(zhost::TextModeWords(textModeVerdict));
+    if (textModeVerdict != zhost::TextModeVerdict::None)
+        outcome.warnings.push_back(zhost::TextModeWords(textModeVerdict));
     if (settings.verbose) outcome.notes = FontNotes(run.recording);
 
     if (settings.info) {
