@@ -94,8 +94,8 @@ void SetCharShear(GdfContext *context, const uint8_t *data);
 void SetCharAlignment(GdfContext *context, const uint8_t *data);
 void SetCharSet(GdfContext *context, const uint8_t *data);
 void CharacterString(GdfContext *context, uint8_t code, uint8_t *data, int length);
+// Translates by zcommon::kEbcdicToAnsi (zcommon/ebcdic.h).
 void TranslateEbcdic(char *text);
-extern const uint8_t kEbcdicToAnsi[256];
 
 // ---- symbol sets and fonts (symbolsets.cpp) ----
 int32_t CollectSymbolSets(GdfContext *context);

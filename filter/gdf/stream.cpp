@@ -8,11 +8,11 @@
 
 namespace zared {
 
-static constexpr uint8_t kHeaderCode = 0x01;
-static constexpr uint8_t kSectionCode = 0x02;
-static constexpr uint8_t kAttributeSection = 0x02;
-static constexpr uint8_t kEndEntryType = 0x7F;
-static constexpr uint8_t kPictureUnitsType = 0x20;
+using order::kAttributeSection;
+using order::kEndEntryType;
+using order::kPictureUnitsType;
+static constexpr uint8_t kHeaderCode = order::kPictureHeader;
+static constexpr uint8_t kSectionCode = order::kPrologueEntry;
 
 bool ReadOrderData(GdfContext *context, int count) {
     int32_t got = 0;
@@ -76,23 +76,12 @@ int32_t ReadPictureHeader(GdfContext *context) {
     return 1;
 }
 
-// Accepted types of attribute entries (0x01 arrives as 0xEE).
-static bool IsAcceptedPrologueType(int type) {
-    switch (type) {
-    case 0x01: case 0x0C: case 0x0D: case 0x0E: case 0x10: case 0x11: case 0x18:
-    case 0x20: case 0x22: case 0x26: case 0x27: case 0x28: case 0x29: case 0x43: case 0xEE:
-        return true;
-    default:
-        return type >= 0x32 && type <= 0x3A;
-    }
-}
-
 int32_t CheckPrologueEntry(GdfContext *context, int type, [[maybe_unused]] int length, const uint8_t *entryData) {
     if (type == kPictureUnitsType) {
         SetPictureUnits(context, entryData);
         return 0;
     }
-    if (IsAcceptedPrologueType(type)) return 0;
+    if (order::IsAcceptedAttributeType(type)) return 0;
     ReportStatus(context->setup, kStatusNotGdf);
     return kStatusNotGdf;
 }
@@ -130,8 +119,7 @@ int32_t ReadPrologue(GdfContext *context) {
             if (context->order[1] == kEndEntryType) return 0;
             continue;  // a marker entry; no filler follows it
         }
-        int type = context->order[1];
-        if (type == 0x01) type = 0xEE;
+        const int type = order::AttributeEntryType(context->order[1]);
         if (CheckPrologueEntry(context, type, n, context->order + 2) == kStatusNotGdf) {
             // The rest of the prologue is read as orders.
             return 0;
@@ -163,7 +151,7 @@ bool ReadOrderHeader(GdfContext *context, uint8_t *code, int *length) {
 int32_t SkipFillByte(GdfContext *context) {
     uint8_t byte = 0;
     if (DlReadBytes(context->input, &byte, 1) != 1) return 0;
-    if (byte == 0x00) return 0;
+    if (order::IsFiller(byte)) return 0;
     if (DlSeekFile(context->input, -1, 1) == -1) {
         ReportStatus(context->setup, kStatusShortData);
         return kStatusShortData;

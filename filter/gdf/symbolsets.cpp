@@ -44,9 +44,9 @@ constexpr int kDefaultFontCount = int(sizeof kDefaultFontTable / sizeof kDefault
 static_assert(kDefaultFontCount == 23);
 
 const char kFallbackFont[] = "Swiss:Helvetica";
-constexpr uint8_t kSectionCode = 0x02;
-constexpr uint8_t kSymbolSetSection = 0x01;
-constexpr uint8_t kEndEntryType = 0x7F;
+constexpr uint8_t kSectionCode = order::kPrologueEntry;
+using order::kEndEntryType;
+using order::kSymbolSetSection;
 
 bool BeginsWithAdmu(const char *text) {
     const char prefix[] = "ADMU";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zared/zared_records.h"
 #include "zcommon/status_table.h"
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
@@ -192,7 +193,7 @@ void ZaredDefaultConvertOptions(ZaredConvertOptions *options) {
 }
 
 int32_t ZaredConvertFile(const char *path, const ZaredConvertOptions *options, ZaredConversion *result) {
-    if (path == nullptr || std::strlen(path) >= 260) {
+    if (path == nullptr || std::strlen(path) >= ZARED_FILE_NAME_FIELD) {
         if (result != nullptr) {
             std::memset(result, 0, sizeof *result);
             SetFailure(*result, path == nullptr ? "no input named" : "the input's name is too long");

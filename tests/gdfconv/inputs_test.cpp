@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "run_program.h"
+#include "support/gdf_writer.h"
+#include "support/text_transfer.h"
 
 namespace gdfconv_test {
 namespace {
@@ -19,35 +23,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string SamplePath(const std::string &name) { return std::string(ZARED_SOURCE_DIR) + "/samples/" + name; }
-
-// What a text-mode transfer makes of binary bytes: EBCDIC translated to
-// ASCII (code page 037) and a line end after every 80-byte record.
-std::string TextModeTransfer(const std::string &bytes) {
-    static const unsigned char kTable[256] = {
-        0x00, 0x01, 0x02, 0x03, 0x9C, 0x09, 0x86, 0x7F, 0x97, 0x8D, 0x8E, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
-        0x10, 0x11, 0x12, 0x13, 0x9D, 0x85, 0x08, 0x87, 0x18, 0x19, 0x92, 0x8F, 0x1C, 0x1D, 0x1E, 0x1F,
-        0x80, 0x81, 0x82, 0x83, 0x84, 0x0A, 0x17, 0x1B, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x05, 0x06, 0x07,
-        0x90, 0x91, 0x16, 0x93, 0x94, 0x95, 0x96, 0x04, 0x98, 0x99, 0x9A, 0x9B, 0x14, 0x15, 0x9E, 0x1A,
-        0x20, 0xA0, 0xE2, 0xE4, 0xE0, 0xE1, 0xE3, 0xE5, 0xE7, 0xF1, 0xA2, 0x2E, 0x3C, 0x28, 0x2B, 0x7C,
-        0x26, 0xE9, 0xEA, 0xEB, 0xE8, 0xED, 0xEE, 0xEF, 0xEC, 0xDF, 0x21, 0x24, 0x2A, 0x29, 0x3B, 0xAC,
-        0x2D, 0x2F, 0xC2, 0xC4, 0xC0, 0xC1, 0xC3, 0xC5, 0xC7, 0xD1, 0xA6, 0x2C, 0x25, 0x5F, 0x3E, 0x3F,
-        0xF8, 0xC9, 0xCA, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0x60, 0x3A, 0x23, 0x40, 0x27, 0x3D, 0x22,
-        0xD8, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0xAB, 0xBB, 0xF0, 0xFD, 0xFE, 0xB1,
-        0xB0, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xAA, 0xBA, 0xE6, 0xB8, 0xC6, 0xA4,
-        0xB5, 0x7E, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0xA1, 0xBF, 0xD0, 0xDD, 0xDE, 0xAE,
-        0x5E, 0xA3, 0xA5, 0xB7, 0xA9, 0xA7, 0xB6, 0xBC, 0xBD, 0xBE, 0x5B, 0x5D, 0xAF, 0xA8, 0xB4, 0xD7,
-        0x7B, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0xAD, 0xF4, 0xF6, 0xF2, 0xF3, 0xF5,
-        0x7D, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0xB9, 0xFB, 0xFC, 0xF9, 0xFA, 0xFF,
-        0x5C, 0xF7, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0xB2, 0xD4, 0xD6, 0xD2, 0xD3, 0xD5,
-        0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0xB3, 0xDB, 0xDC, 0xD9, 0xDA, 0x9F,
-    };
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out += char(kTable[static_cast<unsigned char>(bytes[i])]);
-        if (i % 80 == 79) out += "\r\n";
-    }
-    return out;
-}
 
 TEST(Inputs, StandardInputIsReadWhenNoInputIsNamed) {
     const auto run = RunGdfconv({"-f", "svg"}, ReadFile(SamplePath("showcase.gdf")));
@@ -81,15 +56,42 @@ TEST(Inputs, EveryFailureToOpenSaysWhy) {
 }
 
 TEST(Inputs, ATextModeTransferIsNamedWithTheFix) {
+    if (!zt::TextTransferAvailable()) GTEST_SKIP() << "no code page 037 converter on this system";
     TempDir dir;
-    const std::string sent = dir / "sent.gdf";
-    WriteFile(sent, TextModeTransfer(ReadFile(SamplePath("showcase.gdf"))));
-    const auto run = RunGdfconv({sent, dir / "out.png"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.err, AllOf(HasSubstr("text-mode (EBCDIC to ASCII) transfer"), HasSubstr("in binary")));
-    // Pictures as they should be, and files that are no GDF at all, are not taken for one.
+    const std::string whole = ReadFile(SamplePath("showcase.gdf"));
+    const zt::ByteString binary(whole.begin(), whole.end());
+    for (const zt::TextTransfer transfer : {zt::TextTransfer{zt::TextTransfer::LineEnds::CrLf, 80},
+                                            zt::TextTransfer{zt::TextTransfer::LineEnds::Lf, 0}}) {
+        const std::string sent = dir / "sent.gdf";
+        const zt::ByteString text = zt::SendInTextMode(binary, transfer);
+        WriteFile(sent, std::string(text.begin(), text.end()));
+        const auto run = RunGdfconv({sent, dir / "out.png"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(run.err, AllOf(HasSubstr("text-mode (EBCDIC to ASCII) transfer"), HasSubstr("in binary")));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    }
+    // Cut short, a short one is only suspected: what it draws is written, with the suspicion.
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 1000);
+    for (int line = 0; line < 8; ++line)
+        gdf.Order(0xC1, gdf.Points({{line * 90, 10}, {900, line * 70}, {line * 30, 999}, {5, 5}, {440, 3}, {7, 800}}));
+    zt::ByteString suspect = zt::SendInTextMode(gdf.Bytes(), {zt::TextTransfer::LineEnds::CrLf, 80});
+    suspect.resize(suspect.size() - 5);
+    WriteFile(dir / "suspect.gdf", suspect);
+    const auto suspected = RunGdfconv({dir / "suspect.gdf", dir / "suspect.png"});
+    EXPECT_EQ(suspected.exitCode, 0);
+    EXPECT_THAT(suspected.err,
+                HasSubstr("warning: the file may have been sent through a text-mode (EBCDIC to ASCII) transfer; if the "
+                          "picture looks wrong, transfer it from the host again in binary"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "suspect.png"));
+    // Pictures as they should be, cut ones, and files that are no GDF at all, are not taken for one.
     for (const std::string name : {"showcase.gdf", "text.gdf", "areas.gdf"})
         EXPECT_THAT(RunGdfconv({SamplePath(name), "-o", "/dev/null"}).err, Not(HasSubstr("text-mode"))) << name;
+    WriteFile(dir / "cut.gdf", whole.substr(0, whole.size() / 3));
+    const auto cut = RunGdfconv({dir / "cut.gdf", dir / "cut.png"});
+    EXPECT_EQ(cut.exitCode, 0);
+    EXPECT_THAT(cut.err, AllOf(HasSubstr("cut short"), Not(HasSubstr("text-mode"))));
+    EXPECT_TRUE(std::filesystem::exists(dir / "cut.png"));
     WriteFile(dir / "notes.txt", "Plain words, as any text file holds them.\nA second line.\n");
     EXPECT_THAT(RunGdfconv({dir / "notes.txt", "-o", "/dev/null"}).err, Not(HasSubstr("text-mode")));
 }

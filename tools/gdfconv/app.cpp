@@ -41,6 +41,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     settings.input.maxSpooled = options.maxInput;
     settings.input.timeoutSeconds = options.timeout;
     settings.strict = options.strict;
+    settings.picture = options.picture;
     settings.verbose = options.verbose;
     settings.info = options.info;
     settings.json = options.json;

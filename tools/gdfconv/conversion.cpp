@@ -4,22 +4,19 @@
 
 #include <fstream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
 #include "files.h"
-#include "gdf_scan.h"
 #include "picture_info.h"
+#include "zhost/gdf_scan.h"
 #include "zplayers/emf.h"
 #include "status_words.h"
 #include "trace_output.h"
 
 namespace gdfconv {
 namespace {
-
-constexpr char kTextModeAdvice[] =
-    "the file looks like GDF sent through a text-mode (EBCDIC to ASCII) transfer; transfer it from the host "
-    "again in binary";
 
 // Under --strict the problems are the failure, told once.
 void FailStrictly(Outcome &outcome) {
@@ -74,6 +71,27 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
+// The bytes of the Nth picture of a file (--picture), or why there are none.
+std::optional<std::vector<uint8_t>> PictureBytes(const std::string &path, const zhost::OrderScan &scan, size_t number,
+                                                 std::string &error) {
+    if (number > scan.pictures.size()) {
+        const size_t count = scan.pictures.size();
+        error = "the input holds " + std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                "; there is no picture " + std::to_string(number) + " (--picture)";
+        return std::nullopt;
+    }
+    const zhost::PictureSpan &span = scan.pictures[number - 1];
+    std::vector<uint8_t> bytes(size_t(span.end - span.begin));
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(std::streamoff(span.begin));
+    file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
+    if (size_t(file.gcount()) != bytes.size()) {
+        error = "the input cannot be read again";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
     if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
@@ -85,7 +103,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     if (!input) {
         outcome.failure = error;
         // The trace still shows what the filter makes of the name.
-        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
+        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= kFilterNameLimit &&
             OpensWithoutWaiting(job.input)) {
             const FilterRun run = RunFilter(job.input, settings.filter);
             if (run.setupCreated) WriteOutput(job.output, TraceOf(run));
@@ -97,9 +115,26 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         outcome.failure = error;
         return outcome;
     }
+    // The pictures of the file, read through a small window: the file may be of any size.
+    zhost::OrderScan scan;
+    {
+        std::ifstream file(input->FilterName(), std::ios::binary);
+        scan = zhost::ScanOrders(file);
+    }
+    // --picture N hands the filter that picture's bytes alone; what is no
+    // GDF at all goes to the filter as it is, which says so.
+    std::optional<std::vector<uint8_t>> picture;
+    if (settings.picture > 0 && !scan.pictures.empty()) {
+        picture = PictureBytes(input->FilterName(), scan, settings.picture, error);
+        if (!picture) {
+            outcome.failure = error;
+            return outcome;
+        }
+        scan = zhost::ScanOrders(*picture);
+    }
     FilterSettings filter = settings.filter;
     filter.wantMetafile = false;
-    const FilterRun run = RunFilter(input->FilterName(), filter);
+    const FilterRun run = picture ? RunFilterOnBytes(*picture, filter) : RunFilter(input->FilterName(), filter);
     if (!run.setupCreated) {
         outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
                           "(check --profile and --mode; --verbose says what was read)";
@@ -119,15 +154,18 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         std::string words = StatusWords(report.code, report.context);
         if (outcome.warnings.empty() || outcome.warnings.back() != words) outcome.warnings.push_back(words);
     }
+    const std::vector<std::string> further = zhost::FurtherPictureProblems(scan);
+    for (size_t i = 0; i < further.size(); ++i)
+        outcome.warnings.push_back(further[i] + " (--picture " + std::to_string(i + 2) + " converts it alone)");
     const bool troubled = run.result != 0 || !outcome.warnings.empty() || !run.pictureBegun;
-    const bool textMode = troubled && LooksTextModeTransferred(input->Head());
-    if (textMode) outcome.warnings.push_back(kTextModeAdvice);
+    const zhost::TextModeVerdict textModeVerdict =
+        troubled ? zhost::JudgeTextMode(input->Head()) : zhost::TextModeVerdict::None;
+    const bool textMode = textModeVerdict == zhost::TextModeVerdict::Refuse;
+    if (textModeVerdict != zhost::TextModeVerdict::None)
+        outcome.warnings.push_back(zhost::TextModeWords(textModeVerdict));
     if (settings.verbose) outcome.notes = FontNotes(run.recording);
 
     if (settings.info) {
-        // Read through a small window: the file may be of any size.
-        std::ifstream file(input->FilterName(), std::ios::binary);
-        const OrderScan scan = ScanOrders(file);
         const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
         outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
         outcome.warnings.clear();
@@ -137,7 +175,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
 
     if (textMode) {
         // What such a file draws is of no use: it fails, with the fix.
-        outcome.failure = kTextModeAdvice;
+        outcome.failure = zhost::TextModeWords(textModeVerdict);
         outcome.warnings.clear();
     } else if (run.result != 0) {
         outcome.failure = StatusWords(run.result, StatusContext::Returned);

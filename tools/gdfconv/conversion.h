@@ -20,6 +20,7 @@ struct ConversionSettings {
     bool verbose = false;
     bool info = false; // describe the picture instead of converting it
     bool json = false; // the description as JSON
+    size_t picture = 0; // the Nth picture of the file alone; 0: the file as it is
 };
 
 struct Job {

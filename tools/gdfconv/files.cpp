@@ -37,7 +37,6 @@ std::string SizeInWords(uint64_t bytes) {
 namespace gdfconv {
 namespace {
 
-constexpr size_t kFilterNameLimit = 259;
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr int kMaxLinks = 40;
 

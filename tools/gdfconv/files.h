@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "temporaries.h"
+#include "zared/zared_records.h"
 
 namespace gdfconv {
 
@@ -24,8 +25,11 @@ std::string SecondsInWords(double seconds);
 // "4 GiB", "16 MiB", "1000 bytes".
 std::string SizeInWords(uint64_t bytes);
 
+// The longest name the filter's file record holds.
+inline constexpr size_t kFilterNameLimit = ZARED_FILE_NAME_FIELD - 1;
+
 // The name under which the filter reads an input. The filter takes names of
-// at most 259 characters; a longer one is reached through a short link.
+// at most kFilterNameLimit bytes; a longer one is reached through a short link.
 class PreparedInput {
 public:
     // "-" spools standard input, a FIFO or device is spooled too (the filter

@@ -22,7 +22,6 @@
 namespace gdfconv {
 namespace {
 
-constexpr size_t kFilterNameLimit = 259;
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr DWORD kDeviceSpace = 0x10000; // no GetFileType value
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -8,7 +8,10 @@
 
 namespace gdfconv {
 
-FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings) {
+namespace {
+
+template <typename Import>
+FilterRun Run(const FilterSettings &settings, const Import &import) {
     using Clock = std::chrono::steady_clock;
     const bool timed = settings.timeoutSeconds > 0;
     const Clock::time_point deadline =
@@ -19,17 +22,17 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
     // Every call is recorded, so that the trace shows it among the drawing
     // calls; a progress report is answered 1 (stop) once the time is up or a
     // signal came, every other call 0.
-    zhost::ImportSettings import;
-    import.profile = settings.profile;
-    import.mode = settings.mode;
-    import.wantMetafile = settings.wantMetafile;
-    import.answer = [&](int32_t kind, int32_t) -> int32_t {
+    zhost::ImportSettings importSettings;
+    importSettings.profile = settings.profile;
+    importSettings.mode = settings.mode;
+    importSettings.wantMetafile = settings.wantMetafile;
+    importSettings.answer = [&](int32_t kind, int32_t) -> int32_t {
         if (kind != ZARED_CALLBACK_PROGRESS) return 0;
         if (StopRequested()) run.stoppedBySignal = true;
         else if (timed && Clock::now() >= deadline) run.timedOut = true;
         return run.stoppedBySignal || run.timedOut ? 1 : 0;
     };
-    zhost::ImportedPicture picture = zhost::ImportGdfFile(inputName, import);
+    zhost::ImportedPicture picture = import(importSettings);
     run.setupCreated = picture.setupCreated;
     run.result = picture.result;
     run.capture = std::move(picture.capture);
@@ -38,6 +41,16 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
     run.colorTable = std::move(picture.colorTable);
     run.pictureBegun = picture.pictureBegun;
     return run;
+}
+
+}  // namespace
+
+FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings) {
+    return Run(settings, [&](const zhost::ImportSettings &import) { return zhost::ImportGdfFile(inputName, import); });
+}
+
+FilterRun RunFilterOnBytes(std::span<const uint8_t> gdf, const FilterSettings &settings) {
+    return Run(settings, [&](const zhost::ImportSettings &import) { return zhost::ImportGdfBytes(gdf, import); });
 }
 
 }  // namespace gdfconv

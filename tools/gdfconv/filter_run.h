@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,7 @@ struct FilterRun {
 
 // inputName is handed to ImportFile as it stands (at most 259 characters).
 FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings);
+// The same for bytes handed over in memory (one picture of a file).
+FilterRun RunFilterOnBytes(std::span<const uint8_t> gdf, const FilterSettings &settings);
 
 }  // namespace gdfconv

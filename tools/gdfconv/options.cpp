@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kTimeout, kHelp
+    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kTimeout, kPicture, kHelp
 };
 
 const option kLongOptions[] = {
@@ -41,6 +41,7 @@ const option kLongOptions[] = {
     {"max-input", required_argument, nullptr, kMaxInput},
     {"max-memory", required_argument, nullptr, kMaxMemory},
     {"timeout", required_argument, nullptr, kTimeout},
+    {"picture", required_argument, nullptr, kPicture},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -258,6 +259,14 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
         options.timeout = *seconds;
         break;
     }
+    case kPicture: {
+        size_t picture = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), picture);
+        if (error != std::errc() || end != value.data() + value.size() || picture == 0)
+            return bad("expected a picture's number, 1 for the first");
+        options.picture = picture;
+        break;
+    }
     case kStrict: options.strict = true; break;
     case 'q': options.quiet = true; break;
     case kVerbose: options.verbose = true; break;
@@ -407,6 +416,8 @@ std::string HelpText() {
            "  -j, --jobs N             conversions run at once (default: every core)\n"
            "      --strict             treat problems inside a picture as failures\n"
            "      --timeout SECONDS    give up on a file after this long (default: never)\n"
+           "      --picture N          convert the Nth picture of a file that holds several\n"
+           "                           (default: the file as it is, from the first)\n"
            "      --max-input SIZE     largest standard input or FIFO read (default 4G)\n"
            "      --max-memory SIZE    most the conversions hold together (default 1G)\n"
            "      --info               describe each picture instead of converting it\n"

@@ -60,7 +60,7 @@ std::vector<StatusReport> ReportsOf(qzgdi::RecordSpan recording) {
     return reports;
 }
 
-PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const OrderScan &scan,
+PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const zhost::OrderScan &scan,
                             const std::vector<std::string> &problems) {
     PictureInfo info;
     info.file = file;
@@ -84,6 +84,7 @@ PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const
     info.orders = scan.orders;
     info.symbolSets = scan.symbolSets;
     info.segments = scan.segments;
+    info.pictures = scan.pictures;
     info.problems = problems;
     if (run.result != 0) info.problems.insert(info.problems.begin(), info.status);
     return info;
@@ -110,6 +111,19 @@ std::string InfoAsText(const PictureInfo &info) {
         out += std::string(" ") + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
                std::to_string(image.bitsPerPixel);
     if (info.images.empty()) out += " none";
+    // A file of several pictures: each of them.
+    if (info.pictures.size() > 1) out += "\n  pictures: " + std::to_string(info.pictures.size());
+    for (size_t i = 0; i < info.pictures.size() && info.pictures.size() > 1; ++i) {
+        const zhost::PictureSpan &picture = info.pictures[i];
+        out += "\n    picture " + std::to_string(i + 1) + ": bytes " + std::to_string(picture.begin) + " to " +
+               std::to_string(picture.end) + "\n      orders:";
+        for (const auto &[kind, count] : picture.orders) out += " " + kind + " " + std::to_string(count) + ",";
+        if (picture.orders.empty()) out += " none";
+        else out.pop_back();
+        out += "\n      segments: " + std::to_string(picture.segments) + "\n      symbol sets:";
+        for (const auto &name : picture.symbolSets) out += " " + name;
+        if (picture.symbolSets.empty()) out += " none";
+    }
     out += "\n  problems:";
     for (const auto &problem : info.problems) out += "\n    " + problem;
     if (info.problems.empty()) out += " none";
@@ -134,6 +148,14 @@ std::string InfoAsJson(const PictureInfo &info) {
     out += ", \"images\": " + JsonList(info.images, [](const ImageInfo &image) {
         return "{\"width\": " + std::to_string(image.width) + ", \"height\": " + std::to_string(image.height) +
                ", \"bits_per_pixel\": " + std::to_string(image.bitsPerPixel) + "}";
+    });
+    out += ", \"pictures\": " + JsonList(info.pictures, [](const zhost::PictureSpan &picture) {
+        std::string orders;
+        for (const auto &[kind, count] : picture.orders)
+            orders += (orders.empty() ? "" : ", ") + JsonString(kind) + ": " + std::to_string(count);
+        return "{\"begin\": " + std::to_string(picture.begin) + ", \"end\": " + std::to_string(picture.end) +
+               ", \"orders\": {" + orders + "}, \"segments\": " + std::to_string(picture.segments) +
+               ", \"symbol_sets\": " + JsonList(picture.symbolSets, JsonString) + "}";
     });
     out += ", \"problems\": " + JsonList(info.problems, JsonString);
     return out + "}";

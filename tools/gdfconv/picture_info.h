@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "filter_run.h"
-#include "gdf_scan.h"
+#include "zhost/gdf_scan.h"
 #include "status_words.h"
 
 namespace gdfconv {
@@ -36,10 +36,11 @@ struct PictureInfo {
     std::vector<std::string> symbolSets, fonts;
     std::vector<ImageInfo> images;
     size_t segments = 0;
+    std::vector<zhost::PictureSpan> pictures; // each picture the file holds, where it lies and what it holds
     std::vector<std::string> problems;
 };
 
-PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const OrderScan &scan,
+PictureInfo DescribePicture(const std::string &file, const FilterRun &run, const zhost::OrderScan &scan,
                             const std::vector<std::string> &problems);
 std::string InfoAsText(const PictureInfo &info);
 // One JSON object (no trailing newline).
