@@ -1,0 +1,175 @@
+#include "zhost/report.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "zcommon/status_table.h"
+#include "zplayers/style.h"
+
+namespace zhost {
+namespace {
+
+std::string Number(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string RectText(const qzgdi::Rect &r) {
+    return Number(r.x0) + " " + Number(r.y0) + " " + Number(r.x1) + " " + Number(r.y1);
+}
+
+void AppendUtf8(std::string &out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The bytes as they stand where they are UTF-8; every other byte U+FFFD.
+std::string ValidUtf8(std::string_view bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (whole && (c < kLeast[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)) whole = false;
+        if (!whole) {
+            AppendUtf8(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        out.append(bytes.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) AppendUtf8(out, c);
+    return out;
+}
+
+std::string PictureText(std::string_view text) { return qzgdi::style::Cp1252ToUtf8(text); }
+
+std::string JsonRect(const std::optional<qzgdi::Rect> &r) {
+    if (!r) return "null";
+    return "[" + Number(r->x0) + "," + Number(r->y0) + "," + Number(r->x1) + "," + Number(r->y1) + "]";
+}
+
+template <typename List, typename Each>
+std::string JsonList(const List &list, Each each) {
+    std::string out = "[";
+    for (const auto &item : list) out += (out.size() > 1 ? "," : "") + each(item);
+    return out + "]";
+}
+
+const char *Bool(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string StatusWords(int32_t status, bool inPicture) {
+    const char *words = zcommon::StatusWords(status, inPicture);
+    if (words != nullptr) return words;
+    return "status " + std::to_string(status) + " (a status this filter does not describe)";
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == '\'') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += byte;  // UTF-8 sequences as they are
+        }
+    }
+    return out + "\"";
+}
+
+std::string ReportAsText(const Report &report) {
+    const PictureFacts facts = report.picture.value_or(PictureFacts{});
+    std::string out = report.file + ":\n";
+    if (!report.filterRan) return out + "  failure: " + report.failure + "\n";
+    out += "  status: " + std::to_string(report.status) + " (" + report.statusWords + ")\n";
+    out += "  picture name: " + (facts.name ? "\"" + *facts.name + "\"" : std::string("none")) + "\n";
+    out += "  frame: " + (facts.frame ? RectText(*facts.frame) : std::string("none")) + "\n";
+    out += "  window: " + (facts.window ? RectText(*facts.window) : std::string("none")) + "\n";
+    out += "  orders:";
+    if (facts.orders.empty()) out += " none";
+    for (const auto &[kind, count] : facts.orders) out += "\n    " + kind + ": " + std::to_string(count);
+    out += "\n  segments: " + std::to_string(facts.segments) + "\n";
+    out += "  symbol sets:";
+    for (const auto &name : facts.symbolSets) out += " " + name;
+    if (facts.symbolSets.empty()) out += " none";
+    out += "\n  fonts declared:";
+    for (const auto &name : facts.fonts) out += " \"" + name + "\"";
+    if (facts.fonts.empty()) out += " none";
+    out += "\n  images:";
+    for (const auto &image : facts.images)
+        out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
+               std::to_string(image.bitsPerPixel);
+    if (facts.images.empty()) out += " none";
+    out += "\n  problems:";
+    if (report.status != 0) out += "\n    " + report.statusWords;
+    for (const auto &problem : report.problems) out += "\n    " + problem.words;
+    if (report.status == 0 && report.problems.empty()) out += " none";
+    return out + "\n";
+}
+
+std::string ReportAsJson(const Report &report) {
+    const PictureFacts facts = report.picture.value_or(PictureFacts{});
+    std::string out = "{\"file\":" + JsonString(ValidUtf8(report.file));
+    out += ",\"converted\":" + std::string(Bool(report.converted()));
+    out += ",\"failure\":" + JsonString(ValidUtf8(report.failure));
+    out += ",\"status\":" + (report.filterRan ? std::to_string(report.status) : std::string("null"));
+    out += ",\"statusWords\":" + (report.filterRan ? JsonString(report.statusWords) : std::string("null"));
+    out += ",\"pictureBegun\":" + std::string(Bool(report.pictureBegun));
+    out += ",\"stopped\":" + std::string(Bool(report.stopped));
+    out += ",\"pictureName\":" + (facts.name ? JsonString(PictureText(*facts.name)) : std::string("null"));
+    out += ",\"frame\":" + JsonRect(facts.frame) + ",\"window\":" + JsonRect(facts.window);
+    out += ",\"orders\":{";
+    bool first = true;
+    for (const auto &[kind, count] : facts.orders) {
+        out += (first ? "" : ",") + JsonString(kind) + ":" + std::to_string(count);
+        first = false;
+    }
+    out += "},\"segments\":" + std::to_string(facts.segments);
+    out += ",\"symbolSets\":" + JsonList(facts.symbolSets, [](const std::string &name) {
+        return JsonString(Latin1ToUtf8(name));  // code page 037 names, read as such
+    });
+    out += ",\"fonts\":" + JsonList(facts.fonts, [](const std::string &name) { return JsonString(PictureText(name)); });
+    out += ",\"images\":" + JsonList(facts.images, [](const ImageFacts &image) {
+        return "{\"width\":" + std::to_string(image.width) + ",\"height\":" + std::to_string(image.height) +
+               ",\"bitsPerPixel\":" + std::to_string(image.bitsPerPixel) + "}";
+    });
+    out += ",\"problems\":" + JsonList(report.problems, [](const Problem &problem) {
+        return "{\"status\":" + std::to_string(problem.status) + ",\"inPicture\":" + Bool(problem.inPicture) +
+               ",\"words\":" + JsonString(ValidUtf8(problem.words)) + "}";
+    });
+    return out + "}";
+}
+
+}  // namespace zhost
