@@ -114,9 +114,9 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
     Report &report = state->report;
     report.file = input.name;
     // A trace records the run whatever it found; a description tells what the picture is.
-    const bool trace = options.format == Format::Trace && !options.describe;
+    const bool trace = options.format == Format::Trace && !options.info;
 
-    if (!options.describe && IsRendered(options.format)) {
+    if (!options.info && IsRendered(options.format)) {
         if (!IsAvailable(options.format)) {
             report.failure = FormatForOutput("-", options.format).refusal;
             return Conversion(std::move(state));
@@ -181,7 +181,7 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
     state->textMode = troubled && gdfconv::LooksTextModeTransferred(head);
     if (state->textMode) report.problems.push_back({0, false, kTextModeAdvice});
 
-    if (options.describe) {
+    if (options.describe || options.info) {
         // Read through a small window: the file may be of any size.
         gdfconv::OrderScan scan;
         if (input.bytes) {
@@ -213,6 +213,7 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
 }
 
 bool Conversion::HasOutput() const {
+    if (state_->options.info) return false;
     if (state_->options.format == Format::Trace) return state_->picture.setupCreated;
     return state_->report.converted();
 }

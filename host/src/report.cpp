@@ -1,7 +1,8 @@
 #include "zhost/report.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "zcommon/status_table.h"
 #include "zplayers/style.h"
@@ -9,10 +10,20 @@
 namespace zhost {
 namespace {
 
+// The shortest form that reads back as the same number (every build's
+// library has printf; not every one has the floating-point to_chars).
 std::string Number(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    if (!std::isfinite(value)) return "null";
+    char text[40];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);  // whole numbers without an exponent
+        return text;
+    }
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
 }
 
 std::string RectText(const qzgdi::Rect &r) {
@@ -146,6 +157,7 @@ std::string ReportAsJson(const Report &report) {
     out += ",\"failure\":" + JsonString(ValidUtf8(report.failure));
     out += ",\"status\":" + (report.filterRan ? std::to_string(report.status) : std::string("null"));
     out += ",\"statusWords\":" + (report.filterRan ? JsonString(report.statusWords) : std::string("null"));
+    out += ",\"problemsInFailure\":" + std::string(Bool(report.problemsInFailure));
     out += ",\"pictureBegun\":" + std::string(Bool(report.pictureBegun));
     out += ",\"stopped\":" + std::string(Bool(report.stopped));
     out += ",\"pictureName\":" + (facts.name ? JsonString(PictureText(*facts.name)) : std::string("null"));

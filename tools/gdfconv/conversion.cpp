@@ -45,7 +45,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     }
     zhost::ConvertOptions options = settings.convert;
     options.format = settings.info ? Format::Trace : job.format;
-    options.describe = settings.info;
+    options.info = settings.info;
 
     std::string error;
     auto input = PreparedInput::Prepare(job.input, settings.input, error);

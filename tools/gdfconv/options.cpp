@@ -190,7 +190,8 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
     case kOutputDir: options.outputDir = value; break;
     case 'f': {
         const auto format = FormatFromName(value);
-        if (!format || !IsAvailable(*format)) return bad("expected one of " + AvailableFormatNames());
+        if (!format) return bad("expected one of " + AvailableFormatNames());
+        if (!IsAvailable(*format)) return FormatForOutput("-", format).refusal;
         options.format = format;
         break;
     }

@@ -47,7 +47,10 @@ struct ConvertOptions {
     std::optional<std::string> profile;  // the filter's profile and its mode section
     std::optional<std::string> mode;
     bool strict = false;    // a problem inside the picture fails it
-    bool describe = false;  // the report tells what the picture holds (--info)
+    bool describe = false;  // the report tells what the picture holds
+    // --info: a description alone, no output; it fails where a conversion to
+    // a picture would, in the same words.
+    bool info = false;
     bool fontNotes = false; // the report's notes list the fonts declared
     // Asked after every order read, with the percentage read: true asks the
     // filter to stop (a time limit, a signal, a page's stop button).
