@@ -175,7 +175,11 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
     report.stopped = stopAsked;
     report.problems = ProblemsOf(picture);
     if (options.fontNotes) report.notes = FontNotes(picture.records);
-    if (!report.failure.empty()) return Conversion(std::move(state));  // the trace of an unreadable input
+    if (!report.failure.empty()) {
+        // The trace of an input that cannot be read: the failure says what matters.
+        report.problemsInFailure = true;
+        return Conversion(std::move(state));
+    }
 
     const bool troubled = picture.result != 0 || !report.problems.empty() || !picture.pictureBegun;
     state->textMode = troubled && gdfconv::LooksTextModeTransferred(head);

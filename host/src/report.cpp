@@ -85,14 +85,20 @@ std::string PictureText(std::string_view text) { return qzgdi::style::Cp1252ToUt
 
 std::string JsonRect(const std::optional<qzgdi::Rect> &r) {
     if (!r) return "null";
-    return "[" + Number(r->x0) + "," + Number(r->y0) + "," + Number(r->x1) + "," + Number(r->y1) + "]";
+    std::string out = "[";
+    out.append(Number(r->x0)).append(",").append(Number(r->y0)).append(",");
+    out.append(Number(r->x1)).append(",").append(Number(r->y1));
+    return out.append("]");
 }
 
 template <typename List, typename Each>
 std::string JsonList(const List &list, Each each) {
     std::string out = "[";
-    for (const auto &item : list) out += (out.size() > 1 ? "," : "") + each(item);
-    return out + "]";
+    for (const auto &item : list) {
+        if (out.size() > 1) out += ',';
+        out += each(item);
+    }
+    return out.append("]");
 }
 
 const char *Bool(bool value) { return value ? "true" : "false"; }
@@ -139,9 +145,10 @@ std::string ReportAsText(const Report &report) {
     for (const auto &name : facts.fonts) out += " \"" + name + "\"";
     if (facts.fonts.empty()) out += " none";
     out += "\n  images:";
-    for (const auto &image : facts.images)
-        out += " " + std::to_string(image.width) + "x" + std::to_string(image.height) + "x" +
-               std::to_string(image.bitsPerPixel);
+    for (const auto &image : facts.images) {
+        out.append(" ").append(std::to_string(image.width)).append("x").append(std::to_string(image.height));
+        out.append("x").append(std::to_string(image.bitsPerPixel));
+    }
     if (facts.images.empty()) out += " none";
     out += "\n  problems:";
     if (report.status != 0) out += "\n    " + report.statusWords;

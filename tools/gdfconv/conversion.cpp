@@ -89,8 +89,6 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     TakeReport(conversion.report(), outcome);
     if (timedOut) outcome.failure = "not finished within " + SecondsInWords(settings.timeoutSeconds) + " (--timeout)";
     else if (signalled) outcome.failure = zhost::kStopped;
-    if (outcome.failure == zhost::kNoSetup)
-        outcome.failure += " (check --profile and --mode; --verbose says what was read)";
 
     if (settings.info) {
         Describe(job, settings, conversion.report(), outcome);

@@ -265,7 +265,8 @@ function describe(picture, report, milliseconds) {
   row('Picture', report.pictureName && report.pictureName.trim() ? report.pictureName : '(no name)');
   row('Frame', rect(report.frame));
   row('Window', rect(report.window));
-  row('Orders', orders.length ? orders.map(([kind, count]) => `${kind} ${count}`).join(', ') : 'none');
+  const total = orders.reduce((sum, [, count]) => sum + count, 0);
+  row('Orders', total ? `${total}: ` + orders.map(([kind, count]) => `${kind} ${count}`).join(', ') : 'none');
   row('Images', report.images.length ? report.images.map((i) => `${i.width}x${i.height}x${i.bitsPerPixel}`).join(' ') : 'none');
   // What failed is said, never "success" beside a failure.
   row('Result', report.converted ? (report.problems.length ? 'converted with problems' : 'converted')
