@@ -25,7 +25,8 @@ std::string SecondsInWords(double seconds);
 std::string SizeInWords(uint64_t bytes);
 
 // The name under which the filter reads an input. The filter takes names of
-// at most 259 characters; a longer one is reached through a short link.
+// at most ZARED_FILE_NAME_FIELD - 1 characters; a longer one is reached
+// through a short link.
 class PreparedInput {
 public:
     // "-" spools standard input, a FIFO or device is spooled too (the filter
