@@ -184,9 +184,9 @@ TEST(ConvertApi, AnInputNameOfAnyLengthIsRead) {
     const std::filesystem::path input = deep / "showcase.gdf";
     std::filesystem::copy_file(Corpus("showcase.gdf"), input);
     ZaredConvertOptions options = Options(ZARED_FORMAT_TRACE);
-    Conversion longName, shortName;
-    ASSERT_EQ(ZaredConvertFile(input.c_str(), &options, &longName), 0) << longName.failure;
-    EXPECT_STREQ(longName.failure, "");
+    Conversion longTrace, longName, shortName;
+    ASSERT_EQ(ZaredConvertFile(input.c_str(), &options, &longTrace), 0) << longTrace.failure;
+    EXPECT_STREQ(longTrace.failure, "");
     options.format = ZARED_FORMAT_SVG;
     ASSERT_EQ(ZaredConvertFile(input.c_str(), &options, &longName), 0) << longName.failure;
     ASSERT_EQ(ZaredConvertFile(Corpus("showcase.gdf").c_str(), &options, &shortName), 0);

@@ -107,6 +107,13 @@ Said WhatGdfconvSaid(const ProgramResult &run, const std::string &input) {
     return said;
 }
 
+// The C interface's drawing caches go once every test has run.
+class ReleaseCachesAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { ZaredReleaseCaches(); }
+};
+const auto *const kReleaseCaches = ::testing::AddGlobalTestEnvironment(new ReleaseCachesAtExit);
+
 TEST(FrontEnds, GdfconvAndTheCInterfaceGiveTheSameOutputsAndReports) {
     TempDir dir;
     const auto paths = MakeInputs(dir);
