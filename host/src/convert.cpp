@@ -135,7 +135,7 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
         head.assign(input.bytes->begin(), input.bytes->begin() + std::min<size_t>(input.bytes->size(), 64 * 1024));
         if (input.bytes->empty()) report.failure = kEmptyInput;
     } else {
-        OpenedInput opened = OpenInput(input.path);
+        OpenedInput opened = input.head ? OpenedInput{{}, *input.head} : OpenInput(input.path);
         head = std::move(opened.head);
         report.failure = std::move(opened.failure);
         filterName.emplace(input.path);

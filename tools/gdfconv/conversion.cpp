@@ -85,6 +85,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     };
     zhost::Input named = zhost::Input::File(input->FilterName());
     named.name = DisplayName(job.input);
+    named.head = input->Head();
     zhost::Conversion conversion = zhost::Conversion::Run(named, options);
     TakeReport(conversion.report(), outcome);
     if (timedOut) outcome.failure = "not finished within " + SecondsInWords(settings.timeoutSeconds) + " (--timeout)";

@@ -66,6 +66,9 @@ struct Input {
     std::string path;
     std::optional<std::span<const uint8_t>> bytes;
     std::string name;  // how the report names the input
+    // A front end that has opened the file already (and found it a readable,
+    // non-empty file) gives its first bytes here, so that it is not opened twice.
+    std::optional<std::vector<uint8_t>> head;
     static Input File(std::string path);
     static Input Memory(std::span<const uint8_t> bytes, std::string name = {});
 };
