@@ -92,7 +92,9 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     else if (signalled) outcome.failure = zhost::kStopped;
 
     if (settings.info) {
-        Describe(job, settings, conversion.report(), outcome);
+        zhost::Report report = conversion.report();
+        report.failure = outcome.failure;  // a time-out in gdfconv's words
+        Describe(job, settings, std::move(report), outcome);
         outcome.warnings.clear();
         outcome.converted = outcome.failure.empty();
         return outcome;
