@@ -53,9 +53,10 @@ typedef struct ZaredConvertOptions {
      * other side, keeping the picture's aspect ratio; both 0: the picture is
      * 5 inches across its larger side at `dpi`. The picture is centred. */
     int32_t width, height;
-    double dpi; /* pixels per inch; 0 means 96 */
+    double dpi; /* pixels per inch, above 0 and at most 100000; 0 means 96 */
     /* The page colour as 0xRRGGBBAA; alpha 0 draws no page (PNG with alpha,
-     * SVG and PDF without a page fill). */
+     * SVG and PDF without a page fill) and, in the automatic look, the paper
+     * look. Every format follows it and `look`, as gdfconv does. */
     uint32_t background;
     ZaredLook look;
     /* The filter's profile and its mode section (see docs/profile.md), or null. */
@@ -82,16 +83,20 @@ typedef struct ZaredConversion {
     int32_t importResult;
     int32_t problemCount;
     ZaredProblem *problems;
-    /* Why no output was made, in words; empty when `bytes` holds the output. */
+    /* Why no output was made, in words (an option that cannot be used is
+     * named first: "dpi: nan is not ..."); empty when `bytes` holds the
+     * output, except for a trace, made whatever the input holds, where it
+     * says why the picture itself failed. */
     char failure[256];
 } ZaredConversion;
 
 /* White page, automatic look, PNG, 96 dpi, the 5-inch size, no profile. */
 ZARED_CONVERT_API void ZaredDefaultConvertOptions(ZaredConvertOptions *options);
 
-/* Converts the GDF file at `path` (at most 259 bytes). Returns 0 when `result`
- * holds the output; otherwise non-zero with `result->failure` saying why (the
- * input cannot be opened, it is not GDF, it holds no picture, the size cannot
+/* Converts the GDF file at `path` (a name of any length). Returns 0 when
+ * `result` holds the output; otherwise non-zero with `result->failure` saying
+ * why (an option cannot be used, the input cannot be opened, with the
+ * system's reason, it is empty, not GDF or holds no picture, the size cannot
  * be drawn). A trace is made whatever the input holds. `result` is filled in
  * either case and must be released with ZaredFreeConversion. */
 ZARED_CONVERT_API int32_t ZaredConvertFile(const char *path, const ZaredConvertOptions *options,

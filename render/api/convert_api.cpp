@@ -1,182 +1,131 @@
-// The high-level C interface: import, then play the capture into the format asked for.
+// The high-level C interface: the options checked and translated, then the
+// one conversion step (zhost/convert.h) into bytes.
 #include "zared/zared_convert.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "zared/zared_records.h"
-#include "zcommon/status_table.h"
-#include "zplayers/emf.h"
-#include "zplayers/trace.h"
-#include "zrender/cairo_player.h"
-#include "zhost/import.h"
-#include "zrender/render_options.h"
-#include "zrender/svg_player.h"
+#include "zared/zared_status.h"
+#include "zhost/convert.h"
 
 namespace {
-
-// Larger pages than this cannot be drawn by the rasteriser or the PDF surface.
-constexpr int32_t kLargestSide = 32767;
 
 void SetFailure(ZaredConversion &result, const std::string &words) {
     std::snprintf(result.failure, sizeof result.failure, "%s", words.c_str());
 }
 
-const char *WordsOf(int32_t status, bool inPicture) {
-    const char *words = zcommon::StatusWords(status, inPicture);
-    return words != nullptr ? words : "a status this filter does not describe";
-}
-
-bool Keep(ZaredConversion &result, std::vector<uint8_t> bytes) {
-    if (bytes.empty()) return false;
+void Keep(ZaredConversion &result, const std::vector<uint8_t> &bytes) {
+    if (bytes.empty()) return;
     auto *copy = static_cast<uint8_t *>(std::malloc(bytes.size()));
     if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, bytes.data(), bytes.size());
     result.bytes = copy;
     result.size = bytes.size();
-    return true;
 }
 
-zrender::RenderOptions RenderOptionsOf(const ZaredConvertOptions &options) {
-    zrender::RenderOptions render;
-    render.width = options.width;
-    render.height = options.height;
-    render.dpi = options.dpi > 0 ? options.dpi : 96;
-    render.background = {uint8_t(options.background >> 24), uint8_t(options.background >> 16),
-                         uint8_t(options.background >> 8)};
-    return render;
-}
-
-qzgdi::style::Look LookOf(const ZaredConvertOptions &options) {
-    if (options.look == ZARED_LOOK_PAPER) return qzgdi::style::Look::Paper;
-    if (options.look == ZARED_LOOK_SCREEN) return qzgdi::style::Look::Screen;
-    return zrender::LookFor(RenderOptionsOf(options).background);
-}
-
-std::vector<uint8_t> Draw(const zhost::ImportedPicture &picture, const ZaredConvertOptions &options,
-                          std::string &error, std::vector<std::string> &warnings) {
-    zrender::RenderOptions render = RenderOptionsOf(options);
-    render.colorTable = picture.colorTable;
-    zrender::RenderOutput output;
-    switch (options.format) {
-    case ZARED_FORMAT_EMF: {
-        if (LookOf(options) == qzgdi::style::Look::Paper && picture.colorTable.empty() && !picture.metafile.empty())
-            return picture.metafile;
-        qzgdi::EmfOptions emf;
-        emf.colorTable = picture.colorTable;
-        emf.paperLook = LookOf(options) == qzgdi::style::Look::Paper;
-        emf.pageColor = qzgdi::Rgb{render.background.red, render.background.green, render.background.blue};
-        std::vector<uint8_t> bytes = qzgdi::PlayEmf(picture.records, emf);
-        if (bytes.empty()) error = "the picture holds nothing to draw";
-        return bytes;
-    }
-    case ZARED_FORMAT_SVG: output = zrender::RenderSvg(picture.records, render); break;
-    case ZARED_FORMAT_PDF: output = zrender::RenderCairo(picture.records, zrender::CairoFormat::Pdf, render); break;
-    case ZARED_FORMAT_PS: output = zrender::RenderCairo(picture.records, zrender::CairoFormat::Ps, render); break;
-    case ZARED_FORMAT_EPS: output = zrender::RenderCairo(picture.records, zrender::CairoFormat::Eps, render); break;
-    default: output = zrender::RenderCairo(picture.records, zrender::CairoFormat::Png, render); break;
-    }
-    if (!output.ok()) error = output.error;
-    else if (output.bytes.empty()) error = "the picture could not be drawn";
-    warnings = std::move(output.warnings);
-    return std::move(output.bytes);
-}
-
-// Sets the problems: the filter's reports, then what drawing passed over
-// (status 0, the words kept in the same block, after the array, so that one
-// free releases them all).
-void SetProblems(ZaredConversion &result, const std::vector<zhost::ReportedStatus> &reports,
-                 const std::vector<std::string> &passedOver) {
-    std::free(result.problems);
-    result.problems = nullptr;
-    result.problemCount = 0;
-    const size_t count = reports.size() + passedOver.size();
-    if (count == 0) return;
-    size_t size = count * sizeof(ZaredProblem);
-    for (const std::string &words : passedOver) size += words.size() + 1;
+// The problems, their words kept in the same block after the array, so that
+// one free releases them all.
+void SetProblems(ZaredConversion &result, const std::vector<zhost::Problem> &problems) {
+    if (problems.empty()) return;
+    size_t size = problems.size() * sizeof(ZaredProblem);
+    for (const zhost::Problem &problem : problems) size += problem.words.size() + 1;
     auto *block = static_cast<ZaredProblem *>(std::calloc(1, size));
     if (block == nullptr) throw std::bad_alloc();
     result.problems = block;
-    for (const zhost::ReportedStatus &report : reports)
-        block[result.problemCount++] = {report.status, WordsOf(report.status, report.inPicture)};
-    char *text = reinterpret_cast<char *>(block + count);
-    for (const std::string &words : passedOver) {
-        std::memcpy(text, words.c_str(), words.size() + 1);
-        block[result.problemCount++] = {ZARED_STATUS_OK, text};
-        text += words.size() + 1;
+    char *text = reinterpret_cast<char *>(block + problems.size());
+    for (const zhost::Problem &problem : problems) {
+        std::memcpy(text, problem.words.c_str(), problem.words.size() + 1);
+        block[result.problemCount++] = {problem.status, text};
+        text += problem.words.size() + 1;
     }
 }
 
-int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
-                zhost::ImportedPicture (*import)(const void *, size_t, const zhost::ImportSettings &),
-                const void *input, size_t size) {
-    if (result == nullptr) return -1;
-    std::memset(result, 0, sizeof *result);
-    ZaredConvertOptions options;
-    ZaredDefaultConvertOptions(&options);
-    if (given != nullptr) options = *given;
-    if (options.format < ZARED_FORMAT_PNG || options.format > ZARED_FORMAT_EPS) {
-        SetFailure(*result, "unknown output format");
-        return -1;
+std::string NumberText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The caller's options as the conversion step takes them; empty `error` when
+// every one can be used, else the words saying which cannot. The enumerations
+// are read as the integers they hold: a caller may pass any value.
+zhost::ConvertOptions Translate(const ZaredConvertOptions &given, std::string &error) {
+    zhost::ConvertOptions options;
+    int32_t format = 0, look = 0;
+    static_assert(sizeof format == sizeof given.format && sizeof look == sizeof given.look);
+    std::memcpy(&format, &given.format, sizeof format);
+    std::memcpy(&look, &given.look, sizeof look);
+    constexpr zhost::Format kFormats[] = {zhost::Format::Png, zhost::Format::Svg,   zhost::Format::Pdf,
+                                          zhost::Format::Emf, zhost::Format::Trace, zhost::Format::Ps,
+                                          zhost::Format::Eps};
+    if (format < ZARED_FORMAT_PNG || format > ZARED_FORMAT_EPS) {
+        error = "format: " + std::to_string(format) + " is not a ZaredFormat (0 to 6)";
+        return options;
     }
-    if (options.width < 0 || options.height < 0 || options.width > kLargestSide || options.height > kLargestSide) {
-        SetFailure(*result, "the page size cannot be drawn (each side at most 32767 pixels)");
+    options.format = kFormats[format];
+    if (look < ZARED_LOOK_AUTOMATIC || look > ZARED_LOOK_SCREEN) {
+        error = "look: " + std::to_string(look) + " is not a ZaredLook (0 to 2)";
+        return options;
+    }
+    options.look = look == ZARED_LOOK_PAPER    ? zhost::Look::Paper
+                   : look == ZARED_LOOK_SCREEN ? zhost::Look::Screen
+                                               : zhost::Look::FromPage;
+    const double dpi = given.dpi == 0 ? 96 : given.dpi;
+    if (!(dpi > 0 && dpi <= zhost::kLargestDpi)) {
+        error = "dpi: " + NumberText(given.dpi) + " is not a number above 0 and at most " +
+                NumberText(zhost::kLargestDpi) + " (0 means 96)";
+        return options;
+    }
+    options.size.dpi = dpi;
+    const int32_t sides[] = {given.width, given.height};
+    const char *names[] = {"width", "height"};
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i] < 0 || sides[i] > zhost::kLargestSide) {
+            error = std::string(names[i]) + ": " + std::to_string(sides[i]) +
+                    " pixels cannot be drawn (0 follows the other side; each side at most 32767 pixels)";
+            return options;
+        }
+    }
+    if (given.width > 0) options.size.width = given.width;
+    if (given.height > 0) options.size.height = given.height;
+    const uint32_t page = given.background;
+    options.page = {int(page >> 24), int((page >> 16) & 0xFF), int((page >> 8) & 0xFF), int(page & 0xFF)};
+    if (given.profile != nullptr) options.profile = given.profile;
+    if (given.mode != nullptr) options.mode = given.mode;
+    return options;
+}
+
+int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result, const zhost::Input &input) {
+    ZaredConvertOptions defaults;
+    ZaredDefaultConvertOptions(&defaults);
+    std::string error;
+    const zhost::ConvertOptions options = Translate(given != nullptr ? *given : defaults, error);
+    if (!error.empty()) {
+        SetFailure(*result, error);
         return -1;
     }
     try {
-        zhost::ImportSettings settings;
-        if (options.profile != nullptr) settings.profile = options.profile;
-        if (options.mode != nullptr) settings.mode = options.mode;
-        settings.wantMetafile = options.format == ZARED_FORMAT_EMF;
-        const zhost::ImportedPicture picture = import(input, size, settings);
-        if (!picture.setupCreated) {
-            SetFailure(*result, "the filter cannot be set up: the profile gives no Driver for the mode");
-            return -1;
-        }
-        result->importResult = picture.result;
-        const std::vector<zhost::ReportedStatus> reports = zhost::ReportsOf(picture.records);
-        SetProblems(*result, reports, {});
-        if (options.format == ZARED_FORMAT_TRACE) {
-            std::ostringstream text;
-            if (!qzgdi::WriteTrace(picture.records, text)) throw std::bad_alloc();  // a string stream fails no other way
-            text << "Result " << picture.result << '\n';
-            const std::string trace = std::move(text).str();
-            Keep(*result, std::vector<uint8_t>(trace.begin(), trace.end()));
-            return 0;
-        }
-        if (picture.result != 0) {
-            SetFailure(*result, WordsOf(picture.result, false));
-            return -1;
-        }
-        if (!picture.pictureBegun) {
-            SetFailure(*result, reports.empty() ? "the input holds no picture" : WordsOf(reports[0].status, false));
-            return -1;
-        }
-        std::string error;
-        std::vector<std::string> passedOver;
-        if (!Keep(*result, Draw(picture, options, error, passedOver))) {
-            SetFailure(*result, error.empty() ? "the picture could not be drawn" : error);
-            return -1;
-        }
-        if (!passedOver.empty()) SetProblems(*result, reports, passedOver);
-        return 0;
+        const zhost::ConvertedBytes converted = zhost::ConvertToBytes(input, options);
+        const zhost::Report &report = converted.report;
+        // An input that cannot be opened is what the filter would have returned.
+        result->importResult = report.filterRan || report.failure.rfind("cannot open the input", 0) != 0
+                                   ? report.status
+                                   : int32_t(ZARED_STATUS_CANNOT_OPEN);
+        SetProblems(*result, report.problems);
+        Keep(*result, converted.bytes);
+        // A trace records the run whatever it found: its failure is said beside it.
+        SetFailure(*result, report.failure);
+        if (result->bytes == nullptr && report.failure.empty()) SetFailure(*result, "the picture could not be drawn");
+        return result->bytes != nullptr ? 0 : -1;
     } catch (const std::bad_alloc &) {
         ZaredFreeConversion(result);
         SetFailure(*result, "out of memory");
         return -1;
     }
-}
-
-zhost::ImportedPicture FromFile(const void *path, size_t, const zhost::ImportSettings &settings) {
-    return zhost::ImportGdfFile(static_cast<const char *>(path), settings);
-}
-
-zhost::ImportedPicture FromMemory(const void *data, size_t size, const zhost::ImportSettings &settings) {
-    return zhost::ImportGdfBytes({static_cast<const uint8_t *>(data), size}, settings);
 }
 
 }  // namespace
@@ -193,26 +142,24 @@ void ZaredDefaultConvertOptions(ZaredConvertOptions *options) {
 }
 
 int32_t ZaredConvertFile(const char *path, const ZaredConvertOptions *options, ZaredConversion *result) {
-    if (path == nullptr || std::strlen(path) >= ZARED_FILE_NAME_FIELD) {
-        if (result != nullptr) {
-            std::memset(result, 0, sizeof *result);
-            SetFailure(*result, path == nullptr ? "no input named" : "the input's name is too long");
-        }
+    if (result == nullptr) return -1;
+    std::memset(result, 0, sizeof *result);
+    if (path == nullptr) {
+        SetFailure(*result, "no input named");
         return -1;
     }
-    return Convert(options, result, FromFile, path, 0);
+    return Convert(options, result, zhost::Input::File(path));
 }
 
 int32_t ZaredConvertMemory(const void *data, size_t size, const ZaredConvertOptions *options,
                            ZaredConversion *result) {
+    if (result == nullptr) return -1;
+    std::memset(result, 0, sizeof *result);
     if (data == nullptr && size != 0) {
-        if (result != nullptr) {
-            std::memset(result, 0, sizeof *result);
-            SetFailure(*result, "no input data");
-        }
+        SetFailure(*result, "no input data");
         return -1;
     }
-    return Convert(options, result, FromMemory, data, size);
+    return Convert(options, result, zhost::Input::Memory({static_cast<const uint8_t *>(data), size}));
 }
 
 void ZaredFreeConversion(ZaredConversion *result) {
@@ -222,6 +169,6 @@ void ZaredFreeConversion(ZaredConversion *result) {
     std::memset(result, 0, sizeof *result);
 }
 
-void ZaredReleaseCaches(void) { zrender::ReleaseRenderCaches(); }
+void ZaredReleaseCaches(void) { zhost::ReleaseRenderCaches(); }
 
 }  // extern "C"

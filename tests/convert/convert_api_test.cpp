@@ -2,6 +2,9 @@
 // trace exactly as gdfconv writes it, problems and failures in words.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +13,7 @@
 #include "zared/zared_convert.h"
 #include "zared/zared_status.h"
 #include "support/gdf_writer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -90,7 +94,12 @@ TEST(ConvertApi, ProblemsAndFailuresAreToldInWords) {
     Conversion missing;
     EXPECT_NE(ZaredConvertFile("/nonexistent/zared.gdf", &svg, &missing), 0);
     EXPECT_EQ(missing.importResult, ZARED_STATUS_CANNOT_OPEN);
-    EXPECT_STREQ(missing.failure, "cannot open the input");
+    EXPECT_STREQ(missing.failure, "cannot open the input: No such file or directory");
+
+    const std::vector<uint8_t> nothing;
+    Conversion empty;
+    EXPECT_NE(ZaredConvertMemory(nothing.data(), 0, &svg, &empty), 0);
+    EXPECT_STREQ(empty.failure, "the file is empty");
 
     ZaredConvertOptions huge = svg;
     huge.width = 100000;
@@ -104,6 +113,86 @@ TEST(ConvertApi, ProblemsAndFailuresAreToldInWords) {
     ZaredFreeConversion(&badName);
     ZaredFreeConversion(&badName);  // an emptied conversion stays empty
     ZaredFreeConversion(nullptr);
+}
+
+// Every option is checked before use and a wrong one named; nothing is drawn
+// beyond what can be (a huge dpi would make a page of millions of pixels).
+TEST(ConvertApi, AnOptionThatCannotBeUsedIsNamed) {
+    struct Case {
+        const char *what;
+        void (*spoil)(ZaredConvertOptions &);
+        const char *words;
+    };
+    const Case cases[] = {
+        {"format out of range", [](ZaredConvertOptions &o) { std::memset(&o.format, 0x2A, sizeof o.format); }, "format: "},
+        {"negative format", [](ZaredConvertOptions &o) { o.format = static_cast<ZaredFormat>(-1); }, "format: -1 "},
+        {"look out of range", [](ZaredConvertOptions &o) { std::memset(&o.look, 0x09, sizeof o.look); }, "look: "},
+        {"NaN dpi", [](ZaredConvertOptions &o) { o.dpi = std::nan(""); }, "dpi: "},
+        {"negative dpi", [](ZaredConvertOptions &o) { o.dpi = -96; }, "dpi: -96 "},
+        {"infinite dpi", [](ZaredConvertOptions &o) { o.dpi = HUGE_VAL; }, "dpi: inf "},
+        {"a dpi past any page", [](ZaredConvertOptions &o) { o.dpi = 1e300; }, "dpi: 1e+300 "},
+        {"a natural size too large", [](ZaredConvertOptions &o) { o.dpi = 20000; }, "the picture would be 100000 pixels across"},
+        {"a side too large", [](ZaredConvertOptions &o) { o.width = 32768; }, "width: 32768 "},
+        {"a negative side", [](ZaredConvertOptions &o) { o.height = -5; }, "height: -5 "},
+        {"a PNG of too many pixels", [](ZaredConvertOptions &o) { o.width = o.height = 32767; }, "a PNG can hold at most"},
+    };
+    const std::vector<uint8_t> gdf = Bytes(Corpus("showcase.gdf"));
+    for (const Case &c : cases) {
+        ZaredConvertOptions options = Options(ZARED_FORMAT_PNG);
+        c.spoil(options);
+        Conversion refused;
+        EXPECT_NE(ZaredConvertMemory(gdf.data(), gdf.size(), &options, &refused), 0) << c.what;
+        EXPECT_EQ(refused.bytes, nullptr) << c.what;
+        EXPECT_NE(std::string(refused.failure).find(c.words), std::string::npos) << c.what << ": " << refused.failure;
+    }
+}
+
+// The look and the page's alpha are honoured by every drawn format, as by gdfconv.
+TEST(ConvertApi, TheLookAndThePagesAlphaAreHonoured) {
+    const std::vector<uint8_t> gdf = Bytes(Corpus("showcase.gdf"));
+    const auto convert = [&](ZaredFormat format, ZaredLook look, uint32_t background) {
+        ZaredConvertOptions options = Options(format);
+        options.look = look;
+        options.background = background;
+        Conversion result;
+        EXPECT_EQ(ZaredConvertMemory(gdf.data(), gdf.size(), &options, &result), 0) << result.failure;
+        return result.Text();
+    };
+    for (ZaredFormat format : {ZARED_FORMAT_SVG, ZARED_FORMAT_PNG, ZARED_FORMAT_PDF, ZARED_FORMAT_PS, ZARED_FORMAT_EMF}) {
+        const std::string automatic = convert(format, ZARED_LOOK_AUTOMATIC, 0xFFFFFFFFu);
+        EXPECT_EQ(convert(format, ZARED_LOOK_PAPER, 0xFFFFFFFFu), automatic) << format;
+        EXPECT_NE(convert(format, ZARED_LOOK_SCREEN, 0xFFFFFFFFu), automatic) << "screen look: " << format;
+    }
+    // Alpha 0: no page at all (the paper look, as on any transparent page).
+    const std::string clear = convert(ZARED_FORMAT_SVG, ZARED_LOOK_AUTOMATIC, 0x00000000u);
+    const std::string black = convert(ZARED_FORMAT_SVG, ZARED_LOOK_AUTOMATIC, 0x000000FFu);
+    EXPECT_EQ(clear.find("fill=\"#000000\"/>"), std::string::npos) << clear.substr(0, 400);
+    EXPECT_NE(black.find("fill=\"#000000\""), std::string::npos);
+    EXPECT_NE(clear, convert(ZARED_FORMAT_SVG, ZARED_LOOK_SCREEN, 0x00000000u));
+    const std::string png = convert(ZARED_FORMAT_PNG, ZARED_LOOK_AUTOMATIC, 0x00000000u);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 6) << "a transparent page gives a PNG with alpha (colour type 6)";
+    EXPECT_NE(convert(ZARED_FORMAT_PNG, ZARED_LOOK_AUTOMATIC, 0xFFFFFFFFu)[25], 6);
+}
+
+// A name longer than the filter's field is read all the same.
+TEST(ConvertApi, AnInputNameOfAnyLengthIsRead) {
+    const zt::TempDir dir("zared-long-name");
+    std::filesystem::path deep = dir.Path();
+    while (deep.string().size() < 600) deep /= std::string(60, 'd');
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path input = deep / "showcase.gdf";
+    std::filesystem::copy_file(Corpus("showcase.gdf"), input);
+    ZaredConvertOptions options = Options(ZARED_FORMAT_TRACE);
+    Conversion longTrace, longName, shortName;
+    ASSERT_EQ(ZaredConvertFile(input.c_str(), &options, &longTrace), 0) << longTrace.failure;
+    EXPECT_STREQ(longTrace.failure, "");
+    options.format = ZARED_FORMAT_SVG;
+    ASSERT_EQ(ZaredConvertFile(input.c_str(), &options, &longName), 0) << longName.failure;
+    ASSERT_EQ(ZaredConvertFile(Corpus("showcase.gdf").c_str(), &options, &shortName), 0);
+    EXPECT_EQ(longName.Text(), shortName.Text());
+    // Nothing of ours is left behind.
+    EXPECT_TRUE(std::filesystem::is_regular_file(input));
 }
 
 TEST(ConvertApi, ThePageSizeAndColourAreTheCallersChoice) {

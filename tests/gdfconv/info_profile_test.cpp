@@ -56,20 +56,32 @@ TEST(Info, CountsEveryOrderOfAPictureLargerThanItsWindow) {
     EXPECT_THAT(run.out, HasSubstr("    line: 5000\n")) << run.out;
 }
 
-TEST(Info, JsonHoldsTheSameAsOneArray) {
-    const auto run = RunGdfconv({"--info", "--json", Corpus("image"), Corpus("text")});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, AllOf(::testing::StartsWith("[\n{\"file\": "), HasSubstr("},\n{\"file\": "),
-                               ::testing::EndsWith("}\n]\n"), HasSubstr("\"status_words\": \"success\""),
-                               HasSubstr("{\"width\": 32, \"height\": 32, \"bits_per_pixel\": 1}")));
-    // Read back by an independent JSON reader where there is one.
+TEST(Info, JsonHoldsOneObjectPerInputInUtf8) {
     TempDir dir;
+    std::filesystem::copy_file(Corpus("image"), dir / "caf\xC3\xA9.gdf");
+    WriteFile(dir / "empty.gdf", "");
+    WriteFile(dir / "notes.gdf", "plain text, not a picture\n");
+    const auto run = RunGdfconv({"--info", "--json", dir / "caf\xC3\xA9.gdf", Corpus("text"),
+                                 dir / "missing.gdf", dir / "empty.gdf",
+                                 dir / "notes.gdf"});
+    // What is not GDF fails --info as it fails a conversion, in the same words.
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(run.err, AllOf(HasSubstr("notes.gdf: not a GDF picture"), HasSubstr("empty.gdf: the file is empty"),
+                               HasSubstr("missing.gdf: cannot open the input: No such file or directory")));
+    EXPECT_THAT(run.out, AllOf(::testing::StartsWith("[\n{\"file\":"), HasSubstr("},\n{\"file\":"),
+                               ::testing::EndsWith("}\n]\n"), HasSubstr("caf\xC3\xA9.gdf\""),
+                               HasSubstr("\"statusWords\":\"success\""),
+                               HasSubstr("{\"width\":32,\"height\":32,\"bitsPerPixel\":1}"),
+                               HasSubstr("\"failure\":\"the file is empty\""),
+                               HasSubstr("\"failure\":\"not a GDF picture\"")));
+    // Read back by an independent JSON reader where there is one.
     WriteFile(dir / "info.json", run.out);
-    const auto parsed = RunProgram("python3", {"-c", "import json,sys; d=json.load(open(sys.argv[1])); "
-                                                     "print(len(d), d[0]['orders']['begin image'])",
+    const auto parsed = RunProgram("python3", {"-c", "import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
+                                                     "print(len(d), d[0]['orders']['begin image'], d[0]['file'][-8:], "
+                                                     "[o['converted'] for o in d])",
                                                dir / "info.json"});
     if (parsed.exitCode == 0) {
-        EXPECT_EQ(parsed.out, "2 4\n");
+        EXPECT_EQ(parsed.out, "5 4 caf\xC3\xA9.gdf [True, True, False, False, False]\n");
     }
 }
 

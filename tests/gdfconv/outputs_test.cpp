@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +157,45 @@ TEST(Outputs, ASignalRemovesEverythingTemporary) {
         EXPECT_THAT(ListDir(dir.path()), ElementsAre("feed", "tmp")) << signal;
         ::unlink((dir / "out.png").c_str());
     }
+}
+
+// A run killed outright (SIGKILL) leaves its private folder and hidden
+// outputs; the next run removes them, but not what a live run holds.
+TEST(Outputs, ALaterRunRemovesWhatAKilledRunLeft) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "tmp").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
+    RunProgram(
+        "sh", {"-c",
+               "(head -c 100000 \"$2\"; sleep 30) > \"$1/feed\" & feeder=$!; "
+               "TMPDIR=\"$1/tmp\" \"$0\" -o \"$1/out.png\" - < \"$1/feed\" & pid=$!; "
+               "sleep 0.5; kill -KILL $pid; wait $pid; kill $feeder",
+               GDFCONV_PATH, dir.path(), Sample()});
+    const std::vector<std::string> left = ListDir(dir / "tmp");
+    ASSERT_EQ(left.size(), 1u) << "the killed run's private folder";
+    // Hidden outputs of an earlier run, and a folder and an output a live run holds.
+    const auto old = [](const std::string &path) {
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
+    };
+    WriteFile(dir / ".gdfconv-stale1", "an output cut by SIGKILL");
+    WriteFile(dir / ".gdfconv-held01", "an output being written");
+    WriteFile(dir / ".gdfconv-other", "not a name gdfconv makes");
+    ASSERT_EQ(::mkdir((dir / "tmp/gdfconv-held02").c_str(), 0700), 0);
+    for (const char *name : {".gdfconv-stale1", ".gdfconv-held01", ".gdfconv-other"}) old(dir / name);
+    old(dir / "tmp/gdfconv-held02");
+    const int heldFile = ::open((dir / ".gdfconv-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    const int heldFolder = ::open((dir / "tmp/gdfconv-held02").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(heldFile, LOCK_EX), 0);
+    ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
+    WriteFile(dir / "out.svg", "an earlier output, replaced through a hidden file");
+
+    const auto run = RunProgram("env", {"TMPDIR=" + (dir / "tmp"), GDFCONV_PATH, Sample(), dir / "out.svg"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(ListDir(dir / "tmp"), ElementsAre("gdfconv-held02"));
+    EXPECT_THAT(ListDir(dir.path()), ElementsAre(".gdfconv-held01", ".gdfconv-other", "feed", "out.svg", "tmp"));
+    ::close(heldFile);
+    ::close(heldFolder);
 }
 
 }  // namespace

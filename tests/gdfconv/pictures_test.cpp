@@ -36,9 +36,9 @@ TEST_F(SeveralPictures, EveryPictureAfterTheFirstIsAProblemAndTheFileIsDrawnAsIt
     const std::string prefix = "gdfconv: " + file_ + ": warning: ";
     EXPECT_THAT(run.ErrLines(),
                 ElementsAre(prefix + "picture 2 of 3 (from byte " + std::to_string(starts_[1]) +
-                                ") is drawn over the first (--picture 2 converts it alone)",
+                                ") is drawn over the first",
                             prefix + "picture 3 of 3 (from byte " + std::to_string(starts_[2]) +
-                                ") is drawn over the first (--picture 3 converts it alone)"));
+                                ") is drawn over the first"));
     // The text of the second picture is drawn too: the filter reads on.
     EXPECT_THAT(ReadFile(dir_ / "three.trace"), HasSubstr("DlText 500 240 1 \"Align\""));
     EXPECT_EQ(RunGdfconv({"--strict", file_, "-o", dir_ / "three.png"}).exitCode, 1);
@@ -61,7 +61,7 @@ TEST_F(SeveralPictures, PictureNConvertsTheNthAlone) {
     const auto missing = RunGdfconv({"--picture", "4", file_, "-o", dir_ / "four.png"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_THAT(missing.ErrLines(),
-                ElementsAre("gdfconv: " + file_ + ": the input holds 3 pictures; there is no picture 4 (--picture)"));
+                ElementsAre("gdfconv: " + file_ + ": the input holds 3 pictures; there is no picture 4"));
     EXPECT_FALSE(Exists(dir_ / "four.png"));
     // What is no GDF is told so, --picture or not.
     WriteFile(dir_ / "notes.txt", "Plain words.\n");

@@ -142,12 +142,14 @@ try {
     const cutCard = get('cut.gdf'), notCard = get('notes.gdf');
     return { state: cutCard.dataset.state, status: cutCard.querySelector('.status').textContent,
       drawn: cutCard.querySelectorAll('.stage svg path, .stage svg text').length,
-      notState: notCard.dataset.state, notStatus: notCard.querySelector('.status').textContent };
+      notState: notCard.dataset.state, notStatus: notCard.querySelector('.status').textContent,
+      notResult: [...notCard.querySelectorAll('.info dt')].find((dt) => dt.textContent === 'Result').nextSibling.textContent };
   });
   check(damaged.state === 'damaged' && /data ends early/.test(damaged.status) && damaged.drawn > 0,
     `a cut file shows what was drawn and why it stops ("${damaged.status}", ${damaged.drawn} items)`);
   check(damaged.notState === 'failed' && /not a GDF picture/.test(damaged.notStatus),
     `a file that is not GDF says so ("${damaged.notStatus}")`);
+  check(damaged.notResult === 'failed: not a GDF picture', `its card's result says what failed ("${damaged.notResult}")`);
 
   // 3. Texts that look like markup are shown as text and run nothing.
   await dropFiles([{ name: '<img src=x onerror=x()>.gdf', bytes: text }]);

@@ -131,7 +131,18 @@ TEST(GdfconvCommandTest, RefusesTheFormatsThatNeedCairo) {
     for (const char *format : {"png", "pdf", "ps"}) {
         const GdfconvRun run = RunGdfconv("-f " + std::string(format) + " " + Quoted(gdf) + " -o " + Quoted(out.Path() + "x"));
         EXPECT_EQ(run.status, 2) << format;
-        EXPECT_NE(run.errors.find("expected one of trace, emf, svg"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("this build cannot write " + std::string(format) + " (it writes trace, emf, svg)"),
+                  std::string::npos)
+            << run.errors;
+        // An output named for such a format is taken as the output by the rule
+        // of every front end, and refused in the same words.
+        const std::string named = out.Path() + "x." + format;
+        const GdfconvRun byName = RunGdfconv(Quoted(gdf) + " " + Quoted(named));
+        EXPECT_EQ(byName.status, 2) << format;
+        EXPECT_NE(byName.errors.find("this build cannot write " + std::string(format) + " (\"" + named +
+                                     "\"; it writes trace, emf, svg)"),
+                  std::string::npos)
+            << byName.errors;
     }
     EXPECT_EQ(wh::FilesIn(out.Path()), std::vector<std::string>());
 }

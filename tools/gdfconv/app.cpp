@@ -28,21 +28,22 @@ enum Exit { kConverted = 0, kFailed = 1, kBadUsage = 2 };
 
 ConversionSettings SettingsFrom(const Options &options) {
     ConversionSettings settings;
-    settings.filter.profile = options.profile;
-    settings.filter.mode = options.mode;
-    settings.filter.timeoutSeconds = options.timeout;
-    if (options.width) settings.render.size.width = options.width->Pixels(options.dpi);
-    if (options.height) settings.render.size.height = options.height->Pixels(options.dpi);
-    settings.render.size.zoom = options.zoom;
-    settings.render.size.keepAspectRatio = options.keepAspectRatio;
-    settings.render.size.dpi = options.dpi;
-    settings.render.background = options.background;
-    settings.render.look = options.look;
+    zhost::ConvertOptions &convert = settings.convert;
+    convert.profile = options.profile;
+    convert.mode = options.mode;
+    if (options.width) convert.size.width = options.width->Pixels(options.dpi);
+    if (options.height) convert.size.height = options.height->Pixels(options.dpi);
+    convert.size.zoom = options.zoom;
+    convert.size.keepAspectRatio = options.keepAspectRatio;
+    convert.size.dpi = options.dpi;
+    convert.page = options.background;
+    convert.look = options.look;
+    convert.strict = options.strict;
+    convert.picture = options.picture;
+    convert.fontNotes = options.verbose;
+    settings.timeoutSeconds = options.timeout;
     settings.input.maxSpooled = options.maxInput;
     settings.input.timeoutSeconds = options.timeout;
-    settings.strict = options.strict;
-    settings.picture = options.picture;
-    settings.verbose = options.verbose;
     settings.info = options.info;
     settings.json = options.json;
     return settings;
@@ -60,7 +61,7 @@ std::string ProgramPath() {
 }
 
 std::string LookNote(const ConversionSettings &settings, const Options &options) {
-    const bool screen = LookOf(settings.render) == qzgdi::style::Look::Screen;
+    const bool screen = zhost::LookOf(settings.convert) == qzgdi::style::Look::Screen;
     return std::string("look: ") + (screen ? "screen" : "paper") +
            (options.look == Look::FromPage ? " (from the page colour)" : " (--look)");
 }
@@ -151,17 +152,19 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
 int DescribeFiles(const Options &options, const ConversionSettings &settings, Messages &messages) {
     std::vector<Job> jobs;
     for (const auto &input : options.inputs) jobs.push_back({input, "-", Format::Trace});
-    size_t failed = 0;
+    size_t failed = 0, printed = 0;
     if (options.json) std::fputs("[", stdout);
-    const auto tell = [&](size_t index, const Job &job, const Outcome &outcome) {
+    // One description per input, in the inputs' order; JSON: one object per input, what failed included.
+    const auto tell = [&](size_t, const Job &job, const Outcome &outcome) {
         if (!outcome.converted) {
             ++failed;
             TellOutcome(job, outcome, messages);
         }
         for (const auto &note : outcome.notes) messages.Note(DisplayName(job.input) + ": " + note);
         if (outcome.description.empty()) return;
-        if (options.json) std::fprintf(stdout, "%s\n%s", index == 0 ? "" : ",", outcome.description.c_str());
-        else std::fprintf(stdout, "%s%s", index == 0 ? "" : "\n", outcome.description.c_str());
+        if (options.json) std::fprintf(stdout, "%s\n%s", printed == 0 ? "" : ",", outcome.description.c_str());
+        else std::fprintf(stdout, "%s%s", printed == 0 ? "" : "\n", outcome.description.c_str());
+        ++printed;
         std::fflush(stdout);
     };
     ConvertAll(jobs, settings, options.jobs, messages, tell);
@@ -199,7 +202,7 @@ int Run(const std::vector<std::string> &arguments) {
     const Options &options = std::get<Options>(parsed);
     const ConversionSettings settings = SettingsFrom(options);
     if (!options.info && IsRendered(options.format.value_or(DefaultFormat()))) {
-        if (const std::string error = CheckRequestedSize(settings.render.size); !error.empty()) {
+        if (const std::string error = zhost::CheckRequestedSize(settings.convert.size); !error.empty()) {
             UsageMessage(error);
             return kBadUsage;
         }

@@ -2,66 +2,32 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <chrono>
 #include <new>
-#include <optional>
 #include <stdexcept>
-#include <variant>
 
 #include "files.h"
-#include "picture_info.h"
-#include "zhost/gdf_scan.h"
-#include "zplayers/emf.h"
-#include "status_words.h"
-#include "trace_output.h"
+#include "temporaries.h"
 
 namespace gdfconv {
 namespace {
 
-// Under --strict the problems are the failure, told once.
-void FailStrictly(Outcome &outcome) {
-    std::string all;
-    for (const auto &warning : outcome.warnings) all += (all.empty() ? "" : "; ") + warning;
-    outcome.failure = all + " (a failure under --strict)";
+// The report in gdfconv's words: the failure, and the problems as warnings
+// unless the failure tells them already.
+void TakeReport(const zhost::Report &report, Outcome &outcome) {
+    outcome.failure = report.failure;
     outcome.warnings.clear();
+    if (!report.problemsInFailure)
+        for (const auto &problem : report.problems) outcome.warnings.push_back(problem.words);
+    outcome.notes = report.notes;
 }
 
-// The metafile, played from the recording straight into the output (never
-// held whole: it can be many times the input's size). The library's own
-// metafile, which the filter hands a host, is not asked for.
-OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settings) {
-    return [&run, &settings](std::ostream &out) -> std::string {
-        qzgdi::EmfOptions options;
-        options.colorTable = run.colorTable;
-        if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
-            options.paperLook = false;
-            const Color &page = settings.render.background;
-            options.pageColor = qzgdi::Rgb{page.red, page.green, page.blue};
-        }
-        switch (qzgdi::WriteEmf(run.recording, out, options)) {
-        case qzgdi::EmfWritten::Whole: return {};
-        case qzgdi::EmfWritten::NothingToPlay: return "the picture holds nothing to draw";
-        case qzgdi::EmfWritten::OutOfMemory: return "not enough memory to write the metafile";
-        case qzgdi::EmfWritten::TooLarge: return "the metafile would be larger than the 4 GiB it can hold";
-        case qzgdi::EmfWritten::WriteFailed: break;
-        }
-        return {}; // the output itself tells why it failed
-    };
-}
-
-std::vector<std::string> FontNotes(qzgdi::RecordSpan recording) {
-    std::vector<std::string> notes;
-    for (const auto &record : recording)
-        if (const auto *fonts = std::get_if<qzgdi::rec::DeclareFonts>(&record)) {
-            std::string line = "fonts declared:";
-            for (const auto &name : fonts->names) line += " \"" + std::string(name) + "\"";
-            notes.push_back(line);
-        }
-    return notes;
-}
-
-OutputProducer TraceOf(const FilterRun &run) {
-    return [&run](std::ostream &out) { return WriteRunTrace(run.recording, run.result, out); };
+// --info of an input that could not be converted: the JSON object all the
+// same, so that every input has one.
+void Describe(const Job &job, const ConversionSettings &settings, zhost::Report report, Outcome &outcome) {
+    report.file = DisplayName(job.input);
+    if (settings.json) outcome.description = zhost::ReportAsJson(report);
+    else if (report.filterRan) outcome.description = zhost::ReportAsText(report);
 }
 
 // Missing, a folder or a regular file: the filter's open cannot block on it
@@ -71,42 +37,30 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
-// The bytes of the Nth picture of a file (--picture), or why there are none.
-std::optional<std::vector<uint8_t>> PictureBytes(const std::string &path, const zhost::OrderScan &scan, size_t number,
-                                                 std::string &error) {
-    if (number > scan.pictures.size()) {
-        const size_t count = scan.pictures.size();
-        error = "the input holds " + std::to_string(count) + (count == 1 ? " picture" : " pictures") +
-                "; there is no picture " + std::to_string(number) + " (--picture)";
-        return std::nullopt;
-    }
-    const zhost::PictureSpan &span = scan.pictures[number - 1];
-    std::vector<uint8_t> bytes(size_t(span.end - span.begin));
-    std::ifstream file(path, std::ios::binary);
-    file.seekg(std::streamoff(span.begin));
-    file.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
-    if (size_t(file.gcount()) != bytes.size()) {
-        error = "the input cannot be read again";
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
     if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
         return outcome;
     }
+    zhost::ConvertOptions options = settings.convert;
+    options.format = settings.info ? Format::Trace : job.format;
+    options.info = settings.info;
+
     std::string error;
     auto input = PreparedInput::Prepare(job.input, settings.input, error);
     if (!input) {
-        outcome.failure = error;
         // The trace still shows what the filter makes of the name.
-        if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= kFilterNameLimit &&
-            OpensWithoutWaiting(job.input)) {
-            const FilterRun run = RunFilter(job.input, settings.filter);
-            if (run.setupCreated) WriteOutput(job.output, TraceOf(run));
+        if (job.format == Format::Trace && !settings.info && job.input != "-" && OpensWithoutWaiting(job.input)) {
+            zhost::Conversion conversion = zhost::Conversion::Run(zhost::Input::File(job.input), options);
+            if (conversion.HasOutput() && conversion.report().filterRan)
+                WriteOutput(job.output, [&](std::ostream &out) { return conversion.Write(out); });
+        }
+        outcome.failure = error;
+        if (settings.info) {
+            zhost::Report report;
+            report.failure = error;
+            Describe(job, settings, report, outcome);
         }
         return outcome;
     }
@@ -115,119 +69,47 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         outcome.failure = error;
         return outcome;
     }
-    // The pictures of the file, read through a small window: the file may be of any size.
-    zhost::OrderScan scan;
-    {
-        std::ifstream file(input->FilterName(), std::ios::binary);
-        scan = zhost::ScanOrders(file);
-    }
-    // --picture N hands the filter that picture's bytes alone; what is no
-    // GDF at all goes to the filter as it is, which says so.
-    std::optional<std::vector<uint8_t>> picture;
-    if (settings.picture > 0 && !scan.pictures.empty()) {
-        picture = PictureBytes(input->FilterName(), scan, settings.picture, error);
-        if (!picture) {
-            outcome.failure = error;
-            return outcome;
-        }
-        scan = zhost::ScanOrders(*picture);
-    }
-    FilterSettings filter = settings.filter;
-    filter.wantMetafile = false;
-    const FilterRun run = picture ? RunFilterOnBytes(*picture, filter) : RunFilter(input->FilterName(), filter);
-    if (!run.setupCreated) {
-        outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
-                          "(check --profile and --mode; --verbose says what was read)";
-        return outcome;
-    }
-    if (run.stoppedBySignal) {
-        outcome.failure = "stopped";
-        return outcome;
-    }
-    if (run.timedOut) {
-        outcome.failure = "not finished within " + SecondsInWords(settings.filter.timeoutSeconds) + " (--timeout)";
-        return outcome;
-    }
 
-    for (const StatusReport &report : ReportsOf(run.recording)) {
-        if (run.result != 0 && report.code == run.result) continue; // told as the failure itself
-        std::string words = StatusWords(report.code, report.context);
-        if (outcome.warnings.empty() || outcome.warnings.back() != words) outcome.warnings.push_back(words);
-    }
-    const std::vector<std::string> further = zhost::FurtherPictureProblems(scan);
-    for (size_t i = 0; i < further.size(); ++i)
-        outcome.warnings.push_back(further[i] + " (--picture " + std::to_string(i + 2) + " converts it alone)");
-    const bool troubled = run.result != 0 || !outcome.warnings.empty() || !run.pictureBegun;
-    const zhost::TextModeVerdict textModeVerdict =
-        troubled ? zhost::JudgeTextMode(input->Head()) : zhost::TextModeVerdict::None;
-    const bool textMode = textModeVerdict == zhost::TextModeVerdict::Refuse;
-    if (textModeVerdict != zhost::TextModeVerdict::None)
-        outcome.warnings.push_back(zhost::TextModeWords(textModeVerdict));
-    if (settings.verbose) outcome.notes = FontNotes(run.recording);
+    using Clock = std::chrono::steady_clock;
+    const bool timed = settings.timeoutSeconds > 0;
+    const Clock::time_point deadline =
+        timed ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(settings.timeoutSeconds))
+              : Clock::time_point{};
+    bool timedOut = false, signalled = false;
+    // Asked at every order: stop once the time is up or a signal came.
+    options.stop = [&](int32_t) {
+        if (StopRequested()) signalled = true;
+        else if (timed && Clock::now() >= deadline) timedOut = true;
+        return signalled || timedOut;
+    };
+    zhost::Input named = zhost::Input::File(input->FilterName());
+    named.name = DisplayName(job.input);
+    named.head = input->Head();
+    zhost::Conversion conversion = zhost::Conversion::Run(named, options);
+    TakeReport(conversion.report(), outcome);
+    if (timedOut) outcome.failure = "not finished within " + SecondsInWords(settings.timeoutSeconds) + " (--timeout)";
+    else if (signalled) outcome.failure = zhost::kStopped;
 
     if (settings.info) {
-        const PictureInfo info = DescribePicture(DisplayName(job.input), run, scan, outcome.warnings);
-        outcome.description = settings.json ? InfoAsJson(info) : InfoAsText(info);
+        zhost::Report report = conversion.report();
+        report.failure = outcome.failure;  // a time-out in gdfconv's words
+        Describe(job, settings, std::move(report), outcome);
         outcome.warnings.clear();
-        outcome.converted = true;
+        outcome.converted = outcome.failure.empty();
         return outcome;
     }
-
-    if (textMode) {
-        // What such a file draws is of no use: it fails, with the fix.
-        outcome.failure = zhost::TextModeWords(textModeVerdict);
-        outcome.warnings.clear();
-    } else if (run.result != 0) {
-        outcome.failure = StatusWords(run.result, StatusContext::Returned);
-    } else if (settings.strict && !outcome.warnings.empty()) {
-        FailStrictly(outcome);
-    }
+    if (timedOut || signalled || !conversion.HasOutput()) return outcome;
 
     // A trace is the record of the run: it goes out whatever the run found,
-    // written as it is made.
-    std::string writeError;
-    if (job.format == Format::Trace) {
-        writeError = WriteOutput(job.output, TraceOf(run));
-    } else if (!outcome.failure.empty()) {
-        return outcome;
-    } else if (!run.pictureBegun) {
-        outcome.failure = outcome.warnings.empty() ? "the input holds no picture" : outcome.warnings.front();
-        for (size_t i = 1; i < outcome.warnings.size(); ++i) outcome.failure += "; " + outcome.warnings[i];
-        outcome.warnings.clear();
-        return outcome;
-    } else if (job.format == Format::Emf) {
-        writeError = WriteOutput(job.output, MetafileOf(run, settings));
-    } else if (RenderStreams(job.format)) {
-        writeError = WriteOutput(job.output, [&](std::ostream &out) {
-            const size_t known = outcome.warnings.size();
-            std::string failed = StreamPicture(run.recording, job.format, settings.render, run.colorTable, out,
-                                               outcome.warnings);
-            // What drawing passed over is a problem inside the picture too:
-            // under --strict the output is not put in place.
-            if (failed.empty() && settings.strict && outcome.warnings.size() > known) {
-                FailStrictly(outcome);
-                failed = outcome.failure;
-            }
-            return failed;
-        });
-    } else {
-        const std::vector<uint8_t> bytes =
-            RenderPicture(run.recording, job.format, settings.render, run.colorTable, error, outcome.warnings);
-        if (bytes.empty()) {
-            outcome.failure = error;
-            return outcome;
-        }
-        // What drawing passed over is a problem inside the picture too.
-        if (settings.strict && !outcome.warnings.empty()) {
-            FailStrictly(outcome);
-            return outcome;
-        }
-        writeError = WriteOutput(job.output, bytes);
-    }
-    if (!writeError.empty()) {
-        if (outcome.failure.empty()) outcome.failure = writeError;
-        return outcome;
-    }
+    // written as it is made; a picture is written as it is drawn.
+    const std::string writeError = WriteOutput(job.output, [&](std::ostream &out) {
+        std::string failed = conversion.Write(out);
+        if (failed.empty() && job.format != Format::Trace) failed = conversion.report().failure;  // --strict
+        return failed;
+    });
+    TakeReport(conversion.report(), outcome);
+    if (!writeError.empty() && outcome.failure.empty()) outcome.failure = writeError;
     outcome.converted = outcome.failure.empty();
     return outcome;
 }

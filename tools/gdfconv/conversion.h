@@ -1,26 +1,22 @@
-// One input converted into one output (or described, with --info), with what
-// went wrong in words.
+// One input converted into one output (or described, with --info) by the
+// shared conversion step (zhost/convert.h), with what went wrong in words.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "files.h"
-#include "filter_run.h"
-#include "formats.h"
-#include "render_output.h"
+#include "options.h"
+#include "zhost/convert.h"
 
 namespace gdfconv {
 
 struct ConversionSettings {
-    FilterSettings filter;
-    RenderSettings render;
+    zhost::ConvertOptions convert;  // the format is the job's
     InputLimits input;
-    bool strict = false;
-    bool verbose = false;
-    bool info = false; // describe the picture instead of converting it
-    bool json = false; // the description as JSON
-    size_t picture = 0; // the Nth picture of the file alone; 0: the file as it is
+    double timeoutSeconds = 0;      // 0: none
+    bool info = false;              // describe the picture instead of converting it
+    bool json = false;              // the description as JSON
 };
 
 struct Job {
@@ -34,7 +30,7 @@ struct Outcome {
     std::string failure;               // the reason, when not converted
     std::vector<std::string> warnings; // problems inside the picture
     std::vector<std::string> notes;    // what --verbose tells
-    std::string description;           // --info: the text to print
+    std::string description;           // --info: the text to print (JSON: also for what failed)
 };
 
 Outcome Convert(const Job &job, const ConversionSettings &settings);

@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "zared/zared_records.h"
+
 #include <cstdio>
 
 namespace gdfconv {
@@ -37,6 +39,7 @@ std::string SizeInWords(uint64_t bytes) {
 namespace gdfconv {
 namespace {
 
+constexpr size_t kFilterNameLimit = ZARED_FILE_NAME_FIELD - 1;  // the filter's field, its end included
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr int kMaxLinks = 40;
 
@@ -306,10 +309,12 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
         if (std::string made = CreateUnnamed(target, produce); made != kNotNamed) return made;
     }
     // A short name of its own, so that a long output name does not grow too long.
+    RemoveStaleOutputsIn(FolderOf(target));
     std::string name = FolderOf(target) + "/.gdfconv-XXXXXX";
     const int raw = ::mkostemp(name.data(), O_CLOEXEC);
     if (raw < 0) return "cannot create a file in the folder of " + target + ": " + Reason();
     FileDescriptor fd(raw);
+    HoldHiddenOutput(fd.get());
     Temporary temporary(name, Temporary::Kind::File);
     if (existing != nullptr) {
         // Keep who owns the file where we may, and its permissions.

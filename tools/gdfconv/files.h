@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "temporaries.h"
-#include "zared/zared_records.h"
 
 namespace gdfconv {
 
@@ -25,11 +24,9 @@ std::string SecondsInWords(double seconds);
 // "4 GiB", "16 MiB", "1000 bytes".
 std::string SizeInWords(uint64_t bytes);
 
-// The longest name the filter's file record holds.
-inline constexpr size_t kFilterNameLimit = ZARED_FILE_NAME_FIELD - 1;
-
 // The name under which the filter reads an input. The filter takes names of
-// at most kFilterNameLimit bytes; a longer one is reached through a short link.
+// at most ZARED_FILE_NAME_FIELD - 1 characters; a longer one is reached
+// through a short link.
 class PreparedInput {
 public:
     // "-" spools standard input, a FIFO or device is spooled too (the filter

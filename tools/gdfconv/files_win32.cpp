@@ -5,6 +5,8 @@
 // is ever replaced; a device or pipe is written in place.
 #include "files.h"
 
+#include "zared/zared_records.h"
+
 #if defined(_WIN32)
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 namespace gdfconv {
 namespace {
 
+constexpr size_t kFilterNameLimit = ZARED_FILE_NAME_FIELD - 1;  // the filter's field, its end included
 constexpr size_t kHeadSize = 64 * 1024;
 constexpr DWORD kDeviceSpace = 0x10000; // no GetFileType value
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

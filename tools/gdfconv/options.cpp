@@ -161,8 +161,7 @@ std::optional<std::string> CheckShape(Options &options, std::vector<std::string>
     // The second name is the output only when its extension names an output format.
     if (positionals.size() == 2) {
         const std::string &second = positionals[1];
-        const auto format = FormatFromFileName(second);
-        if (second == "-" || (format && IsAvailable(*format))) {
+        if (NamesAnOutput(second)) {
             if (options.output) return "an output file is given twice (OUTPUT and --output)";
             options.output = second;
             positionals.pop_back();
@@ -173,12 +172,11 @@ std::optional<std::string> CheckShape(Options &options, std::vector<std::string>
     }
     if (positionals.size() > 1) return "several input files need --output-dir";
     options.inputs = {positionals[0]};
-    // An output whose name tells no format is a PNG (EMF on Windows), as without any output.
+    // An output whose name tells no format is in the build's default format, as without any output.
     if (options.output && *options.output != "-" && !options.format) {
-        const auto format = FormatFromFileName(*options.output);
-        if (format && !IsAvailable(*format))
-            return "this build cannot write " + std::string(FormatName(*format)) + " (\"" + *options.output + "\")";
-        options.format = format.value_or(DefaultFormat());
+        const zhost::OutputFormat chosen = FormatForOutput(*options.output, std::nullopt);
+        if (!chosen.format) return chosen.refusal;
+        options.format = chosen.format;
     }
     return std::nullopt;
 }
@@ -193,7 +191,8 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
     case kOutputDir: options.outputDir = value; break;
     case 'f': {
         const auto format = FormatFromName(value);
-        if (!format || !IsAvailable(*format)) return bad("expected one of " + AvailableFormatNames());
+        if (!format) return bad("expected one of " + AvailableFormatNames());
+        if (!IsAvailable(*format)) return FormatForOutput("-", format).refusal;
         options.format = format;
         break;
     }
@@ -215,7 +214,8 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
     case 'a': options.keepAspectRatio = true; break;
     case 'd': {
         const auto dpi = Number(value);
-        if (!dpi || *dpi <= 0 || *dpi > 100000) return bad("expected a number above 0 and at most 100000");
+        if (!dpi || !(*dpi > 0 && *dpi <= zhost::kLargestDpi))
+            return bad("expected a number above 0 and at most 100000");
         options.dpi = *dpi;
         break;
     }

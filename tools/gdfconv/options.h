@@ -7,16 +7,26 @@
 #include <variant>
 #include <vector>
 
-#include "formats.h"
+#include "zhost/convert.h"
+#include "zhost/formats.h"
 
 namespace gdfconv {
 
-struct Color {
-    int red = 255, green = 255, blue = 255, alpha = 255;
-    bool operator==(const Color &) const = default;
-};
-
-enum class Look { FromPage, Paper, Screen };
+using zhost::Color;
+using zhost::Format;
+using zhost::Look;
+// The format names and the one rule of an output's name, shared by every front end.
+using zhost::AvailableFormatNames;
+using zhost::DefaultFormat;
+using zhost::FormatExtension;
+using zhost::FormatForOutput;
+using zhost::FormatFromFileName;
+using zhost::FormatFromName;
+using zhost::FormatName;
+using zhost::IsAvailable;
+using zhost::IsBinary;
+using zhost::IsRendered;
+using zhost::NamesAnOutput;
 
 // A length as given: a number and its unit, made pixels once the dpi is known.
 struct Length {

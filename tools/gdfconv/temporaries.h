@@ -53,4 +53,14 @@ bool StopRequested();
 void UsePrivateTemporaryFolder();
 void RemovePrivateTemporaryFolder();
 
+// What a run killed without a chance to clean up (SIGKILL) left behind: its
+// private folders beside ours, and hidden outputs (.gdfconv-XXXXXX) in a
+// folder where an output is written. Each is removed when it is ours (same
+// owner), older than this run, and no process holds its lock (every run
+// locks its private folder and its hidden outputs while it lives). A folder
+// is looked through once a run. Nothing is done on Windows.
+void RemoveStaleOutputsIn(const std::string &folder);
+// Locks a hidden output of ours for as long as `fd` is open.
+void HoldHiddenOutput(int fd);
+
 }  // namespace gdfconv

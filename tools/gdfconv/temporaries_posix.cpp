@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <set>
 
 #include "temporaries_registry.h"
 
@@ -64,7 +67,61 @@ extern "C" void OnSignal(int signal) {
     std::raise(signal);
 }
 
+// When this run began: what a killed run left is older.
+const timespec runStart = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool BeforeThisRun(const timespec &when) {
+    return when.tv_sec < runStart.tv_sec || (when.tv_sec == runStart.tv_sec && when.tv_nsec < runStart.tv_nsec);
+}
+
+// `name` is "prefix" and six more characters, as mkdtemp and mkostemp make them.
+bool MadeByUs(const char *name, const char *prefix) {
+    const size_t length = std::strlen(prefix);
+    return std::strncmp(name, prefix, length) == 0 && std::strlen(name) == length + 6;
+}
+
+// Removes the entry `name` of `dir` when it is ours, older than this run and
+// unlocked (its run is gone); a folder is emptied first.
+void RemoveIfStale(int dir, const char *name, bool folder) {
+    const int fd = ::openat(dir, name, (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
+                                           O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat info {};
+    const bool stale = ::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && BeforeThisRun(info.st_mtim) &&
+                       (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale) {
+        if (folder) RemovePrivateFolderContents(fd);
+        ::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0);
+    }
+    ::close(fd);
+}
+
+void RemoveStaleEntries(const std::string &folder, const char *prefix, bool folders) {
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent *entry = ::readdir(dir))
+        if (MadeByUs(entry->d_name, prefix)) RemoveIfStale(::dirfd(dir), entry->d_name, folders);
+    ::closedir(dir);
+}
+
 }  // namespace
+
+void RemoveStaleOutputsIn(const std::string &folder) {
+    static std::mutex mutex;
+    static std::set<std::string> seen;
+    {
+        const std::lock_guard lock(mutex);
+        if (!seen.insert(folder).second) return;
+    }
+    RemoveStaleEntries(folder, ".gdfconv-", false);
+}
+
+void HoldHiddenOutput(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 namespace registry {
 
@@ -101,9 +158,12 @@ void UsePrivateTemporaryFolder() {
         ::rmdir(path.c_str());
         return;
     }
+    // Held while this run lives: a later run removes the folder only once it is free.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     std::memcpy(privatePath, path.c_str(), path.size() + 1);
     privateFd = fd;
     ::setenv("TMPDIR", path.c_str(), 1);
+    RemoveStaleEntries(parent, "gdfconv-", true);
 }
 
 void RemovePrivateTemporaryFolder() {

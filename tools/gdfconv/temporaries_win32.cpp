@@ -141,6 +141,10 @@ std::string TemporaryFolder(std::string &error) {
     return dir;
 }
 
+// The Windows form keeps no locks on its temporaries: nothing is looked for.
+void RemoveStaleOutputsIn(const std::string &) {}
+void HoldHiddenOutput(int) {}
+
 }  // namespace gdfconv
 
 #endif

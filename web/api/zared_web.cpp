@@ -1,7 +1,6 @@
 // The JavaScript interface of the WebAssembly build: one conversion of GDF
-// bytes held in memory into SVG, EMF or the trace, made as a host of the
-// setup-and-import family makes it (setup, capture on the output, ImportFile
-// with a status callback, the capture's records played).
+// bytes held in memory into SVG, EMF or the trace, by the conversion step
+// every front end calls (zhost/convert.h), and its report as JSON.
 //
 // zw_convert returns a result handle; zw_output / zw_output_size give the
 // output's bytes, zw_report a JSON object telling what the run found, and
@@ -19,11 +18,7 @@
 #include <vector>
 
 #include "report.h"
-#include "zared/zared_status.h"
-#include "zplayers/emf.h"
-#include "zplayers/trace.h"
-#include "zhost/import.h"
-#include "zrender/svg_player.h"
+#include "zhost/convert.h"
 
 // clang-format off
 EM_JS(int, zw_progress, (int percent), {
@@ -48,81 +43,30 @@ namespace {
 enum Format { kSvg = 0, kEmf = 1, kTrace = 2 };
 enum Flags { kTransparent = 1, kLookGiven = 2, kScreenLook = 4 };
 
-struct Options {
-    Format format = kSvg;
-    int width = 0, height = 0;
-    qzgdi::style::Color page{255, 255, 255};
-    bool transparent = false;
-    std::optional<qzgdi::style::Look> look;
-};
-
-// What the status callback saw: the orders read and whether the page asked to stop.
-struct Progress {
-    int32_t steps = 0;  // one progress step follows every order read
-    bool stopAsked = false;
-    bool stopConfirmed = false;  // the filter was told to stop
-};
-
-std::unique_ptr<zweb::Result> Convert(std::span<const uint8_t> gdf, const Options &options) {
+std::unique_ptr<zweb::Result> Convert(std::span<const uint8_t> gdf, const zhost::ConvertOptions &given,
+                                      const std::string &name) {
     auto result = std::make_unique<zweb::Result>();
-    const qzgdi::style::Look look = options.look.value_or(zrender::LookFor(options.page));
-    Progress progress;
-    zhost::ImportSettings settings;
-    // The library's own metafile is the EMF of the paper look; any other is played here.
-    const bool libraryMetafile = options.format == kEmf && look == qzgdi::style::Look::Paper;
-    settings.wantMetafile = libraryMetafile;
-    settings.progress = [&progress](int32_t percent) {
-        ++progress.steps;
+    zhost::ConvertOptions options = given;
+    options.describe = true;  // the page shows what the picture holds
+    options.stop = [](int32_t percent) {
         if (zw_yield_due()) zw_yield();
-        if (zw_progress(percent) != 0) progress.stopAsked = true;
+        return zw_progress(percent) != 0;
     };
-    settings.answer = [&progress](int32_t kind, int32_t code) -> int32_t {
-        if (kind == ZARED_CALLBACK_PROGRESS && code == ZARED_PROGRESS_STEP) return progress.stopAsked ? 1 : 0;
-        if (kind == ZARED_CALLBACK_CONFIRM_STOP) {
-            progress.stopConfirmed = progress.stopAsked;
-            return progress.stopAsked ? 1 : 0;
-        }
-        return 0;
-    };
-    zhost::ImportedPicture picture = zhost::ImportGdfBytes(gdf, settings);
-    if (!picture.setupCreated) {
-        result->error = "the filter cannot be set up";
-        result->report = zweb::ReportJson(*result);
-        return result;
-    }
-    result->status = picture.result;
-    const qzgdi::RecordSpan recording = picture.records;
-    result->info = zweb::Describe(recording, result->status, progress.steps, progress.stopConfirmed);
-    if (options.format == kTrace) {
+    zhost::Conversion conversion = zhost::Conversion::Run(zhost::Input::Memory(gdf, name), options);
+    // A page's stop shows the picture drawn until then; otherwise the one rule.
+    const zhost::Report &found = conversion.report();
+    if (conversion.HasOutput() || (found.stopped && found.pictureBegun && found.filterRan)) {
         std::ostringstream out;
-        qzgdi::WriteTrace(recording, out);
-        out << "Result " << result->status << '\n';
-        const std::string text = std::move(out).str();
-        result->output.assign(text.begin(), text.end());
-    } else if (!picture.pictureBegun) {
-        result->error = "the input holds no picture";
-    } else if (options.format == kEmf) {
-        if (libraryMetafile) {
-            result->output = std::move(picture.metafile);
-        } else {
-            qzgdi::EmfOptions emf;
-            emf.paperLook = look == qzgdi::style::Look::Paper;
-            emf.pageColor = qzgdi::Rgb{options.page.red, options.page.green, options.page.blue};
-            result->output = qzgdi::PlayEmf(recording, emf);
-        }
-        if (result->output.empty()) result->error = "the picture holds nothing to draw";
+        const std::string failed = conversion.Write(out);
+        const std::string bytes = std::move(out).str();
+        if (failed.empty()) result->output.assign(bytes.begin(), bytes.end());
+        result->report = conversion.report();
+        if (!failed.empty() && result->report.failure.empty()) result->report.failure = failed;
     } else {
-        zrender::RenderOptions render;
-        render.width = options.width;
-        render.height = options.height;
-        render.background = options.page;
-        render.look = look;
-        if (options.transparent) render.backgroundAlpha = 0;
-        zrender::RenderOutput svg = zrender::RenderSvg(recording, render);
-        if (!svg.ok()) result->error = svg.error;
-        result->output = std::move(svg.bytes);
+        result->report = found;
     }
-    result->report = zweb::ReportJson(*result);
+    result->json = zhost::ReportAsJson(result->report);
+    result->text = result->report.filterRan ? zhost::ReportAsText(result->report) : std::string();
     return result;
 }
 
@@ -133,23 +77,42 @@ extern "C" {
 // format: 0 SVG, 1 EMF, 2 trace. width, height: pixels, 0 for the other's
 // aspect ratio (both 0: 480 across the larger side). page: 0xRRGGBB. flags:
 // 1 transparent page, 2 the look is given, 4 that look is the screen look
-// (else the page colour chooses it). Null only when out of memory.
+// (else the page colour chooses it), 8 a description alone, as --info. name: how the report names the input
+// (may be null). Null only when out of memory.
 EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, int format, int width, int height,
-                                              int page, int flags) {
-    Options options;
-    options.format = format == kEmf ? kEmf : format == kTrace ? kTrace : kSvg;
-    options.width = width > 0 ? width : 0;
-    options.height = height > 0 ? height : 0;
-    options.page = {uint8_t(page >> 16), uint8_t(page >> 8), uint8_t(page)};
-    options.transparent = (flags & kTransparent) != 0;
-    if (flags & kLookGiven)
-        options.look = (flags & kScreenLook) ? qzgdi::style::Look::Screen : qzgdi::style::Look::Paper;
+                                              int page, int flags, const char *name) {
+    enum { kInfo = 8 };
+    zhost::ConvertOptions options;
+    options.format = format == kEmf ? zhost::Format::Emf : format == kTrace ? zhost::Format::Trace : zhost::Format::Svg;
+    if (width > 0) options.size.width = width;
+    if (height > 0) options.size.height = height;
+    options.page = {(page >> 16) & 0xFF, (page >> 8) & 0xFF, page & 0xFF, (flags & kTransparent) ? 0 : 255};
+    options.info = (flags & kInfo) != 0;
+    if (flags & kLookGiven) options.look = (flags & kScreenLook) ? zhost::Look::Screen : zhost::Look::Paper;
     try {
         const size_t length = bytes != nullptr && size > 0 ? size_t(size) : 0;
-        return Convert(std::span<const uint8_t>(bytes, length), options).release();
+        return Convert(std::span<const uint8_t>(bytes, length), options, name != nullptr ? name : "").release();
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+}
+
+// The format of an output named `name` ("-": standard output), `given` the
+// format asked for by name or empty, by the rule of every front end: "svg",
+// "emf" or "trace", or "!" and why it cannot be written.
+EMSCRIPTEN_KEEPALIVE const char *zw_output_format(const char *name, const char *given) {
+    static std::string answer;
+    std::optional<zhost::Format> asked;
+    if (given != nullptr && *given != '\0') {
+        asked = zhost::FormatFromName(given);
+        if (!asked) {
+            answer = std::string("!unknown format ") + given + " (" + zhost::AvailableFormatNames() + ")";
+            return answer.c_str();
+        }
+    }
+    const zhost::OutputFormat chosen = zhost::FormatForOutput(name != nullptr ? name : "-", asked);
+    answer = chosen.format ? std::string(zhost::FormatName(*chosen.format)) : "!" + chosen.refusal;
+    return answer.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t *zw_output(const zweb::Result *result) {
@@ -159,7 +122,25 @@ EMSCRIPTEN_KEEPALIVE int zw_output_size(const zweb::Result *result) {
     return result != nullptr ? int(result->output.size()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char *zw_report(const zweb::Result *result) {
-    return result != nullptr ? result->report.c_str() : "{}";
+    return result != nullptr ? result->json.c_str() : "{}";
+}
+// The report as --info prints it; empty when the filter did not run.
+EMSCRIPTEN_KEEPALIVE const char *zw_report_text(const zweb::Result *result) {
+    return result != nullptr ? result->text.c_str() : "";
+}
+// The report of an input that could not be read at all, `failure` saying why.
+EMSCRIPTEN_KEEPALIVE const char *zw_unread_report(const char *name, const char *failure) {
+    static std::string json;
+    zhost::Report report;
+    report.file = name != nullptr ? name : "";
+    report.failure = failure != nullptr ? failure : "";
+    json = zhost::ReportAsJson(report);
+    return json.c_str();
+}
+// Whether `name`, after the input on a command line, is the output: "-" or an
+// extension naming a format, written by this build or not.
+EMSCRIPTEN_KEEPALIVE int zw_names_an_output(const char *name) {
+    return name != nullptr && zhost::NamesAnOutput(name) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void zw_free(zweb::Result *result) { delete result; }
 

@@ -212,7 +212,7 @@ async function show(picture) {
   picture.jobId = id;
   let report;
   try {
-    report = await convert(picture.bytes, currentOptions(), (percent) => { bar.value = percent; });
+    report = await convert(picture.bytes, Object.assign(currentOptions(), { name: picture.fileName }), (percent) => { bar.value = percent; });
   } catch (error) {
     if (run === picture.run) fail(picture, error.message);
     return;
@@ -237,18 +237,17 @@ async function show(picture) {
 
 function describe(picture, report, milliseconds) {
   const { card } = picture;
-  const failure = report.status !== 0 ? report.statusWords : report.error;
+  // The report is the conversion step's, as gdfconv's --info --json gives it.
   let state = 'done', status = 'Converted in ' + Math.max(1, Math.round(milliseconds)) + ' ms.';
   if (report.stopped) {
     state = 'stopped';
-    status = 'Stopped' + (report.pictureBegun ? '; the picture drawn so far is shown.' : '.');
-  } else if (!report.pictureBegun || !picture.svgText) {
+    status = 'Stopped' + (report.pictureBegun && picture.svgText ? '; the picture drawn so far is shown.' : '.');
+  } else if (!report.converted || !picture.svgText) {
     state = 'failed';
-    status = report.status !== 0 ? report.statusWords
-      : report.problems.length ? report.problems[0].words : report.error || 'the input holds no picture';
-  } else if (failure || report.problems.length) {
+    status = 'Failed: ' + (report.failure || 'the picture could not be drawn') + '.';
+  } else if (report.problems.length) {
     state = 'damaged';
-    status = 'Problem: ' + (failure || report.problems[0].words) + '. The picture drawn so far is shown.';
+    status = 'Problem: ' + report.problems[0].words + '. The picture drawn so far is shown.';
   }
   card.dataset.state = state;
   $('.status', card).textContent = status;
@@ -262,13 +261,16 @@ function describe(picture, report, milliseconds) {
     info.append(dt, dd);
   };
   const rect = (r) => (r ? r.map((v) => +v.toPrecision(6)).join(' ') : 'none');
-  row('Picture', report.name.trim() ? report.name : '(no name)');
+  const orders = Object.entries(report.orders);
+  row('Picture', report.pictureName && report.pictureName.trim() ? report.pictureName : '(no name)');
   row('Frame', rect(report.frame));
   row('Window', rect(report.window));
-  row('Orders', String(report.orders));
-  const c = report.calls;
-  row('Drawn', `${c.lines} lines, ${c.areas} areas, ${c.arcs} arcs, ${c.markers} markers, ${c.texts} texts, ${c.images} images`);
-  row('Result', report.status === 0 ? 'success' : `${report.statusWords} (status ${report.status})`);
+  const total = orders.reduce((sum, [, count]) => sum + count, 0);
+  row('Orders', total ? `${total}: ` + orders.map(([kind, count]) => `${kind} ${count}`).join(', ') : 'none');
+  row('Images', report.images.length ? report.images.map((i) => `${i.width}x${i.height}x${i.bitsPerPixel}`).join(' ') : 'none');
+  // What failed is said, never "success" beside a failure.
+  row('Result', report.converted ? (report.problems.length ? 'converted with problems' : 'converted')
+    : `failed: ${report.failure}` + (report.status !== null && report.status !== 0 ? ` (status ${report.status})` : ''));
   const problems = $('.problems', card);
   problems.replaceChildren();
   for (const p of report.problems) {
@@ -398,7 +400,7 @@ async function download(picture, format) {
       save(blob, baseName(picture) + '.png');
     } else {
       const report = await convert(picture.bytes, Object.assign(currentOptions(), { format }));
-      if (format !== 'trace' && !report.output.length) throw new Error(report.error || report.statusWords);
+      if (format !== 'trace' && !report.output.length) throw new Error(report.failure || 'the picture could not be drawn');
       save(new Blob([report.output], { type: format === 'trace' ? 'text/plain' : 'image/emf' }),
         baseName(picture) + '.' + format);
     }

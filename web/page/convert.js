@@ -1,5 +1,6 @@
 // The JavaScript side of the WebAssembly module: one call that converts the
-// bytes of a GDF file into SVG, EMF or the trace. Loaded by the page's worker
+// bytes of a GDF file into SVG, EMF or the trace, with the conversion's report
+// (the JSON of gdfconv's --info --json). Loaded by the page's worker
 // (importScripts) and by tools/gdfconv.mjs (require); it touches no page.
 (function (root) {
   'use strict';
@@ -30,6 +31,7 @@
       if (page === null) throw new Error('expected a colour name or #rrggbb, not ' + options.page);
       let flags = options.transparent ? 1 : 0;
       if (options.look === 'paper' || options.look === 'screen') flags |= 2 | (options.look === 'screen' ? 4 : 0);
+      if (options.info) flags |= 8;  // a description alone, as gdfconv's --info
       const input = Module._malloc(Math.max(1, bytes.length));
       if (!input) throw new Error('out of memory');
       Module.HEAPU8.set(bytes, input);
@@ -39,10 +41,15 @@
       let result = 0;
       try {
         result = await Module.ccall('zw_convert', 'number',
-          ['number', 'number', 'number', 'number', 'number', 'number', 'number'],
-          [input, bytes.length, format, options.width | 0, options.height | 0, page, flags], { async: true });
+          ['number', 'number', 'number', 'number', 'number', 'number', 'number', 'string'],
+          [input, bytes.length, format, options.width | 0, options.height | 0, page, flags, options.name || ''],
+          { async: true });
         if (!result) throw new Error('out of memory');
-        const report = JSON.parse(Module.UTF8ToString(Module._zw_report(result)));
+        const json = Module.UTF8ToString(Module._zw_report(result));
+        const report = JSON.parse(json);
+        // The report as gdfconv's --info prints it, text and JSON.
+        Object.defineProperty(report, 'json', { value: json });
+        Object.defineProperty(report, 'text', { value: Module.UTF8ToString(Module._zw_report_text(result)) });
         const at = Module._zw_output(result), size = Module._zw_output_size(result);
         report.output = Module.HEAPU8.slice(at, at + size);
         return report;
@@ -59,7 +66,21 @@
     };
   }
 
-  const api = { makeConverter, parseColour, FORMATS };
+  // The format of an output named `name` ('-': standard output) by the rule
+  // of every front end, `given` the format asked for by name: { format } or
+  // { refusal } in the words of gdfconv.
+  function outputFormat(Module, name, given) {
+    const answer = Module.ccall('zw_output_format', 'string', ['string', 'string'], [name, given || '']);
+    return answer.startsWith('!') ? { refusal: answer.slice(1) } : { format: answer };
+  }
+  // Whether a name after the input is the output, by the rule of every front end.
+  const namesAnOutput = (Module, name) => Module.ccall('zw_names_an_output', 'number', ['string'], [name]) !== 0;
+
+  // The JSON report of an input that could not be read, `failure` saying why.
+  const unreadReport = (Module, name, failure) =>
+    Module.ccall('zw_unread_report', 'string', ['string', 'string'], [name, failure]);
+
+  const api = { makeConverter, unreadReport, namesAnOutput, outputFormat, parseColour, FORMATS };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.ZaredConvert = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -41,7 +41,8 @@ struct ImportedPicture {
     bool pictureBegun = false;                // the records hold a begun picture
 };
 
-// `inputName` is handed to ImportFile as it stands (at most 259 characters).
+// `inputName` is handed to ImportFile as it stands (at most
+// ZARED_FILE_NAME_FIELD - 1 characters; zhost::Conversion takes any length).
 ImportedPicture ImportGdfFile(const std::string &inputName, const ImportSettings &settings);
 // The bytes go to the filter in a global memory block, as a host hands them over.
 ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSettings &settings);

@@ -1,12 +1,10 @@
-#include "formats.h"
+#include "zhost/formats.h"
 
 #include <array>
-#include <cctype>
 
-#include "render_output.h"
 #include "zcommon/ascii.h"
 
-namespace gdfconv {
+namespace zhost {
 namespace {
 
 struct FormatInfo {
@@ -38,7 +36,7 @@ std::optional<Format> FormatFromName(std::string_view name) {
 }
 
 std::optional<Format> FormatFromFileName(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of('/');
+    const size_t slash = fileName.find_last_of("/\\");
     const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const size_t dot = base.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
@@ -52,10 +50,25 @@ std::string_view FormatName(Format format) { return Info(format).name; }
 std::string_view FormatExtension(Format format) { return Info(format).extension; }
 bool IsBinary(Format format) { return Info(format).binary; }
 bool IsRendered(Format format) { return format != Format::Trace && format != Format::Emf; }
-bool IsAvailable(Format format) { return !IsRendered(format) || RenderSupports(format); }
 
-// PNG; EMF in a converter without the render library.
-Format DefaultFormat() { return IsAvailable(Format::Png) ? Format::Png : Format::Emf; }
+bool IsAvailable(Format format) {
+#if defined(ZRENDER_WITHOUT_CAIRO)
+    return !IsRendered(format) || format == Format::Svg;
+#else
+    (void)format;
+    return true;
+#endif
+}
+
+Format DefaultFormat() {
+#if defined(__EMSCRIPTEN__)
+    return Format::Svg;
+#elif defined(ZRENDER_WITHOUT_CAIRO)
+    return Format::Emf;
+#else
+    return Format::Png;
+#endif
+}
 
 std::string AvailableFormatNames() {
     std::string names;
@@ -67,4 +80,19 @@ std::string AvailableFormatNames() {
     return names;
 }
 
-}  // namespace gdfconv
+OutputFormat FormatForOutput(std::string_view fileName, std::optional<Format> given) {
+    if (given) {
+        if (IsAvailable(*given)) return {given, {}};
+        return {std::nullopt, "this build cannot write " + std::string(FormatName(*given)) + " (it writes " +
+                                  AvailableFormatNames() + ")"};
+    }
+    const auto named = fileName == "-" ? std::nullopt : FormatFromFileName(fileName);
+    if (!named) return {DefaultFormat(), {}};
+    if (IsAvailable(*named)) return {named, {}};
+    return {std::nullopt, "this build cannot write " + std::string(FormatName(*named)) + " (\"" +
+                              std::string(fileName) + "\"; it writes " + AvailableFormatNames() + ")"};
+}
+
+bool NamesAnOutput(std::string_view name) { return name == "-" || FormatFromFileName(name).has_value(); }
+
+}  // namespace zhost

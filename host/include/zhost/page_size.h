@@ -1,5 +1,6 @@
-// The size of a drawn picture from -w, -h, -z, -a and -d, as rsvg-convert
-// reads them, and the largest size that can be drawn.
+// The size of a drawn picture from the width, height, zoom, aspect-ratio and
+// resolution asked for (units already made pixels), and the largest size
+// that can be drawn: one rule for every front end.
 #pragma once
 
 #include <optional>
@@ -7,7 +8,7 @@
 
 #include "zplayers/recording.h"
 
-namespace gdfconv {
+namespace zhost {
 
 struct SizeRequest {
     std::optional<double> width, height; // pixels
@@ -19,6 +20,9 @@ struct SizeRequest {
 struct PixelSize {
     double width = 0, height = 0;
 };
+
+// The resolutions that can be asked for: above 0, at most this many pixels per inch.
+inline constexpr double kLargestDpi = 100000;
 
 // The largest side of a drawn page, in pixels.
 inline constexpr double kLargestSide = 32767;
@@ -33,4 +37,4 @@ std::optional<PixelSize> PageFor(const qzgdi::Rect &window, const SizeRequest &r
 // The checks that need no picture: a side asked for that is too large. Empty when fine.
 std::string CheckRequestedSize(const SizeRequest &request);
 
-}  // namespace gdfconv
+}  // namespace zhost

@@ -1,16 +1,15 @@
-#include "page_size.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "zplayers/backend.h"
+#include "zhost/page_size.h"
 
-namespace gdfconv {
+namespace zhost {
 namespace {
 
 std::string Pixels(double value) { return std::to_string(std::llround(value)); }
 
-const char kSmaller[] = " (give a smaller -w, -h, -z or -d)";
+const char kSmaller[] = " (give a smaller width, height, zoom or dpi)";
 
 }  // namespace
 
@@ -75,4 +74,4 @@ std::optional<PixelSize> PageFor(const qzgdi::Rect &window, const SizeRequest &r
     return size;
 }
 
-}  // namespace gdfconv
+}  // namespace zhost
