@@ -17,6 +17,7 @@
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -61,6 +62,55 @@ struct ByteSink {
         return CAIRO_STATUS_SUCCESS;
     }
 };
+
+// Hands Cairo's PNG on to `sink` with a pHYs chunk (the resolution) after
+// the image header, which Cairo's writer leaves out.
+class ResolutionSink {
+public:
+    ResolutionSink(ByteSink &sink, double dpi) : sink_(sink) {
+        const auto perMetre = uint32_t(std::lround(std::clamp(dpi, 1.0, 1e6) / 0.0254));
+        const uint8_t data[] = {'p', 'H', 'Y', 's', uint8_t(perMetre >> 24), uint8_t(perMetre >> 16),
+                                uint8_t(perMetre >> 8), uint8_t(perMetre), uint8_t(perMetre >> 24),
+                                uint8_t(perMetre >> 16), uint8_t(perMetre >> 8), uint8_t(perMetre), 1};  // 1: metres
+        const auto crc = uint32_t(crc32(crc32(0, nullptr, 0), data, sizeof data));
+        chunk_ = {0, 0, 0, 9};
+        chunk_.insert(chunk_.end(), std::begin(data), std::end(data));
+        for (int shift = 24; shift >= 0; shift -= 8) chunk_.push_back(uint8_t(crc >> shift));
+    }
+    static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
+        auto *self = static_cast<ResolutionSink *>(closure);
+        // The signature (8 bytes) and the image header (25) come first.
+        constexpr size_t kBeforeChunk = 33;
+        if (self->passed_ < kBeforeChunk && self->passed_ + length >= kBeforeChunk) {
+            const auto head = unsigned(kBeforeChunk - self->passed_);
+            self->passed_ += length;
+            if (ByteSink::Write(&self->sink_, data, head) != CAIRO_STATUS_SUCCESS ||
+                ByteSink::Write(&self->sink_, self->chunk_.data(), unsigned(self->chunk_.size())) !=
+                    CAIRO_STATUS_SUCCESS)
+                return CAIRO_STATUS_WRITE_ERROR;
+            return head == length ? CAIRO_STATUS_SUCCESS : ByteSink::Write(&self->sink_, data + head, length - head);
+        }
+        self->passed_ += length;
+        return ByteSink::Write(&self->sink_, data, length);
+    }
+
+private:
+    ByteSink &sink_;
+    std::vector<uint8_t> chunk_;
+    size_t passed_ = 0;
+};
+
+// A picture's name as a line of a PostScript document's comments: printable
+// ASCII only, of a length every reader takes.
+std::string DscText(const std::string &utf8) {
+    std::string text;
+    for (const char c : utf8) {
+        if (text.size() == 200) break;
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;  // the rest of a character told already
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
 
 // Whether anything of a picture is drawn with another mix than overpaint.
 class MixScan final : public style::Backend {
@@ -742,8 +792,9 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
         const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
         SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
         error = Play(picture, options, surface.get(), size.width, size.height, 1, warnings);
-        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ByteSink::Write, &sink) !=
-                                 CAIRO_STATUS_SUCCESS)
+        ResolutionSink withResolution(sink, size.dpi);
+        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ResolutionSink::Write,
+                                                               &withResolution) != CAIRO_STATUS_SUCCESS)
             error = "cannot encode the PNG image";
         return error;
     }
@@ -753,6 +804,10 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
                                                   : cairo_ps_surface_create_for_stream(ByteSink::Write, &sink, w, h),
                        cairo_surface_destroy);
     if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
+    if (const std::string name = style::PictureName(picture); !name.empty()) {
+        if (format == CairoFormat::Pdf) cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, name.c_str());
+        else cairo_ps_surface_dsc_comment(surface.get(), ("%%Title: " + DscText(name)).c_str());
+    }
     error = Play(picture, options, surface.get(), size.width, size.height, toPoints, warnings);
     if (!error.empty()) sink.open = false;
     cairo_surface_finish(surface.get());
