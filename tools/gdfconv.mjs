@@ -7,7 +7,7 @@
 // zared.js in $ZARED_WEB_DIR. Exit status as gdfconv's: 0 converted, 1 failed,
 // 2 a command line that cannot be used.
 import { createRequire } from 'node:module';
-import { existsSync, readFileSync, writeFileSync, renameSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, unlinkSync, writeFileSync } from 'node:fs';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -87,9 +87,21 @@ try {
 } catch {
   fail(`${options.input === '-' ? 'standard input' : options.input}: cannot open the input`, 1);
 }
-const Module = await require(join(webDir, 'zared.js'))();
-const report = await makeConverter(Module)(new Uint8Array(bytes), options.convert);
 const name = options.input === '-' ? 'standard input' : options.input;
+// Node or the module running out of memory (the module's memory cannot be
+// made or grown, a string or buffer too large for Node) is a failure in words.
+const outOfMemory = (error) => error instanceof RangeError ||
+  /out of memory|cannot enlarge memory|allocation failed|\bOOM\b/i.test(String(error && error.message || error));
+const failed = (error) => fail(`${name}: ${outOfMemory(error) ? 'not enough memory to draw the picture'
+  : 'the conversion failed: ' + String(error && error.message || error).split('\n')[0].slice(0, 200)}`, 1);
+let report;
+try {
+  // The module's own messages of such a failure are left out: the reason is said once, below.
+  const Module = await require(join(webDir, 'zared.js'))({ printErr: () => {} });
+  report = await makeConverter(Module)(new Uint8Array(bytes), options.convert);
+} catch (error) {
+  failed(error);
+}
 let warnings = report.problems.map((p) => p.words);
 let failure = report.status !== 0 ? report.statusWords : '';
 if (!failure && options.format !== 'trace' && report.error) {
@@ -105,7 +117,13 @@ if (options.output === '-') {
 } else {
   // The output appears under its name only when complete.
   const partial = `${options.output}.part-${process.pid}`;
-  writeFileSync(partial, report.output);
+  try {
+    writeFileSync(partial, report.output);
+  } catch (error) {
+    try { unlinkSync(partial); } catch { /* never made */ }
+    if (outOfMemory(error)) failed(error);
+    fail(`${options.output}: cannot write the output`, 1);
+  }
   renameSync(partial, options.output);
 }
 if (failure) fail(`${name}: ${failure}`, 1);
