@@ -250,7 +250,15 @@ public:
         }
         SetColor(cr_, t.color);
         cairo_move_to(cr_, start, 0);
-        cairo_show_text(cr_, t.utf8.c_str());
+        if (!vector_ && LargestStretch(m.xx, m.yx, m.xy, m.yy) > kLargestRasterGlyph) {
+            // Large glyphs as outlines that Cairo fills itself: the font
+            // rasteriser fails on some large, slightly turned or sheared
+            // glyphs (from an em of some hundreds of pixels) and leaks.
+            cairo_text_path(cr_, t.utf8.c_str());
+            cairo_fill(cr_);
+        } else {
+            cairo_show_text(cr_, t.utf8.c_str());
+        }
         cairo_restore(cr_);
     }
 
@@ -323,6 +331,8 @@ private:
         SurfacePtr surface;
     };
     static constexpr size_t kMostTiles = 64;
+    // Pixels of an em's largest stretch above which raster glyphs are filled outlines.
+    static constexpr double kLargestRasterGlyph = 256;
     // Dots drawn one by one in a picture before its shadings go as tilings.
     static constexpr size_t kMostDots = size_t(1) << 20;
     // Points of a border stroked at once.
