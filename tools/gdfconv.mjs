@@ -79,11 +79,18 @@ if (options.background !== undefined) {
   else if (parseColour(options.background) === null) fail('option -b: expected a colour name or #rrggbb', 2);
   else options.convert.page = options.background;
 }
+// Node or the module running out of memory (the module's memory cannot be
+// made or grown, a string or buffer too large for Node).
+const outOfMemory = (error) => error instanceof RangeError ||
+  /out of memory|cannot enlarge memory|allocation failed|\bOOM\b|memory/i.test(String(error && error.message || error));
 let Module;
 try {
-  Module = await require(join(webDir, 'zared.js'))();
+  // The module's own messages of a failure are left out: the reason is said once, in words.
+  Module = await require(join(webDir, 'zared.js'))({ printErr: () => {} });
 } catch (error) {
-  fail(`the WebAssembly module cannot be started: ${error && error.message || error}`, 1);
+  const inputName = options.names.length ? (options.names[0] === '-' ? 'standard input' : options.names[0]) : '';
+  if (outOfMemory(error)) fail(`${inputName}: not enough memory for this file`, 1);
+  fail(`the WebAssembly module cannot be started: ${String(error && error.message || error).split('\n')[0].slice(0, 200)}`, 1);
 }
 
 // The command line's shape, by gdfconv's rules.
@@ -128,8 +135,7 @@ async function convert(bytes, convertOptions) {
   try {
     return await makeConverter(Module)(new Uint8Array(bytes), convertOptions);
   } catch (error) {
-    const words = error instanceof RangeError || /memory/i.test(String(error && error.message))
-      ? 'not enough memory for this file' : `the converter failed: ${String(error && error.message || error).slice(0, 200)}`;
+    const words = outOfMemory(error) ? 'not enough memory for this file' : `the converter failed: ${String(error && error.message || error).slice(0, 200)}`;
     return { failed: words };
   }
 }
@@ -182,6 +188,7 @@ if (options.output === '-') {
     renameSync(partial, options.output);
   } catch (error) {
     rmSync(partial, { force: true });
+    if (error instanceof RangeError) fail(`${name}: not enough memory for this file`, 1);
     fail(`${name}: cannot write ${options.output}: ${String(error.message || error)}`, 1);
   }
 }

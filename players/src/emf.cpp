@@ -35,6 +35,7 @@ void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.pageWidth = size.x;
     walk.pageHeight = size.y;
     walk.imageDetail = 1;  // the player samples images to its dots
+    player.Describe(style::PictureName(picture));
     [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
 }
 

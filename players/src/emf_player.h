@@ -32,6 +32,8 @@ public:
     void Image(const style::ImageItem &item) override;
     void End() override;
 
+    // The picture's name, for the header (before Begin).
+    void Describe(std::string_view name) { writer_.Describe(name); }
     // End ran and the whole metafile was written.
     bool Finished() const { return finished_; }
     // Why not, when End ran.

@@ -38,6 +38,34 @@ Writer::Writer(Mode mode, std::ostream *stream, const uint8_t *header)
     if (headerGiven_) std::memcpy(buffer_.data(), header_, kHeaderSize);
 }
 
+void Writer::Describe(std::string_view name) {
+    if (recordCount_ != 0 || written_ != 0 || buffer_.size() != kHeaderSize || name.empty()) return;
+    // The description of a metafile: the program that made it and the
+    // picture's name, each ended by a zero, then a zero.
+    std::u16string text = u"zared";
+    text += u'\0';
+    constexpr size_t kLongestName = 255;
+    for (size_t at = 0, chars = 0; at < name.size() && chars < kLongestName; ++chars) {
+        const auto lead = static_cast<unsigned char>(name[at]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (at + length > name.size() || length == 4) break;  // names come from code page 1252: no more is needed
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (size_t i = 1; i < length; ++i) c = c << 6 | (static_cast<unsigned char>(name[at + i]) & 0x3F);
+        text += c == 0 ? u' ' : char16_t(c);
+        at += length;
+    }
+    text += u'\0';
+    text += u'\0';
+    descriptionChars_ = uint32_t(text.size());
+    headerRecordSize_ = kHeaderSize + (text.size() * 2 + 3) / 4 * 4;
+    buffer_.resize(headerRecordSize_);
+    uint8_t *at = buffer_.data() + kHeaderSize;
+    for (const char16_t c : text) {
+        *at++ = uint8_t(c);
+        *at++ = uint8_t(c >> 8);
+    }
+}
+
 Cursor Writer::Add(uint32_t type, size_t payload) {
     // Every record before this one is whole: a stream may have them.
     if (mode_ != Mode::Memory && buffer_.size() >= kPiece) Flush();
@@ -87,14 +115,14 @@ void Writer::Fail(Failure why) {
 
 void Writer::MakeHeader(const HeaderInfo &info, uint64_t totalBytes) {
     Cursor header(header_);
-    header.U32(kHeader).U32(kHeaderSize);
+    header.U32(kHeader).U32(uint32_t(headerRecordSize_));
     header.Rect(info.bounds).Rect(info.frame);
     header.U32(0x464D4520); // " EMF"
     header.U32(0x00010000); // version
     header.U32(uint32_t(totalBytes));
     header.U32(uint32_t(recordCount_ + 2));
     header.U16(uint16_t(handleCount_)).U16(0);
-    header.U32(0).U32(0);   // no description
+    header.U32(descriptionChars_).U32(descriptionChars_ == 0 ? 0 : uint32_t(kHeaderSize));
     header.U32(0);          // no palette entries
     header.I32(info.devicePixels.x).I32(info.devicePixels.y);
     header.I32(info.deviceMillimeters.x).I32(info.deviceMillimeters.y);

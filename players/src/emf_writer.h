@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace qzgdi::emf {
@@ -126,6 +127,9 @@ public:
     // without it the header's place is kept and written in Finish.
     explicit Writer(Mode mode = Mode::Memory, std::ostream *stream = nullptr, const uint8_t *header = nullptr);
 
+    // Gives the header the picture's name (UTF-8) as its description;
+    // before any record is added, else nothing is done.
+    void Describe(std::string_view name);
     // Reserves a record of `type` with `payload` bytes (padded to 4, zero)
     // and answers a cursor at its payload.
     Cursor Add(uint32_t type, size_t payload = 0);
@@ -166,6 +170,8 @@ private:
     std::vector<bool> handlesInUse_{true}; // handle 0 is the metafile itself
     uint32_t handleCount_ = 1;
     uint8_t header_[kHeaderSize] = {};
+    uint32_t descriptionChars_ = 0;  // after the header's fields, UTF-16
+    size_t headerRecordSize_ = kHeaderSize;
 };
 
 }  // namespace qzgdi::emf

@@ -641,6 +641,12 @@ Rect PictureWindow(RecordSpan picture) {
     return BoundsWindow(picture);
 }
 
+std::string PictureName(RecordSpan picture) {
+    for (const Record &r : picture)
+        if (const auto *begin = std::get_if<rec::BeginPicture>(&r)) return Cp1252ToUtf8(begin->description);
+    return {};
+}
+
 bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
     return Walker(picture, backend, options).Run(picture);
 }

@@ -17,6 +17,7 @@
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,7 @@
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
+#include "zplatform/memory.h"
 
 namespace zrender {
 
@@ -62,21 +64,140 @@ struct ByteSink {
     }
 };
 
-// Whether anything of a picture is drawn with another mix than overpaint.
-class MixScan final : public style::Backend {
+// Hands Cairo's PNG on to `sink` with a pHYs chunk (the resolution) after
+// the image header, which Cairo's writer leaves out.
+class ResolutionSink {
+public:
+    ResolutionSink(ByteSink &sink, double dpi) : sink_(sink) {
+        const auto perMetre = uint32_t(std::lround(std::clamp(dpi, 1.0, 1e6) / 0.0254));
+        const uint8_t data[] = {'p', 'H', 'Y', 's', uint8_t(perMetre >> 24), uint8_t(perMetre >> 16),
+                                uint8_t(perMetre >> 8), uint8_t(perMetre), uint8_t(perMetre >> 24),
+                                uint8_t(perMetre >> 16), uint8_t(perMetre >> 8), uint8_t(perMetre), 1};  // 1: metres
+        const auto crc = uint32_t(crc32(crc32(0, nullptr, 0), data, sizeof data));
+        chunk_ = {0, 0, 0, 9};
+        chunk_.insert(chunk_.end(), std::begin(data), std::end(data));
+        for (int shift = 24; shift >= 0; shift -= 8) chunk_.push_back(uint8_t(crc >> shift));
+    }
+    static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
+        auto *self = static_cast<ResolutionSink *>(closure);
+        // The signature (8 bytes) and the image header (25) come first.
+        constexpr size_t kBeforeChunk = 33;
+        if (self->passed_ < kBeforeChunk && self->passed_ + length >= kBeforeChunk) {
+            const auto head = unsigned(kBeforeChunk - self->passed_);
+            self->passed_ += length;
+            if (ByteSink::Write(&self->sink_, data, head) != CAIRO_STATUS_SUCCESS ||
+                ByteSink::Write(&self->sink_, self->chunk_.data(), unsigned(self->chunk_.size())) !=
+                    CAIRO_STATUS_SUCCESS)
+                return CAIRO_STATUS_WRITE_ERROR;
+            return head == length ? CAIRO_STATUS_SUCCESS : ByteSink::Write(&self->sink_, data + head, length - head);
+        }
+        self->passed_ += length;
+        return ByteSink::Write(&self->sink_, data, length);
+    }
+
+private:
+    ByteSink &sink_;
+    std::vector<uint8_t> chunk_;
+    size_t passed_ = 0;
+};
+
+// A picture's name as a line of a PostScript document's comments: printable
+// ASCII only, of a length every reader takes.
+std::string DscText(const std::string &utf8) {
+    std::string text;
+    for (const char c : utf8) {
+        if (text.size() == 200) break;
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;  // the rest of a character told already
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
+
+// What a picture hands a vector surface: whether anything is drawn with
+// another mix than overpaint, and how much, for the memory Cairo takes to
+// hold it (a document's page is recorded whole before it is written).
+class Census final : public style::Backend {
 public:
     void Begin(const style::PictureFrame &) override {}
-    void Clip(const qzgdi::Rect &) override {}
-    void Path(const style::PathItem &item) override { Note(item.mix); }
-    void Text(const style::TextItem &item) override { Note(item.mix); }
-    void Image(const style::ImageItem &item) override { Note(item.mix); }
+    void Clip(const qzgdi::Rect &) override { ++items_; }
+    void Path(const style::PathItem &item) override {
+        Note(item.mix);
+        ++items_;
+        for (const style::Figure &f : item.figures) points_ += f.size();
+        if (item.fill && item.fill->kind != style::FillKind::Solid) ++shadings_;
+        if (item.fill && item.stroke) ++items_;
+    }
+    void Text(const style::TextItem &item) override {
+        Note(item.mix);
+        ++items_;
+        characters_ += item.utf8.size();
+    }
+    void Image(const style::ImageItem &item) override {
+        Note(item.mix);
+        ++items_;
+        pixels_ += uint64_t(std::max(item.width, 0)) * uint64_t(std::max(item.height, 0));
+    }
     void End() override {}
     bool mixed() const { return mixed_; }
+    uint64_t items() const { return items_; }
+    uint64_t points() const { return points_; }
+    uint64_t characters() const { return characters_; }
+    uint64_t pixels() const { return pixels_; }
+    uint64_t shadings() const { return shadings_; }
 
 private:
     void Note(style::Mix mix) { mixed_ = mixed_ || mix != style::Mix::Overpaint; }
     bool mixed_ = false;
+    uint64_t items_ = 0, points_ = 0, characters_ = 0, pixels_ = 0, shadings_ = 0;
 };
+
+// The memory Cairo takes for a drawing, counted against the memory limit
+// (with the recording and everything else of the conversion) until the
+// drawing's file is written.
+class CairoMemory {
+public:
+    CairoMemory() = default;
+    CairoMemory(const CairoMemory &) = delete;
+    CairoMemory &operator=(const CairoMemory &) = delete;
+    ~CairoMemory() { ZpReleaseMemory(held_); }
+    bool Take(uint64_t bytes) {
+        asked_ = bytes;
+        if (ZpChargeMemory(bytes) == 0) return false;
+        held_ += bytes;
+        return true;
+    }
+    // Why the last Take was refused, in words.
+    std::string Refusal(const char *format) const {
+        const uint64_t limit = ZpMemoryLimit(), used = ZpMemoryInUse();
+        const auto mebibytes = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+        return std::string("the picture is too large to draw as ") + format + " within the memory limit (about " +
+               mebibytes(asked_) + " MiB needed, " + mebibytes(limit > used ? limit - used : 0) + " MiB left of " +
+               mebibytes(limit) + " MiB)";
+    }
+
+private:
+    uint64_t held_ = 0, asked_ = 0;
+};
+
+constexpr char kPastTheLimit[] = "past the memory limit";
+
+// What Cairo holds of a PNG's page: the surface, the group the picture is
+// drawn in, and one more page of the groups and masks areas are inked in.
+constexpr uint64_t kBytesPerPagePixel = 12;
+
+// Cairo records a document's page whole before it writes it. Measured
+// (PDF): about a kilobyte an item, with its clip and source; a point of a
+// path, a character and an image's pixel cost a few bytes more each.
+// PostScript writes dot shadings dot by dot (up to kMostDots in a picture).
+uint64_t DocumentBytes(const Census &census, cairo_surface_type_t type) {
+    constexpr uint64_t kItem = 1100, kPoint = 16, kCharacter = 32, kPixel = 8, kShadingInPostScript = 5000;
+    constexpr uint64_t kMostShadingInPostScript = uint64_t(64) << 20;
+    uint64_t bytes = 1 << 20;
+    bytes += census.items() * kItem + census.points() * kPoint + census.characters() * kCharacter +
+             census.pixels() * kPixel;
+    if (type == CAIRO_SURFACE_TYPE_PS) bytes += std::min(census.shadings() * kShadingInPostScript, kMostShadingInPostScript);
+    return bytes;
+}
 
 void SetColor(cairo_t *cr, const style::Color &c) { cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0); }
 
@@ -200,7 +321,15 @@ public:
         }
         SetColor(cr_, t.color);
         cairo_move_to(cr_, start, 0);
-        cairo_show_text(cr_, t.utf8.c_str());
+        if (!vector_ && LargestStretch(m.xx, m.yx, m.xy, m.yy) > kLargestRasterGlyph) {
+            // Large glyphs as outlines that Cairo fills itself: the font
+            // rasteriser fails on some large, slightly turned or sheared
+            // glyphs (from an em of some hundreds of pixels) and leaks.
+            cairo_text_path(cr_, t.utf8.c_str());
+            cairo_fill(cr_);
+        } else {
+            cairo_show_text(cr_, t.utf8.c_str());
+        }
         cairo_restore(cr_);
     }
 
@@ -273,6 +402,8 @@ private:
         SurfacePtr surface;
     };
     static constexpr size_t kMostTiles = 64;
+    // Pixels of an em's largest stretch above which raster glyphs are filled outlines.
+    static constexpr double kLargestRasterGlyph = 256;
     // Dots drawn one by one in a picture before its shadings go as tilings.
     static constexpr size_t kMostDots = size_t(1) << 20;
     // Points of a border stroked at once.
@@ -597,10 +728,12 @@ private:
 
 // Draws the picture; an error in words, else empty. What was passed over
 // goes to `warnings`. `raster`: drawn as for pixels (Cairo's recording
-// surfaces are not image surfaces, yet may be replayed onto one).
+// surfaces are not image surfaces, yet may be replayed onto one). `memory`:
+// where a document's page is counted against the memory limit before it is
+// drawn (kPastTheLimit when it would pass it).
 std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_surface_t *surface,
                  double pageWidth, double pageHeight, double pixelToSurface, std::vector<std::string> &warnings,
-                 bool raster = false) {
+                 bool raster = false, CairoMemory *memory = nullptr) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return std::string("cannot create the drawing surface: ") + cairo_status_to_string(cairo_surface_status(surface));
     ContextPtr cr(cairo_create(surface), cairo_destroy);
@@ -613,9 +746,10 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
     if (!raster) {
         walk.imageDetail = style::WalkOptions::kVectorDetail;
-        MixScan scan;
+        Census scan;
         if (!style::WalkPicture(picture, scan, walk)) return kOutOfMemory;
         grouped = scan.mixed();
+        if (memory != nullptr && !memory->Take(DocumentBytes(scan, cairo_surface_get_type(surface)))) return kPastTheLimit;
     }
     CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
                          options.backgroundAlpha, grouped, raster);
@@ -738,12 +872,22 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
                    std::vector<std::string> &warnings) {
     const PixelSize size = SizeFor(picture, options);
     std::string error;
+    const char *const formatName = format == CairoFormat::Png   ? "PNG"
+                                   : format == CairoFormat::Pdf ? "PDF"
+                                   : format == CairoFormat::Ps  ? "PostScript"
+                                                                : "EPS";
+    CairoMemory memory;  // outlives the surface: released once the file is written
     if (format == CairoFormat::Png) {
         const cairo_format_t pixels = options.backgroundAlpha == 255 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+        // The page is counted before it is made: a page of 16384 x 16384
+        // pixels alone is past the default limit.
+        if (!memory.Take(uint64_t(std::max(size.width, 0)) * uint64_t(std::max(size.height, 0)) * kBytesPerPagePixel))
+            return memory.Refusal(formatName);
         SurfacePtr surface(cairo_image_surface_create(pixels, size.width, size.height), cairo_surface_destroy);
         error = Play(picture, options, surface.get(), size.width, size.height, 1, warnings);
-        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ByteSink::Write, &sink) !=
-                                 CAIRO_STATUS_SUCCESS)
+        ResolutionSink withResolution(sink, size.dpi);
+        if (error.empty() && cairo_surface_write_to_png_stream(surface.get(), ResolutionSink::Write,
+                                                               &withResolution) != CAIRO_STATUS_SUCCESS)
             error = "cannot encode the PNG image";
         return error;
     }
@@ -753,7 +897,12 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
                                                   : cairo_ps_surface_create_for_stream(ByteSink::Write, &sink, w, h),
                        cairo_surface_destroy);
     if (format == CairoFormat::Eps) cairo_ps_surface_set_eps(surface.get(), 1);
-    error = Play(picture, options, surface.get(), size.width, size.height, toPoints, warnings);
+    if (const std::string name = style::PictureName(picture); !name.empty()) {
+        if (format == CairoFormat::Pdf) cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, name.c_str());
+        else cairo_ps_surface_dsc_comment(surface.get(), ("%%Title: " + DscText(name)).c_str());
+    }
+    error = Play(picture, options, surface.get(), size.width, size.height, toPoints, warnings, false, &memory);
+    if (error == kPastTheLimit) error = memory.Refusal(formatName);
     if (!error.empty()) sink.open = false;
     cairo_surface_finish(surface.get());
     if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)

@@ -191,6 +191,7 @@ public:
         doc += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
                Num(Rounded(width_ / dpi_ * 72)) + "pt\" height=\"" + Num(Rounded(height_ / dpi_ * 72)) +
                "pt\" viewBox=\"0 0 " + Num(width_) + " " + Num(height_) + "\">\n";
+        if (!title_.empty()) doc += "<title>" + Escape(title_) + "</title>\n";
         if (pageAlpha_ > 0) {
             doc += "<rect width=\"" + Num(width_) + "\" height=\"" + Num(height_) + "\" fill=\"" + Hex(page_) + "\"";
             if (pageAlpha_ < 255) doc += " fill-opacity=\"" + Num(Rounded(pageAlpha_ / 255.0)) + "\"";
@@ -389,6 +390,8 @@ public:
 
     // Whether some text was passed over because the rasterisers cannot make its glyphs.
     bool TextPassedOver() const { return textPassedOver_; }
+    // The document's title (the picture's name); none when empty.
+    void SetTitle(std::string title) { title_ = std::move(title); }
 
     // The underpainted items collected, bottom last.
     std::vector<std::string> TakeUnder() { return std::move(under_); }
@@ -505,6 +508,7 @@ private:
     style::UpscaleBudget upscaleBudget_;
     bool groupOpen_ = false;
     bool textPassedOver_ = false;
+    std::string title_;
 };
 
 }  // namespace
@@ -545,6 +549,7 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink 
     }
     SvgBackend backend(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
                        std::move(under));
+    backend.SetTitle(style::PictureName(picture));
     if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
     if (backend.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
     sink.Flush();

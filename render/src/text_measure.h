@@ -19,5 +19,7 @@ double CairoAdvanceEm(const qzgdi::style::FontChoice &font, const std::string &u
 // stretched at most 500 times more one way than the other. Beyond that the
 // rasterisers fail, and in Cairo a failure ends the whole drawing.
 bool GlyphsDrawable(double xx, double yx, double xy, double yy);
+// The largest stretch of that map (its largest singular value).
+double LargestStretch(double xx, double yx, double xy, double yy);
 
 }  // namespace zrender

@@ -88,10 +88,18 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
         EXPECT_EQ(output_.picture.bottom, c.box[3]);
         EXPECT_EQ(output_.picture.unitsPerInch, 0);
         // The metafile is the EMF player's picture of what was recorded since the output opened.
-        const bool played = !PlayEmf(capture_.Records().From(mark)).empty();
+        const std::vector<uint8_t> emf = PlayEmf(capture_.Records().From(mark));
+        const bool played = !emf.empty();
         if (played) {
             ASSERT_NE(output_.picture.metafile, nullptr);
             EXPECT_EQ(GetObjectType(output_.picture.metafile), DWORD(OBJ_ENHMETAFILE));
+            std::vector<uint8_t> bits(GetEnhMetaFileBits(output_.picture.metafile, 0, nullptr));
+            ASSERT_EQ(GetEnhMetaFileBits(output_.picture.metafile, UINT(bits.size()), bits.data()), bits.size());
+            EXPECT_EQ(bits, emf);
+            // Its header's description (UTF-16, after the 108 bytes of fields) names the picture.
+            std::string description;
+            for (size_t at = 108 + 2 * 6; at + 1 < bits.size() && bits[at] != 0; at += 2) description += char(bits[at]);
+            EXPECT_EQ(description, "GDF PICTURE");
             DeleteEnhMetaFile(output_.picture.metafile);
         } else {
             EXPECT_EQ(output_.picture.metafile, nullptr);

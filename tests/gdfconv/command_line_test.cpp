@@ -182,6 +182,25 @@ TEST_F(CommandLine, TextTooLargeToDrawIsOneWarning) {
     EXPECT_FALSE(Exists(strictOutput));
 }
 
+// Large text turned a hair (regressions/text-turned-a-hair-*.gdf): the font
+// rasteriser failed on its glyphs and with it the whole PNG ("error
+// occurred in libfreetype", exit 1) at 480 and 1000 pixels. PNG now says at
+// every size what the documents say.
+TEST_F(CommandLine, LargeTextTurnedAHairIsDrawnInPngAsInTheDocuments) {
+    for (const char *name : {"text-turned-a-hair-png-freetype.gdf", "text-turned-a-hair-png-freetype-many.gdf"}) {
+        const std::string input = std::string(ZARED_SOURCE_DIR) + "/tests/robustness/regressions/" + name;
+        for (const char *width : {"480", "1000", "2500"}) {
+            SCOPED_TRACE(std::string(name) + " at " + width);
+            const auto pdf = RunGdfconv({"-w", width, input, dir_ / "turned.pdf"});
+            const auto png = RunGdfconv({"-w", width, input, dir_ / "turned.png"});
+            EXPECT_EQ(pdf.exitCode, 0);
+            EXPECT_EQ(png.exitCode, 0);
+            EXPECT_EQ(png.err, pdf.err);
+            EXPECT_THAT(ReadFile(dir_ / "turned.png"), StartsWith("\x89PNG"));
+        }
+    }
+}
+
 TEST_F(CommandLine, InputNamesLongerThanTheFilterTakesAreConverted) {
     std::string deep = dir_.path();
     while (deep.size() < 300) {

@@ -46,6 +46,9 @@ const TextMatrix kDrawable[] = {
     {"em of 1/100 pixel", 0.015, 0, 0, 1, 1, 0, 0, 480},
     {"300 times longer than high", 1.5, 0, 0, 1, 1, 0, 4000, 480},
     {"sheared, rotated em of 1,000 pixels", 250, 2, 1, 1, -1, 1, 0, 3000},
+    // The font rasteriser fails on some glyphs as large as this turned a
+    // hair (the PNG failed whole): drawn as outlines there.
+    {"em of 6,000 pixels, 70 along, turned a hair", 4000, 0, -1, -0.0006, -0.0006, 1, 400, 1000},
 };
 
 // Two texts of `m` (one warning for both) between ordinary text before and

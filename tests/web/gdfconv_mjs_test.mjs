@@ -17,8 +17,7 @@ function check(ok, what) {
   if (!ok) failures.push(what);
 }
 const run = (args, input) => spawnSync('node', [tool, ...args], { input, maxBuffer: 1 << 28 });
-// Embedded PNGs are encoded differently (stored blocks here): compared apart.
-// Embedded PNGs are encoded differently (stored blocks here), and the two
+// Embedded PNGs are compressed by another deflate (zlib's in the Linux build), and the two
 // maths libraries may round an arc's last point onto the point before it,
 // which is then written once: both are left out of the comparison.
 const comparable = (svg) => svg.toString().replace(/base64,[A-Za-z0-9+/=]*/g, 'base64,')
@@ -74,6 +73,27 @@ try {
   check(missing.status === 1 && /cannot open the input/.test(missing.stderr), 'a missing input fails in words');
   const self = run([showcase, '-o', showcase]);
   check(self.status === 1 && readFileSync(showcase).length > 0 && /left alone/.test(self.stderr), 'an output that is its input is refused');
+  const starved = spawnSync('sh', ['-c', 'ulimit -v 2000000 && exec node "$@"', 'sh', tool, showcase, '-o', join(scratch, 'starved.svg')]);
+  check(starved.status === 1 && starved.stderr.toString() === `gdfconv: ${showcase}: not enough memory for this file\n` &&
+    !existsSync(join(scratch, 'starved.svg')),
+    `running out of memory fails in words, exit 1 (${starved.status}, ${starved.stderr.length} bytes: ${starved.stderr.toString().slice(0, 120).trim()})`);
+
+  // An image of 32767 x 32767 dots on the page, one row given: compressed as
+  // the Linux converter compresses it (stored, it made 53.7 MB in place of 63 kB).
+  const image = join(scratch, 'image.gdf');
+  const int16 = (v) => [(v >> 8) & 0xff, v & 0xff];
+  const entry = (code, data) => [code, data.length, ...data];
+  writeFileSync(image, Uint8Array.from([
+    ...entry(0x01, [0, 2, ...int16(0), ...int16(1000), ...int16(0), ...int16(800)]),
+    ...entry(0xD1, [...int16(0), ...int16(800), 0, 0, ...int16(32767), ...int16(32767), ...int16(1000), ...int16(0)]),
+    ...entry(0x92, Array.from({ length: 120 }, (_, i) => (i % 2 ? 0x11 : 0xA5))), ...entry(0x93, [])]));
+  const webImage = run([image, '-o', join(scratch, 'image.svg')]);
+  spawnSync(gdfconv, ['-q', image, join(scratch, 'image.linux.svg')]);
+  const ours = readFileSync(join(scratch, 'image.svg')).length, linux = readFileSync(join(scratch, 'image.linux.svg')).length;
+  check(webImage.status === 0 && Math.abs(ours - linux) <= linux * 0.05 &&
+    comparable(readFileSync(join(scratch, 'image.svg'))) === comparable(readFileSync(join(scratch, 'image.linux.svg'))),
+    `an embedded image comes out within 5% of the Linux converter's size (${ours} and ${linux} bytes)`);
+
   for (const args of [['--frobnicate', showcase], ['-w', '0', showcase], ['-f', 'png', showcase], ['-b', 'plaid', showcase], []])
     check(run(args).status === 2, `a command line that cannot be used exits 2 (${args.join(' ') || 'no input'})`);
 } finally {

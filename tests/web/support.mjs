@@ -9,11 +9,15 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..')
 export const webDir = process.env.ZARED_WEB_DIR || join(root, 'build-web', 'web');
 export const gdfconv = process.env.GDFCONV || join(root, 'build', 'gdfconv');
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm' };
 
-// Serves `folder` read-only; `requests` gets every path asked for.
+// What the built page's folder holds.
+export const pageFiles = ['index.html', 'app.js', 'worker.js', 'convert.js', 'style.css', 'favicon.svg', 'zared.js'];
+
+// Serves `folder` read-only; `requests` gets every path asked for, `missing` those not there.
 export async function serve(folder) {
-  const requests = [];
+  const requests = [], missing = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     requests.push(path);
@@ -23,11 +27,12 @@ export async function serve(folder) {
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' }).end(body);
     } catch {
+      missing.push(path);
       response.writeHead(404).end();
     }
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { origin: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close() };
+  return { origin: `http://127.0.0.1:${server.address().port}`, requests, missing, close: () => server.close() };
 }
 
 // Code page 037 for the characters the tests write into pictures.

@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { browserArgs, ebcdic, gdfconv, root, serve, webDir } from './support.mjs';
+import { browserArgs, ebcdic, gdfconv, pageFiles, root, serve, webDir } from './support.mjs';
 
 const corpus = join(root, 'tests', 'corpus');
 const failures = [];
@@ -241,8 +241,11 @@ try {
   check(violations.length === 0 && pageErrors.length === 0,
     `no policy violation or page error (${[...violations, ...pageErrors].join('; ') || 'none'})`);
   const served = [...new Set(server.requests)].sort().join(' ');
-  check(server.requests.every((p) => ['/index.html', '/app.js', '/style.css', '/worker.js', '/convert.js', '/zared.js', '/favicon.ico'].includes(p)),
-    `the server was asked only for the page's files (${served})`);
+  check(server.requests.every((p) => pageFiles.includes(p.slice(1))) && server.requests.includes('/favicon.svg'),
+    `the server was asked only for the page's files, its icon among them (${served})`);
+  check(server.missing.length === 0, `nothing the page asked for was missing (${server.missing.join(' ') || 'none'})`);
+  const held = readdirSync(webDir).sort().join(' ');
+  check(held === [...pageFiles].sort().join(' '), `the folder served holds the page's files and nothing else (${held})`);
 
   // 9. Opened from the folder itself (file://), the page still converts.
   const local = await browser.newPage();

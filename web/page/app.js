@@ -93,7 +93,7 @@ const convert = (bytes, options, onProgress = () => {}) => backend.convert(nextI
 
 // ---- the picture's SVG, rebuilt from what is allowed ----
 
-const ALLOWED_ELEMENTS = new Set(['svg', 'defs', 'clipPath', 'rect', 'path', 'g', 'text', 'pattern', 'image']);
+const ALLOWED_ELEMENTS = new Set(['svg', 'title', 'defs', 'clipPath', 'rect', 'path', 'g', 'text', 'pattern', 'image']);
 const ALLOWED_ATTRIBUTES = new Set(['width', 'height', 'viewBox', 'x', 'y', 'd', 'fill', 'fill-rule', 'stroke',
   'stroke-width', 'stroke-miterlimit', 'stroke-dasharray', 'transform', 'clip-path', 'font-family', 'font-size',
   'font-weight', 'font-style', 'text-anchor', 'textLength', 'lengthAdjust', 'patternUnits', 'patternTransform',

@@ -124,6 +124,10 @@ struct WalkOptions {
 // picture frame, else the bounds of what is drawn, else 0 0 1 1.
 Rect PictureWindow(RecordSpan picture);
 
+// The picture's name: the description its first DlBeginPicture recorded
+// (code page 1252), as UTF-8; empty when it has none.
+std::string PictureName(RecordSpan picture);
+
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
 // Never throws: when memory runs out it stops there, ends the backend's
 // picture as it stands and answers false.

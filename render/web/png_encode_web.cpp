@@ -1,12 +1,12 @@
 // PNG encoding without a compression library, for builds without Cairo
-// (WebAssembly): the image data is a zlib stream of stored deflate blocks.
-// The files are larger than compressed ones but every reader opens them.
+// (WebAssembly, Windows): the image data compressed by our own deflate.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "../src/png_encode.h"
+#include "deflate.h"
 
 namespace zrender {
 namespace {
@@ -38,30 +38,6 @@ void PutChunk(std::vector<uint8_t> &out, const char (&type)[5], const std::vecto
     PutBig32(out, crc ^ 0xFFFFFFFFu);
 }
 
-// A zlib stream holding `raw` in stored blocks of at most 65535 bytes.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t> &raw) {
-    std::vector<uint8_t> out{0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t length = std::min<size_t>(raw.size() - at, 65535);
-        const bool last = at + length == raw.size();
-        out.push_back(last ? 1 : 0);
-        out.push_back(uint8_t(length));
-        out.push_back(uint8_t(length >> 8));
-        out.push_back(uint8_t(~length));
-        out.push_back(uint8_t(~length >> 8));
-        out.insert(out.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
-        at += length;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;  // Adler-32 of the raw bytes
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBig32(out, b << 16 | a);
-    return out;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodePng(int width, int height, const std::vector<qzgdi::style::Color> &pixels) {
@@ -82,7 +58,7 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<qzgdi::s
     PutBig32(header, uint32_t(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
     PutChunk(bytes, "IHDR", header);
-    PutChunk(bytes, "IDAT", StoredZlib(raw));
+    PutChunk(bytes, "IDAT", ZlibCompress(raw.data(), raw.size()));
     PutChunk(bytes, "IEND", {});
     return bytes;
 }
