@@ -1,6 +1,7 @@
 // The high-level C interface: import, then play the capture into the format asked for.
 #include "zared/zared_convert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,9 +26,17 @@ void SetFailure(ZaredConversion &result, const std::string &words) {
     std::snprintf(result.failure, sizeof result.failure, "%s", words.c_str());
 }
 
-const char *WordsOf(int32_t status, bool inPicture) {
-    const char *words = zcommon::StatusWords(status, inPicture);
+const char *WordsOf(int32_t status, bool inPicture, bool atClose = false) {
+    const char *words = atClose ? zcommon::StatusWordsAtClose(status) : zcommon::StatusWords(status, inPicture);
     return words != nullptr ? words : "a status this filter does not describe";
+}
+
+// The import's result in words: those of its report as the output closed,
+// when that is where it failed (the metafile could not be made).
+const char *ResultWords(int32_t result, const std::vector<zhost::ReportedStatus> &reports) {
+    const bool atClose = std::any_of(reports.begin(), reports.end(),
+                                     [&](const zhost::ReportedStatus &r) { return r.atClose && r.status == result; });
+    return WordsOf(result, false, atClose);
 }
 
 bool Keep(ZaredConversion &result, std::vector<uint8_t> bytes) {
@@ -101,7 +110,7 @@ void SetProblems(ZaredConversion &result, const std::vector<zhost::ReportedStatu
     if (block == nullptr) throw std::bad_alloc();
     result.problems = block;
     for (const zhost::ReportedStatus &report : reports)
-        block[result.problemCount++] = {report.status, WordsOf(report.status, report.inPicture)};
+        block[result.problemCount++] = {report.status, WordsOf(report.status, report.inPicture, report.atClose)};
     char *text = reinterpret_cast<char *>(block + count);
     for (const std::string &words : passedOver) {
         std::memcpy(text, words.c_str(), words.size() + 1);
@@ -148,7 +157,7 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result,
             return 0;
         }
         if (picture.result != 0) {
-            SetFailure(*result, WordsOf(picture.result, false));
+            SetFailure(*result, ResultWords(picture.result, reports));
             return -1;
         }
         if (!picture.pictureBegun) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qzgdi/dl.h"
 #include "zared/zared_convert.h"
 #include "zared/zared_status.h"
 #include "support/gdf_writer.h"
@@ -104,6 +105,27 @@ TEST(ConvertApi, ProblemsAndFailuresAreToldInWords) {
     ZaredFreeConversion(&badName);
     ZaredFreeConversion(&badName);  // an emptied conversion stays empty
     ZaredFreeConversion(nullptr);
+}
+
+// A metafile that cannot be made within the memory limit fails the
+// conversion in its own words, never a success without a picture.
+TEST(ConvertApi, AMetafileThatCannotBeMadeIsAFailure) {
+    const std::vector<uint8_t> gdf = zt::ShadedBars().Bytes();
+    const ZaredConvertOptions emf = Options(ZARED_FORMAT_EMF);
+    DlSetMemoryLimit(uint64_t(256) << 10);  // room for the recording, not for its half-megabyte metafile
+    Conversion refused;
+    const int32_t result = ZaredConvertMemory(gdf.data(), gdf.size(), &emf, &refused);
+    DlSetMemoryLimit(0);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(refused.importResult, ZARED_STATUS_NO_MEMORY);
+    EXPECT_EQ(refused.bytes, nullptr);
+    EXPECT_STREQ(refused.failure, "not enough memory for the metafile");
+    ASSERT_GE(refused.problemCount, 1);
+    EXPECT_STREQ(refused.problems[refused.problemCount - 1].words, "not enough memory for the metafile");
+
+    Conversion made;
+    ASSERT_EQ(ZaredConvertMemory(gdf.data(), gdf.size(), &emf, &made), 0) << made.failure;
+    EXPECT_GT(made.size, size_t(256) << 10);
 }
 
 TEST(ConvertApi, ThePageSizeAndColourAreTheCallersChoice) {
