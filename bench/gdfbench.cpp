@@ -367,7 +367,8 @@ int Measure(char **argv) {
 
 int Usage() {
     std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | area POINTS OUT | frame FILE | import FILE |"
-                         " shadings COUNT OUT | walk FILE | records FILE | host FILE | cairo FILE WIDTH OUT | measure CMD [ARG...]\n");
+                         " shadings COUNT OUT | walk FILE | records FILE | host FILE | cairo FILE WIDTH OUT |"
+                         " measure CMD [ARG...]\n");
     return 2;
 }
 

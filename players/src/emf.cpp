@@ -82,7 +82,8 @@ public:
         if (std::fflush(file_.get()) != 0 || SeekTo(file_.get(), 0, SEEK_SET) != 0) return false;
         std::unique_ptr<char[]> piece(new char[kPiece]);
         size_t got = 0;
-        while ((got = std::fread(piece.get(), 1, kPiece, file_.get())) > 0 && out) out.write(piece.get(), std::streamsize(got));
+        while ((got = std::fread(piece.get(), 1, kPiece, file_.get())) > 0 && out)
+            out.write(piece.get(), std::streamsize(got));
         return std::ferror(file_.get()) == 0;
     }
 

@@ -63,7 +63,8 @@ enum : uint32_t {
     kIntersectClip = 30,
     kSetStretchBltMode = 21, kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kStretchDiBits = 81,
     kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kPatternBrush = 94,
-    kCreatePen = 95, kSaveDc = 33, kRestoreDc = 34, kBeginPath = 59, kEndPath = 60, kSelectClipPath = 67, kPolygon16 = 86,
+    kCreatePen = 95, kSaveDc = 33, kRestoreDc = 34, kBeginPath = 59, kEndPath = 60, kSelectClipPath = 67,
+    kPolygon16 = 86,
 };
 
 // Plays a picture made of the header (window 0..1000 x 0..750) and `orders`.
@@ -329,7 +330,8 @@ std::set<std::array<int, 4>> DotRects(const std::vector<EmfRecord> &records) {
                 continue;
             }
             for (const auto &c : columns)
-                if (std::min(x1, c[1]) > std::max(x0, c[0])) dots.insert({std::max(x0, c[0]), y0, std::min(x1, c[1]), y1});
+                if (std::min(x1, c[1]) > std::max(x0, c[0]))
+                    dots.insert({std::max(x0, c[0]), y0, std::min(x1, c[1]), y1});
         }
     }
     return dots;

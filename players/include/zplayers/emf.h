@@ -42,8 +42,8 @@ enum class EmfWritten {
 // whole. Its header, which counts the records, is written last where `out`
 // can seek back to it; for a stream that cannot seek (a pipe) the metafile
 // is made in an unnamed temporary file and copied on, or, without one, its
-// records are counted in a first pass that writes nothing. Anything but Whole: what was
-// written is not a metafile. Never throws.
+// records are counted in a first pass that writes nothing. Anything but
+// Whole: what was written is not a metafile. Never throws.
 EmfWritten WriteEmf(RecordSpan picture, std::ostream &out, const EmfOptions &options = {});
 
 }  // namespace qzgdi
