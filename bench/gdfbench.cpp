@@ -6,10 +6,13 @@
 //   gdfbench generate MB OUT.gdf [float]   a picture of about MB megabytes
 //   gdfbench small COUNT DIR               COUNT small pictures in DIR
 //   gdfbench area POINTS OUT.gdf           one shaded area of POINTS random border points
+//   gdfbench shadings COUNT OUT.gdf        COUNT dot shadings, each over the whole page
 //   gdfbench frame FILE                    framing only
 //   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
 //   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
 //   gdfbench records FILE                  the same, then the recording's bytes by kind of record
+//   gdfbench host FILE                     ImportFile as a host makes it, the metafile handed over;
+//                                          prints "seconds peak-KiB result metafile-bytes"
 //   gdfbench cairo FILE WIDTH OUT.png      Cairo drawing the picture's primitives directly: the
 //                                          PNG player's Cairo calls recorded once (untimed), then
 //                                          replayed onto an image and written as PNG (timed)
@@ -33,6 +36,7 @@
 #include "qzgdi/dl.h"
 #include "support/gdf_writer.h"
 #include "zared/zared.h"
+#include "zplatform/win32.h"
 #include "zplayers/backend.h"
 #include "zplayers/capture.h"
 #include "zplayers/null_backend.h"
@@ -187,6 +191,21 @@ GdfWriter LargeArea(int points) {
     return gdf;
 }
 
+// Dot shadings over the whole page, one after another, the pattern
+// changing from one to the next: a few bytes of input that shade the page
+// many times over.
+GdfWriter Shadings(int count) {
+    GdfWriter gdf(false);
+    gdf.Header(0, 0, 1000, 750);
+    for (int i = 0; i < count; ++i) {
+        gdf.Order(0x28, {uint8_t(1 + i % 7)});
+        gdf.Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{0, 0}, {1000, 0}, {1000, 750}, {0, 750}}));
+        gdf.Order(0x60);
+    }
+    return gdf;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -281,6 +300,26 @@ int Import(const char *name, After after) {
     return 0;
 }
 
+// The picture handed to a host: the metafile the drawing library makes at
+// the close of the output, held by the host until it is deleted.
+int ImportAsHost(const char *name) {
+    const auto start = std::chrono::steady_clock::now();
+    void *setup = CreateSetup(nullptr, nullptr, nullptr, 0);
+    if (setup == nullptr) return 1;
+    OutputDescriptor output{};
+    output.callback = &OnlyAnswer;
+    ImportRequest request{};
+    request.setupHandle = setup;
+    request.output = &output;
+    const int32_t result = ImportFile(0, "", "", name, &request);
+    DestroySetup(setup);
+    auto *const metafile = static_cast<HENHMETAFILE>(output.picture.metafile);
+    const UINT bytes = metafile != nullptr ? GetEnhMetaFileBits(metafile, 0, nullptr) : 0;
+    std::printf("%.4f %ld %d %u\n", Seconds(start), PeakKiB(), int(result), unsigned(bytes));
+    if (metafile != nullptr) DeleteEnhMetaFile(metafile);
+    return 0;
+}
+
 #if defined(ZARED_BENCH_CAIRO)
 int DrawDirectly(const char *name, int width, const char *out) {
     Imported imported;
@@ -328,7 +367,8 @@ int Measure(char **argv) {
 
 int Usage() {
     std::fprintf(stderr, "usage: gdfbench generate MB OUT [float] | small COUNT DIR | area POINTS OUT | frame FILE | import FILE |"
-                         " walk FILE | records FILE | cairo FILE WIDTH OUT | measure CMD [ARG...]\n");
+                         " shadings COUNT OUT | walk FILE | records FILE | host FILE | cairo FILE WIDTH OUT |"
+                         " measure CMD [ARG...]\n");
     return 2;
 }
 
@@ -351,10 +391,12 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (command == "area" && argc == 4) return LargeArea(std::atoi(argv[2])).Save(argv[3]) ? 0 : 1;
+    if (command == "shadings" && argc == 4) return Shadings(std::atoi(argv[2])).Save(argv[3]) ? 0 : 1;
     if (command == "frame") return Frame(argv[2]);
     if (command == "import") return Import(argv[2], After::Nothing);
     if (command == "walk") return Import(argv[2], After::Walk);
     if (command == "records") return Import(argv[2], After::Sizes);
+    if (command == "host") return ImportAsHost(argv[2]);
     if (command == "measure") return Measure(argv + 2);
     if (command == "cairo" && argc == 5) return DrawDirectly(argv[2], std::atoi(argv[3]), argv[4]);
     return Usage();

@@ -6,6 +6,8 @@
 // (the last DlSetPictureFrame, else the last DlSetWindow, else zeros) rounded
 // to the nearest integers as left = x0, top = y0, right = x1, bottom = y1;
 // `unitsPerInch` is 0, so the host takes the picture to be 5 inches across.
+// A metafile due that cannot be made (memory, or past the 4 GiB it can
+// hold) makes DlCloseOutput answer 300, with no metafile.
 #include "device.h"
 
 #include <algorithm>
@@ -13,14 +15,21 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "hooks.h"
 #include "registry.h"
 #include "zplatform/win32.h"
 #include "zplayers/emf.h"
+#if !defined(_WIN32)
+#include "zplatform/metafile.h"
+#endif
 
+using qzgdi::EmfWritten;
 using qzgdi::Record;
 using qzgdi::RecordSpan;
 using qzgdi::detail::Operation;
@@ -47,39 +56,110 @@ int32_t RoundToInt(double value) {
     return int32_t(std::llround(limited));
 }
 
-HENHMETAFILE MetafileOf(RecordSpan picture) {
-    try {
-        const std::vector<uint8_t> bytes = PlayEmf(picture);
-        if (bytes.empty() || bytes.size() > std::numeric_limits<UINT>::max()) return nullptr;
-        return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
-    } catch (...) {
-        return nullptr;  // no picture rather than an exception through the C interface
-    }
+#if defined(_WIN32)
+bool Begun(RecordSpan picture) {
+    for (const auto &record : picture)
+        if (std::holds_alternative<rec::BeginPicture>(record)) return true;
+    return false;
 }
 
-// The calls of the open output, played where they lie.
-HENHMETAFILE MakeMetafile(const DlDeviceRecord &device) {
+// Windows makes a metafile of bytes made whole (and copies them).
+HENHMETAFILE MetafileOf(RecordSpan picture, bool &outOfMemory) {
+    try {
+        const std::vector<uint8_t> bytes = PlayEmf(picture);
+        HENHMETAFILE metafile = bytes.empty() || bytes.size() > std::numeric_limits<UINT>::max()
+                                    ? nullptr
+                                    : SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
+        outOfMemory = metafile == nullptr && Begun(picture);
+        return metafile;
+    } catch (...) {
+        outOfMemory = true;  // no picture rather than an exception through the C interface
+        return nullptr;
+    }
+}
+#else
+// The metafile as a stream that seeks: the player writes it in place, its
+// header last, so that it is held once, in the metafile itself.
+class MetafileStream final : public std::streambuf {
+public:
+    explicit MetafileStream(HENHMETAFILE metafile) : metafile_(metafile) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        if (size <= 0 || at_ + uint64_t(size) > std::numeric_limits<UINT>::max() ||
+            !ZpWriteEnhMetaFileBits(metafile_, UINT(at_), UINT(size), reinterpret_cast<const BYTE *>(data)))
+            return 0;
+        at_ += uint64_t(size);
+        return size;
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        if (dir == std::ios_base::cur) offset += off_type(at_);
+        if (dir == std::ios_base::end || offset < 0) return pos_type(off_type(-1));
+        at_ = uint64_t(offset);
+        return pos_type(offset);
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode mode) override {
+        return seekoff(off_type(at), std::ios_base::beg, mode);
+    }
+
+private:
+    HENHMETAFILE metafile_;
+    uint64_t at_ = 0;
+};
+
+HENHMETAFILE MetafileOf(RecordSpan picture, bool &outOfMemory) {
+    HENHMETAFILE metafile = ZpCreateEnhMetaFile();
+    if (metafile == nullptr) {
+        outOfMemory = true;
+        return nullptr;
+    }
+    EmfWritten written = EmfWritten::OutOfMemory;
+    try {
+        MetafileStream stream(metafile);
+        std::ostream out(&stream);
+        written = WriteEmf(picture, out);
+    } catch (...) {
+    }
+    if (written == EmfWritten::Whole) return metafile;
+    // Nothing to play is no metafile; anything else is one that could not be made.
+    outOfMemory = written != EmfWritten::NothingToPlay;
+    DeleteEnhMetaFile(metafile);
+    return nullptr;
+}
+#endif
+
+// The calls of the open output, played where they lie. `outOfMemory`: a
+// metafile was due and could not be made.
+HENHMETAFILE MakeMetafile(const DlDeviceRecord &device, bool &outOfMemory) {
     if (device.outputAborted) return nullptr;
     if (device.capture) {
         std::lock_guard lock(device.capture->mutex);
         if (!device.capture->closed) {
             if (device.capture->flags & DL_CAPTURE_NO_METAFILE) return nullptr;
-            return MetafileOf(device.capture->recording.records().From(device.outputStart));
+            return MetafileOf(device.capture->recording.records().From(device.outputStart), outOfMemory);
         }
     }
-    return MetafileOf(device.own.records().From(device.outputStart));
+    return MetafileOf(device.own.records().From(device.outputStart), outOfMemory);
 }
 
-void FillPicture(const DlDeviceRecord &device) {
-    if (device.output == nullptr) return;
+// False when the picture's metafile could not be made for lack of memory.
+bool FillPicture(const DlDeviceRecord &device) {
+    if (device.output == nullptr) return true;
     PictureResult &picture = device.output->picture;
     const Rect box = device.frame ? *device.frame : device.window ? *device.window : Rect{};
-    picture.metafile = MakeMetafile(device);
+    bool outOfMemory = false;
+    picture.metafile = MakeMetafile(device, outOfMemory);
     picture.left = RoundToInt(box.x0);
     picture.top = RoundToInt(box.y0);
     picture.right = RoundToInt(box.x1);
     picture.bottom = RoundToInt(box.y1);
     picture.unitsPerInch = 0;
+    return !outOfMemory;
 }
 
 // Records a call whose result the caller needs; false when nothing could be recorded.
@@ -184,10 +264,10 @@ int16_t DlCloseOutput(DrawingDevice handle) {
     RecordNow(*device, op::CloseOutput, rec::Bare{qzgdi::Marker::CloseOutput});
     int16_t result = DL_ERROR_OUTPUT_CLOSED;
     if (device->outputOpen) {
-        FillPicture(*device);
+        const bool made = FillPicture(*device);
         device->outputOpen = false;
         device->output = nullptr;
-        result = ForcedCloseOutputResult();
+        result = made ? ForcedCloseOutputResult() : int16_t(DL_ERROR_NO_MEMORY);
     }
     device->AfterCall(op::CloseOutput);
     return result;

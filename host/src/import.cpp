@@ -106,13 +106,15 @@ ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSetting
 
 std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records) {
     std::vector<ReportedStatus> reports;
-    bool inPicture = false;
+    bool inPicture = false, closed = false;
     for (auto at = records.begin(); at != records.end(); ++at) {
         const size_t kind = at.index();
         if (kind == qzgdi::RecordIndex<qzgdi::rec::BeginPicture>()) inPicture = true;
+        if (kind == qzgdi::RecordIndex<qzgdi::rec::Bare>())
+            closed = closed || std::get<qzgdi::rec::Bare>(*at).which == qzgdi::Marker::CloseOutput;
         if (kind != qzgdi::RecordIndex<qzgdi::rec::Status>()) continue;  // only the status calls are read
         const auto status = std::get<qzgdi::rec::Status>(*at);
-        if (status.kind == ZARED_CALLBACK_REPORT) reports.push_back({status.code, inPicture});
+        if (status.kind == ZARED_CALLBACK_REPORT) reports.push_back({status.code, inPicture, closed});
     }
     return reports;
 }

@@ -1,9 +1,12 @@
 // The EMF player: walks the recorded picture into EMF records.
 #include "zplayers/emf.h"
 
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <variant>
 
 #include "emf_player.h"
@@ -36,6 +39,7 @@ void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.pageHeight = size.y;
     walk.imageDetail = 1;  // the player samples images to its dots
     player.Describe(style::PictureName(picture));
+    player.SetDotRunBudget(options.dotRunsAsPolygons);
     [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
 }
 
@@ -58,6 +62,57 @@ EmfWritten Outcome(const emf::Player &player) {
 // Seekable, and not appending (where every write goes to the end).
 bool CanSeekBack(std::ostream &out) { return out.tellp() != std::streampos(-1); }
 
+// Positions in files past 2 GiB, also where long has 32 bits.
+#if defined(_WIN32)
+int SeekTo(FILE *file, int64_t offset, int whence) { return _fseeki64(file, offset, whence); }
+int64_t PositionOf(FILE *file) { return _ftelli64(file); }
+#else
+int SeekTo(FILE *file, int64_t offset, int whence) { return fseeko(file, off_t(offset), whence); }
+int64_t PositionOf(FILE *file) { return int64_t(ftello(file)); }
+#endif
+
+// An unnamed temporary file as a stream that seeks: the metafile bound for a
+// stream that cannot seek is written there whole, its header last, then
+// copied on (one walk of the picture, not two). The file goes when closed.
+class SpoolFile final : public std::streambuf {
+public:
+    SpoolFile() : file_(std::tmpfile(), &std::fclose) {}
+    bool Opened() const { return file_ != nullptr; }
+    // Copies everything written to `out`; false when the file cannot be read back.
+    bool CopyTo(std::ostream &out) {
+        if (std::fflush(file_.get()) != 0 || SeekTo(file_.get(), 0, SEEK_SET) != 0) return false;
+        std::unique_ptr<char[]> piece(new char[kPiece]);
+        size_t got = 0;
+        while ((got = std::fread(piece.get(), 1, kPiece, file_.get())) > 0 && out)
+            out.write(piece.get(), std::streamsize(got));
+        return std::ferror(file_.get()) == 0;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, file_.get()) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        return std::streamsize(std::fwrite(data, 1, size_t(size), file_.get()));
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        if (offset != 0 || whence != SEEK_CUR) {
+            if (SeekTo(file_.get(), int64_t(offset), whence) != 0) return pos_type(off_type(-1));
+        }
+        const int64_t at = PositionOf(file_.get());
+        return at < 0 ? pos_type(off_type(-1)) : pos_type(off_type(at));
+    }
+    pos_type seekpos(pos_type at, std::ios_base::openmode mode) override {
+        return seekoff(off_type(at), std::ios_base::beg, mode);
+    }
+
+private:
+    static constexpr size_t kPiece = size_t(1) << 20;
+    std::unique_ptr<FILE, int (*)(FILE *)> file_;
+};
+
 EmfWritten Write(RecordSpan picture, std::ostream &out, const EmfOptions &options) {
     if (!Begun(picture)) return EmfWritten::NothingToPlay;
     if (CanSeekBack(out)) {
@@ -65,6 +120,20 @@ EmfWritten Write(RecordSpan picture, std::ostream &out, const EmfOptions &option
         Walk(picture, player, options);
         return Outcome(player);
     }
+    if (SpoolFile spool; spool.Opened()) {
+        std::ostream spooled(&spool);
+        emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &spooled);
+        Walk(picture, player, options);
+        if (player.Finished()) {
+            // A spool that cannot be read back fails the output as a write would.
+            if (!spool.CopyTo(out)) out.setstate(std::ios::badbit);
+            return out ? EmfWritten::Whole : EmfWritten::WriteFailed;
+        }
+        // Out of memory or too large: so it would be in two passes. A spool
+        // that could not be written (no room for it) leaves the two passes.
+        if (player.failure() != emf::Writer::Failure::Stream) return Outcome(player);
+    }
+    // No temporary file: the records counted in a first pass that writes nothing.
     emf::Player counted(PageOf(options), emf::Writer::Mode::Count);
     Walk(picture, counted, options);
     if (!counted.Finished()) return Outcome(counted);

@@ -77,6 +77,14 @@ void Player::Polyline(std::span<const PointL> points) {
     PutPoints(f.At(), points, small);
 }
 
+void Player::Polygon(std::span<const PointL> points) {
+    const RectL bounds = Bounds(points);
+    const bool small = Fits16(bounds);
+    Cursor f = writer_.Add(small ? kPolygon16 : kPolygon, 16 + 4 + points.size() * (small ? 4 : 8));
+    f.Rect(bounds).U32(uint32_t(points.size()));
+    PutPoints(f.At(), points, small);
+}
+
 void Player::PolyPoly(const Figures &figures, bool polygons) {
     // Records of a bounded size, so that no reader meets a huge one.
     constexpr size_t kPointsPerRecord = 1 << 16;
@@ -126,8 +134,13 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
         PolyPoly(shapes, false);
         return;
     }
+    if (DrawsDotRows(fill.pattern)) {
+        FillDotRows(fill, figures, box);
+        return;
+    }
     dots_.clear();
     style::AppendPatternRects(fill.pattern, figures, box, dots_, areaScratch_);
+    dotRunsAsPolygons_ += dots_.size();
     for (const Rect &r : dots_) {
         const PointL a = ToLogical({r.x0, r.y0}), b = ToLogical({r.x1, r.y1});
         if (a.x == b.x || a.y == b.y) continue;

@@ -34,6 +34,8 @@ public:
 
     // The picture's name, for the header (before Begin).
     void Describe(std::string_view name) { writer_.Describe(name); }
+    // Runs of dots drawn as polygons before the later shadings go as rows.
+    void SetDotRunBudget(size_t runs) { dotRunBudget_ = runs; }
     // End ran and the whole metafile was written.
     bool Finished() const { return finished_; }
     // Why not, when End ran.
@@ -96,7 +98,13 @@ private:
     // object in `handle`, deleting that; `handle` becomes `made` (0: stock).
     void Replace(uint32_t &handle, uint32_t selected, uint32_t made);
 
+    // Dot shadings past the picture's budget of runs drawn as polygons: row
+    // by row, cut to the dots' columns by a clip path (emf_shading.cpp).
+    bool DrawsDotRows(const style::PatternCell &cell) const;
+    void FillDotRows(const style::Fill &fill, const std::vector<style::Figure> &figures, const Rect &box);
+
     void Polyline(std::span<const PointL> points);
+    void Polygon(std::span<const PointL> points);
     // Many figures in one record (or a few): open lines, or filled polygons.
     void PolyPoly(const Figures &figures, bool polygons);
     void FillGeometry(const style::Fill &fill, const std::vector<style::Figure> &figures);
@@ -115,6 +123,11 @@ private:
     std::vector<Rect> dots_;
     std::vector<std::array<DlPoint, 2>> hatches_;
     style::PieceList dashes_;
+    // Dot runs drawn as polygons so far, and the budget for them.
+    size_t dotRunsAsPolygons_ = 0, dotRunBudget_ = size_t(1) << 13;
+    std::vector<style::PatternSpan> spans_;
+    std::vector<RectL> regionRects_;
+    std::vector<PointL> clipOutline_;
     bool finished_ = false;
 };
 

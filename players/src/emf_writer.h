@@ -44,6 +44,7 @@ enum RecordType : uint32_t {
     kFillPath = 62,
     kStrokeAndFillPath = 63,
     kStrokePath = 64,
+    kSelectClipPath = 67,
     kStretchDiBits = 81,
     kExtCreateFontIndirectW = 82,
     kExtTextOutW = 84,

@@ -468,6 +468,33 @@ void AppendPatternRects(const PatternCell &cell, const std::vector<std::vector<D
     }
 }
 
+void AppendPatternSpans(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                        std::vector<PatternSpan> &spans, AreaScratch &scratch, size_t maxSpans) {
+    const Rect b = Normalized(bounds);
+    const double dot = cell.cellSize / 8;
+    if (!std::isfinite(dot) || !(dot > 0)) return;
+    const double firstRow = std::floor(-b.y1 / dot), lastRow = std::ceil(-b.y0 / dot);
+    if (!std::isfinite(firstRow) || !std::isfinite(lastRow) || !(lastRow > firstRow) || !(b.x1 > b.x0) ||
+        !Steppable(firstRow) || !Steppable(lastRow) || lastRow - firstRow > double(maxSpans))
+        return;
+    const size_t start = spans.size();
+    HorizontalSweep sweep(figures, scratch);
+    for (double row = firstRow; row < lastRow; row += 1) {
+        const double top = -row * dot, bottom = top - dot;
+        if (cell.rows[size_t(int64_t(row) & 7)] == 0) continue;
+        const std::vector<double> &at = sweep.At((top + bottom) / 2);
+        for (size_t i = 0; i + 1 < at.size(); i += 2) {
+            const double x0 = std::max(at[i], b.x0), x1 = std::min(at[i + 1], b.x1);
+            if (!(x1 > x0)) continue;
+            if (spans.size() - start == maxSpans) {
+                spans.resize(start);
+                return;
+            }
+            spans.push_back({row, x0, x1});
+        }
+    }
+}
+
 std::vector<std::vector<DlPoint>> DashedPieces(const std::vector<DlPoint> &figure, bool closed,
                                                const std::vector<double> &dashes, size_t maxPieces) {
     PieceList list;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qzgdi/dl.h"
 #include "zared/zared_convert.h"
 #include "zared/zared_status.h"
 #include "support/gdf_writer.h"

@@ -13,6 +13,7 @@
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
 #include "qzgdi/testing.h"
+#include "zplatform/memory.h"
 #include "zplatform/win32.h"
 
 namespace {
@@ -117,6 +118,37 @@ TEST_F(OutputTest, AnAbortedOutputClosesWithoutAMetafile) {
     EXPECT_EQ(output_.picture.right, 1000);
     EXPECT_EQ(TraceLine(capture_.Records().back()), "DlCloseOutput");
     EXPECT_EQ(TraceLine(capture_.Records()[capture_.Records().size() - 2]), "DlAbortOutput");
+}
+
+// The metafile is made in place, counted against the memory limit: within it
+// the host gets the player's very bytes; past it no metafile and the close
+// fails for lack of memory.
+TEST_F(OutputTest, AMetafileThatCannotBeMadeFailsTheClose) {
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "within the limit" : "past the limit");
+        const size_t mark = capture_.Records().byteSize();
+        DrawPicture();
+        const std::vector<uint8_t> played = PlayEmf(capture_.Records().From(mark));
+        ASSERT_FALSE(played.empty());
+        DlSetMemoryLimit(room ? 0 : ZpMemoryInUse() + played.size() / 2);
+        const int16_t closed = DlCloseOutput(device_.get());
+        DlSetMemoryLimit(0);
+        if (!room) {
+            EXPECT_EQ(closed, DL_ERROR_NO_MEMORY);
+            EXPECT_EQ(output_.picture.metafile, nullptr);
+            EXPECT_EQ(output_.picture.right, 1000) << "the box is filled all the same";
+            continue;
+        }
+        EXPECT_EQ(closed, 0);
+        ASSERT_NE(output_.picture.metafile, nullptr);
+        std::vector<uint8_t> handed(GetEnhMetaFileBits(output_.picture.metafile, 0, nullptr));
+        ASSERT_EQ(GetEnhMetaFileBits(output_.picture.metafile, UINT(handed.size()), handed.data()), handed.size());
+        EXPECT_TRUE(handed == played);
+        const uint64_t held = ZpMemoryInUse();
+        DeleteEnhMetaFile(output_.picture.metafile);
+        output_.picture.metafile = nullptr;
+        EXPECT_EQ(held - ZpMemoryInUse(), played.size()) << "the metafile's bytes are counted until it is deleted";
+    }
 }
 
 TEST_F(OutputTest, OpenAndCloseOutOfTurnAreRefusedAndStillRecorded) {

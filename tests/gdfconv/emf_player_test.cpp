@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <set>
@@ -62,7 +63,8 @@ enum : uint32_t {
     kIntersectClip = 30,
     kSetStretchBltMode = 21, kSelectObject = 37, kCreateBrush = 39, kDeleteObject = 40, kStretchDiBits = 81,
     kCreateFont = 82, kTextOut = 84, kPolyline16 = 87, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kPatternBrush = 94,
-    kCreatePen = 95,
+    kCreatePen = 95, kSaveDc = 33, kRestoreDc = 34, kBeginPath = 59, kEndPath = 60, kSelectClipPath = 67,
+    kPolygon16 = 86,
 };
 
 // Plays a picture made of the header (window 0..1000 x 0..750) and `orders`.
@@ -270,32 +272,110 @@ private:
 };
 
 TEST(EmfPlayer, MetafileWrittenAsItIsMadeIsTheOneMadeInMemory) {
-    // Shaded bars make a metafile of some megabytes: it reaches the stream
-    // in many pieces, its header written last (or counted first).
+    // Shaded bars, every dot a polygon, make a metafile of some megabytes:
+    // it reaches the stream in many pieces, its header written last (a pipe's
+    // by way of a temporary file).
     const zt::GdfWriter gdf = zt::ShadedBars();
     const zt::Conversion conversion = zt::Convert(gdf.Bytes());
-    const std::vector<uint8_t> inMemory = qzgdi::PlayEmf(conversion.recording);
+    qzgdi::EmfOptions options;
+    options.dotRunsAsPolygons = SIZE_MAX;
+    const std::vector<uint8_t> inMemory = qzgdi::PlayEmf(conversion.recording, options);
     ASSERT_GT(inMemory.size(), size_t(2) << 20);
     const std::string expected(inMemory.begin(), inMemory.end());
     EXPECT_EQ(EmfHeaderProblems(expected), "");
 
     std::stringstream file; // seekable
     file << "before";       // the metafile's header goes where the metafile began
-    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, file), qzgdi::EmfWritten::Whole);
+    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, file, options), qzgdi::EmfWritten::Whole);
     EXPECT_TRUE(file.str().substr(6) == expected);
 
     Pipe pipe;
     std::ostream toPipe(&pipe);
-    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toPipe), qzgdi::EmfWritten::Whole);
+    EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toPipe, options), qzgdi::EmfWritten::Whole);
     EXPECT_TRUE(pipe.bytes == expected);
 
     for (const size_t room : {size_t(0), size_t(100), size_t(1) << 20}) {
         Pipe full(room);
         std::ostream toFull(&full);
-        EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toFull), qzgdi::EmfWritten::WriteFailed) << room;
+        EXPECT_EQ(qzgdi::WriteEmf(conversion.recording, toFull, options), qzgdi::EmfWritten::WriteFailed) << room;
     }
     std::stringstream none;
     EXPECT_EQ(qzgdi::WriteEmf({}, none), qzgdi::EmfWritten::NothingToPlay);
+}
+
+// The dots of a metafile's shadings as rectangles (left, top, right, bottom):
+// the polygons of the runs, and the rows cut to the clip paths' columns.
+std::set<std::array<int, 4>> DotRects(const std::vector<EmfRecord> &records) {
+    std::set<std::array<int, 4>> dots;
+    std::vector<std::array<int, 2>> columns;  // of the clip path in force
+    bool inPath = false;
+    for (const auto &r : records) {
+        if (r.type == kBeginPath) inPath = true;
+        if (r.type == kEndPath) inPath = false;
+        if (r.type == kRestoreDc) columns.clear();
+        if (r.type == kPolygon16 && inPath) {
+            // The figure runs down and up each column's sides.
+            for (uint32_t i = 0; i + 3 < r.U32(24); i += 4)
+                columns.push_back({r.I16(28 + 4 * i), r.I16(28 + 4 * (i + 2))});
+        }
+        if (r.type != kPolyPolygon16) continue;
+        const uint32_t figures = r.U32(24), points = 32 + 4 * figures;
+        for (uint32_t f = 0; f < figures; ++f) {
+            if (r.U32(32 + 4 * f) != 4) continue;  // the rectangles come one to a figure
+            const size_t at = points + 16 * f;
+            const int x0 = std::min(r.I16(at), r.I16(at + 8)), x1 = std::max(r.I16(at), r.I16(at + 8));
+            const int y0 = std::min(r.I16(at + 2), r.I16(at + 10)), y1 = std::max(r.I16(at + 2), r.I16(at + 10));
+            if (columns.empty()) {
+                dots.insert({x0, y0, x1, y1});
+                continue;
+            }
+            for (const auto &c : columns)
+                if (std::min(x1, c[1]) > std::max(x0, c[0]))
+                    dots.insert({std::max(x0, c[0]), y0, std::min(x1, c[1]), y1});
+        }
+    }
+    return dots;
+}
+
+// Past the picture's budget of runs, a shading goes row by row under clip
+// paths: the same dots, in a metafile that grows with the rows, not the runs.
+TEST(EmfPlayer, DotShadingsPastTheBudgetAreTheSameDotsRowByRow) {
+    zt::GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 750);
+    for (int pattern = 1; pattern <= 7; ++pattern) {
+        // A triangle and a ring: edges that cut the rows anywhere.
+        gdf.Order(0x28, {uint8_t(pattern)}).Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{30.0 * pattern, 20}, {700, 40 + 9.0 * pattern}, {333, 731}}));
+        gdf.Order(0x60).Order(0x68, {0xC0});
+        gdf.Order(0xC1, gdf.Points({{510, 90}, {990, 90}, {990, 700}, {510, 700}, {510, 90}}));
+        gdf.Order(0x81, gdf.Points({{600, 201}, {601, 600}, {877, 600}, {800, 203}, {600, 201}}));
+        gdf.Order(0x60);
+    }
+    gdf.Raw({0x00, 0x00, 0x00});
+    const zt::Conversion conversion = zt::Convert(gdf.Bytes());
+    qzgdi::EmfOptions options;
+    options.dotRunsAsPolygons = SIZE_MAX;
+    const auto asRuns = Records(qzgdi::PlayEmf(conversion.recording, options));
+    options.dotRunsAsPolygons = 0;
+    const auto asRows = Records(qzgdi::PlayEmf(conversion.recording, options));
+    EXPECT_TRUE(OfType(asRuns, kSelectClipPath).empty());
+    EXPECT_FALSE(OfType(asRows, kSelectClipPath).empty());
+    const auto runs = DotRects(asRuns), rows = DotRects(asRows);
+    EXPECT_GT(runs.size(), size_t(10000));
+    EXPECT_TRUE(runs == rows) << runs.size() << " dots as runs, " << rows.size() << " row by row";
+
+    // 100 shadings of the whole page, 2.4 kB of GDF: the first ones as
+    // runs, within the budget, and all within 2 MB.
+    zt::GdfWriter many;
+    many.Header(0, 0, 1000, 750);
+    for (int i = 0; i < 100; ++i) {
+        many.Order(0x28, {uint8_t(1 + i % 7)}).Order(0x68, {0xC0});
+        many.Order(0xC1, many.Points({{0, 0}, {1000, 0}, {1000, 750}, {0, 750}})).Order(0x60);
+    }
+    many.Raw({0x00, 0x00, 0x00});
+    const std::vector<uint8_t> bounded = qzgdi::PlayEmf(zt::Convert(many.Bytes()).recording);
+    EXPECT_LT(bounded.size(), size_t(2) << 20);
+    EXPECT_EQ(EmfHeaderProblems(std::string(bounded.begin(), bounded.end())), "");
 }
 
 }  // namespace

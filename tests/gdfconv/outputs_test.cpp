@@ -43,7 +43,7 @@ TEST(Outputs, DevicesAndStandardStreamsAreWrittenInPlace) {
 
 // The metafile is written as it is made and its header last: into a file by
 // seeking back, onto a pipe or a file opened to append (where a write cannot
-// go back) after a first pass that counts. All of them carry the same bytes.
+// go back) by way of a temporary file. All of them carry the same bytes.
 TEST(Outputs, ALargeMetafileIsTheSameInAFileOnAPipeAndAppended) {
     TempDir dir;
     const zt::GdfWriter gdf = zt::ShadedBars();
@@ -52,7 +52,7 @@ TEST(Outputs, ALargeMetafileIsTheSameInAFileOnAPipeAndAppended) {
     const auto toFile = RunGdfconv({"-f", "emf", input, "-o", dir / "bars.emf"});
     ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
     const std::string file = ReadFile(dir / "bars.emf");
-    ASSERT_GT(file.size(), size_t(1) << 20);
+    ASSERT_GT(file.size(), size_t(512) << 10);  // handed on in pieces of 256 kB
     EXPECT_EQ(EmfHeaderProblems(file), "");
     const auto toPipe = RunGdfconv({"-f", "emf", input, "-o", "-"});
     EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err;

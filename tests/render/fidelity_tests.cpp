@@ -205,6 +205,7 @@ struct Subject {
     std::string name;
     qzgdi::Recording recording;
     bool screenLook = false;
+    size_t dotRunsAsPolygons = qzgdi::EmfOptions{}.dotRunsAsPolygons;
 };
 
 std::vector<Subject> Subjects() {
@@ -227,6 +228,27 @@ std::vector<Subject> Subjects() {
     return subjects;
 }
 
+qzgdi::EmfOptions EmfOptionsFor(const Subject &s) {
+    qzgdi::EmfOptions options;
+    options.paperLook = !s.screenLook;
+    options.dotRunsAsPolygons = s.dotRunsAsPolygons;
+    return options;
+}
+
+// The pictures with dot shadings, every shading drawn row by row in the
+// metafile (as the shadings of a picture past its budget of runs are).
+std::vector<Subject> DotRowSubjects() {
+    std::vector<Subject> rows;
+    for (Subject &s : Subjects()) {
+        const std::vector<uint8_t> asRuns = qzgdi::PlayEmf(s.recording, EmfOptionsFor(s));
+        s.dotRunsAsPolygons = 0;
+        if (qzgdi::PlayEmf(s.recording, EmfOptionsFor(s)) == asRuns) continue;
+        s.name = "rows-" + s.name;
+        rows.push_back(std::move(s));
+    }
+    return rows;
+}
+
 zrender::RenderOptions OptionsFor(const Subject &s) {
     zrender::RenderOptions options;
     options.width = Width();
@@ -237,10 +259,8 @@ zrender::RenderOptions OptionsFor(const Subject &s) {
 // The metafile the filter hands its hosts, written beside the other test
 // outputs; gives the file's name without its extension.
 std::string WriteEmf(const Subject &s) {
-    qzgdi::EmfOptions options;
-    options.paperLook = !s.screenLook;
     const std::string base = OutputDir() + "/fidelity-" + s.name;
-    WriteFile(base + ".emf", qzgdi::PlayEmf(s.recording, options));
+    WriteFile(base + ".emf", qzgdi::PlayEmf(s.recording, EmfOptionsFor(s)));
     return base;
 }
 
@@ -381,10 +401,11 @@ struct Reader {
         readAll = {};
 };
 
-void CompareReader(const Reader &reader) {
+void CompareReader(const Reader &reader, const std::function<std::vector<Subject>()> &subjectsOf = Subjects) {
     for (const std::string &tool : reader.tools)
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " not installed";
-    const std::vector<Subject> subjects = Subjects();
+    const std::vector<Subject> subjects = subjectsOf();
+    ASSERT_FALSE(subjects.empty());
     std::vector<zrender::Raster> pngs;
     for (const Subject &s : subjects) {
         pngs.push_back(zrender::RenderRaster(s.recording, OptionsFor(s)));
@@ -404,7 +425,9 @@ void CompareReader(const Reader &reader) {
         std::printf("fidelity %-10s %-24s %6.2f %% of %ld inked pixels unmatched\n", reader.name.c_str(),
                     s.name.c_str(), f.Percent(), f.inked);
         // ZARED_FIDELITY_IMAGES=1 writes the images of every picture, to look at.
-        const auto fault = reader.readerFaults.find(s.name);
+        // A picture drawn row by row has the faults of the picture.
+        const bool rows = s.name.rfind("rows-", 0) == 0;
+        const auto fault = reader.readerFaults.find(rows ? s.name.substr(5) : s.name);
         const double tolerance = fault != reader.readerFaults.end() ? fault->second : reader.tolerancePercent;
         if (f.Percent() > tolerance || std::getenv("ZARED_FIDELITY_IMAGES")) {
             const std::string base = OutputDir() + "/fidelity-" + s.name + "." + reader.name;
@@ -439,10 +462,7 @@ TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
                    {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
 }
 
-TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
-    if (WineEmfPlayer().empty())
-        GTEST_SKIP() << "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and Wine, "
-                        "scripts/install-deps.sh) has made emf_player.exe";
+Reader WineGdi() {
     // Under Wine, Arial, Times New Roman and Courier New are the Liberation
     // faces, whose average character width (OS/2 xAvgCharWidth, what GDI
     // divides EMR_EXTCREATEFONTINDIRECTW's lfWidth by) is a third larger than
@@ -450,16 +470,15 @@ TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
     // than on Windows. images_mix: OR on paper and underpaint have no binary
     // raster operation (SETROP2) of their effect; our file draws them as
     // overpaint.
-    CompareReader({"emf-wine",
-                   {"wine", "wineserver"},
-                   3,
-                   {},
-                   {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
-                   PlayEmfsUnderWine});
+    return {"emf-wine",
+            {"wine", "wineserver"},
+            3,
+            {},
+            {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
+            PlayEmfsUnderWine};
 }
 
-TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
-    if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
+Reader OfficeDrawing() {
     // The office scales EMR_EXTTEXTOUTW's reference point and advances by
     // the world transform (EMR_SETWORLDTRANSFORM) but draws the glyphs at
     // the font's own width: stretched text is spaced out, squeezed text
@@ -469,19 +488,49 @@ TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     // moves that without moving GDI's mapping too; at 1800 pixels the
     // shortfall is 3 pixels at the far side and most pictures fail there.
     // images_mix as under Wine.
-    CompareReader({"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
+    return {"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice};
 }
 
-TEST(Fidelity, EmfInInkscapeMatchesThePng) {
+Reader Inkscape() {
     // Inkscape ignores EMR_EXTTEXTOUTW's advances (dx) and the world
     // transform of text (EMR_SETWORLDTRANSFORM; lfWidth too): proportional
     // text takes its own length, narrow, fitted and squeezed text its
     // natural width. images_mix as under Wine.
-    CompareReader({"emf-inkscape",
-                   {"inkscape"},
-                   3,
-                   ReadEmfInInkscape,
-                   {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}});
+    return {"emf-inkscape",
+            {"inkscape"},
+            3,
+            ReadEmfInInkscape,
+            {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}};
 }
+
+constexpr const char *kNoWinePlayer = "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and "
+                                      "Wine, scripts/install-deps.sh) has made emf_player.exe";
+
+TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
+    if (WineEmfPlayer().empty()) GTEST_SKIP() << kNoWinePlayer;
+    CompareReader(WineGdi());
+}
+
+TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
+    if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
+    CompareReader(OfficeDrawing());
+}
+
+TEST(Fidelity, EmfInInkscapeMatchesThePng) { CompareReader(Inkscape()); }
+
+// Dot shadings drawn row by row, as past a picture's budget of runs: the
+// same dots in the readers that draw a pen's own dashes (emf2svg-conv draws
+// them solid, and is not asked).
+TEST(Fidelity, EmfDotRowsUnderWineGdiMatchThePng) {
+    if (WineEmfPlayer().empty()) GTEST_SKIP() << kNoWinePlayer;
+    CompareReader(WineGdi(), DotRowSubjects);
+}
+
+TEST(Fidelity, EmfDotRowsInTheOfficeDrawingProgramMatchThePng) {
+    if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
+    CompareReader(OfficeDrawing(), DotRowSubjects);
+}
+
+TEST(Fidelity, EmfDotRowsInInkscapeMatchThePng) { CompareReader(Inkscape(), DotRowSubjects); }
 
 }  // namespace

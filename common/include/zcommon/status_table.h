@@ -72,4 +72,11 @@ constexpr const char *StatusWords(int32_t status, bool inPicture) {
     return inPicture && entry->wordsInPicture != nullptr ? entry->wordsInPicture : entry->words;
 }
 
+// The words for `status` reported as the output closed, after the picture:
+// then memory ran out making the metafile the host is handed.
+constexpr const char *StatusWordsAtClose(int32_t status) {
+    if (status == ZARED_STATUS_NO_MEMORY) return "not enough memory for the metafile";
+    return StatusWords(status, true);
+}
+
 }  // namespace zcommon

@@ -50,7 +50,8 @@ ImportedPicture ImportGdfBytes(std::span<const uint8_t> gdf, const ImportSetting
 // A status reported while the picture was read, and where.
 struct ReportedStatus {
     int32_t status;
-    bool inPicture;  // reported after the picture was begun
+    bool inPicture;     // reported after the picture was begun
+    bool atClose = false;  // reported as the output closed (making the metafile)
 };
 std::vector<ReportedStatus> ReportsOf(qzgdi::RecordSpan records);
 

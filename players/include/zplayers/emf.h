@@ -2,6 +2,7 @@
 // picture the filter hands to hosts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -20,6 +21,10 @@ struct EmfOptions {
     std::optional<Rgb> pageColor;
     // A host's colour table for the base palette; empty: the palette as sent.
     std::vector<style::Color> colorTable;
+    // Runs of dots drawn as polygons, one each, before the picture's later
+    // dot shadings go row by row, each row one line of a dashed pen (a few
+    // readers draw such a pen's dashes solid).
+    size_t dotRunsAsPolygons = size_t(1) << 13;
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to
@@ -35,9 +40,10 @@ enum class EmfWritten {
 };
 // The same metafile written to `out` as it is made, so that it is never held
 // whole. Its header, which counts the records, is written last where `out`
-// can seek back to it; a stream that cannot seek (a pipe) has the records
-// counted in a first pass that writes nothing. Anything but Whole: what was
-// written is not a metafile. Never throws.
+// can seek back to it; for a stream that cannot seek (a pipe) the metafile
+// is made in an unnamed temporary file and copied on, or, without one, its
+// records are counted in a first pass that writes nothing. Anything but
+// Whole: what was written is not a metafile. Never throws.
 EmfWritten WriteEmf(RecordSpan picture, std::ostream &out, const EmfOptions &options = {});
 
 }  // namespace qzgdi

@@ -199,6 +199,18 @@ std::vector<Rect> PatternRects(const PatternCell &cell, const std::vector<std::v
 void AppendPatternRects(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
                         std::vector<Rect> &out, AreaScratch &scratch, size_t maxRects = 200000);
 
+// The same dots row by row: for each row of dots crossing `bounds`, the
+// stretches of its centre line inside the area and within `bounds` (the
+// stretches PatternRects cuts its runs to). `row` counts dot rows down from
+// the device origin: the row's top is at y = -row x dot, and its row of the
+// cell is row & 7. At most `maxSpans` stretches; none when there would be more.
+struct PatternSpan {
+    double row = 0;
+    double x0 = 0, x1 = 0;
+};
+void AppendPatternSpans(const PatternCell &cell, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                        std::vector<PatternSpan> &out, AreaScratch &scratch, size_t maxSpans = 1000000);
+
 // ---- dashes as geometry ----
 
 // The pieces of `figure` that `dashes` (on/off lengths) draw, the pattern

@@ -1,0 +1,89 @@
+// Dot shadings past the picture's budget of runs drawn as polygons. The dots
+// of one row of the cell (every eighth row of dots) lie in the columns of
+// that row's runs: each row of dots inside the area is one rectangle, and a
+// clip path of those columns, set once for the rows of that cell row, cuts
+// the rectangles to the dots (one reader takes no clip region but a path). A shading then costs a rectangle per row and
+// a rectangle per run of each cell row across the area, not a polygon per
+// run of dots.
+#include <algorithm>
+#include <cmath>
+
+#include "emf_player.h"
+
+namespace qzgdi::emf {
+namespace {
+
+constexpr uint32_t kRgnAnd = 1;
+
+bool IsSet(uint8_t bits, double column) { return (bits >> (7 - (int64_t(column) & 7))) & 1; }
+
+}  // namespace
+
+bool Player::DrawsDotRows(const style::PatternCell &cell) const {
+    // Dots of at least two units, and not too many cells across the page.
+    const double dotWidth = cell.cellSize / 8 * mapping_.scale;
+    return dotRunsAsPolygons_ >= dotRunBudget_ && std::isfinite(dotWidth) && dotWidth >= 2 &&
+           std::max(page_.x, page_.y) / dotWidth < 1 << 16;
+}
+
+void Player::FillDotRows(const style::Fill &fill, const std::vector<style::Figure> &figures, const Rect &box) {
+    const style::PatternCell &cell = fill.pattern;
+    spans_.clear();
+    style::AppendPatternSpans(cell, figures, box, spans_, areaScratch_);
+    if (spans_.empty()) return;
+    const double dot = cell.cellSize / 8;
+    SelectPen(std::nullopt);
+    SelectBrush(fill.color);
+    Figures &rows = pieces_;
+    for (size_t cellRow = 0; cellRow < 8; ++cellRow) {
+        const uint8_t bits = cell.rows[cellRow];
+        if (bits == 0) continue;
+        rows.clear();
+        double left = INFINITY, right = -INFINITY;
+        RectL extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (const style::PatternSpan &span : spans_) {
+            if (size_t(int64_t(span.row) & 7) != cellRow) continue;
+            const double top = -span.row * dot;
+            const PointL a = ToLogical({span.x0, top}), b = ToLogical({span.x1, top - dot});
+            if (b.x <= a.x || b.y <= a.y) continue;
+            rows.points.insert(rows.points.end(), {{a.x, b.y}, {b.x, b.y}, {b.x, a.y}, {a.x, a.y}});
+            rows.counts.push_back(4);
+            left = std::min(left, span.x0), right = std::max(right, span.x1);
+            extent = {std::min(extent.left, a.x), std::min(extent.top, a.y), std::max(extent.right, b.x),
+                      std::max(extent.bottom, b.y)};
+        }
+        if (rows.empty()) continue;
+        if (bits == 0xFF) {
+            PolyPoly(rows, true);
+            continue;
+        }
+        // The columns of the cell row's runs across the rows' extent, left to right.
+        regionRects_.clear();
+        const double firstColumn = std::floor(left / dot) - 8, lastColumn = std::ceil(right / dot) + 8;
+        for (double column = firstColumn; column < lastColumn; column += 1) {
+            if (!IsSet(bits, column) || IsSet(bits, column - 1)) continue;
+            double end = column + 1;
+            while (IsSet(bits, end)) end += 1;
+            const int32_t x0 = std::max(ToLogical({column * dot, 0}).x, extent.left);
+            const int32_t x1 = std::min(ToLogical({end * dot, 0}).x, extent.right);
+            if (x1 > x0) regionRects_.push_back({x0, extent.top, x1, extent.bottom});
+            column = end;
+        }
+        if (regionRects_.empty()) continue;
+        // The clip is a path: one figure that runs down and up the sides of
+        // the columns, back along their tops (where it encloses nothing).
+        std::vector<PointL> &outline = clipOutline_;
+        outline.clear();
+        for (const RectL &r : regionRects_)
+            outline.insert(outline.end(), {{r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}});
+        writer_.Add(kSaveDc);
+        writer_.Add(kBeginPath);
+        Polygon(outline);
+        writer_.Add(kEndPath);
+        writer_.Add(kSelectClipPath, {kRgnAnd});
+        PolyPoly(rows, true);
+        writer_.Add(kRestoreDc, {uint32_t(-1)});
+    }
+}
+
+}  // namespace qzgdi::emf
