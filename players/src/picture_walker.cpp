@@ -641,6 +641,14 @@ Rect PictureWindow(RecordSpan picture) {
     return BoundsWindow(picture);
 }
 
+bool MayUnderpaint(RecordSpan picture) {
+    for (const Record &r : picture)
+        if (const auto *set = std::get_if<rec::SetInt>(&r);
+            set != nullptr && set->attr == IntAttr::MixMode && MixFromCode(set->value) == Mix::Underpaint)
+            return true;
+    return false;
+}
+
 bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
     return Walker(picture, backend, options).Run(picture);
 }

@@ -277,6 +277,10 @@ private:
     static constexpr size_t kMostDots = size_t(1) << 20;
     // Points of a border stroked at once.
     static constexpr size_t kStrokePiece = 1000;
+    // A hairline in PDF and PostScript: width 0, the thinnest line the
+    // reader's device draws. Cairo draws nothing for width 0 itself, but
+    // writes a width this small as 0.
+    static constexpr double kZeroWidth = 1e-30;
     // Points of an area that Cairo still fills itself on image surfaces.
     static constexpr size_t kLongArea = 10000;
 
@@ -516,7 +520,9 @@ private:
 
     void SetStroke(const style::Stroke &stroke, double dashOffset) {
         SetColor(cr_, stroke.color);
-        cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2) : Hairline());
+        cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2)
+                                  : vector_      ? kZeroWidth
+                                                 : Hairline());
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
         if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), dashOffset);

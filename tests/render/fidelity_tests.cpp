@@ -431,12 +431,14 @@ TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
     // emf2svg-conv ignores EMR_EXTTEXTOUTW's advances (dx) and the font's
     // width (lfWidth: narrow and fitted text), clips rotated text in the
     // text's own rotated frame, shifts rotated text off its baseline and
-    // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix).
+    // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix)
+    // and draws sheared text upright (the shear of the text's world
+    // transform).
     CompareReader({"emf-emf2svg",
                    {"emf2svg-conv", "rsvg-convert"},
                    3,
                    ReadEmfThroughSvg,
-                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
+                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 10}}});
 }
 
 TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
@@ -447,14 +449,13 @@ TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
     // faces, whose average character width (OS/2 xAvgCharWidth, what GDI
     // divides EMR_EXTCREATEFONTINDIRECTW's lfWidth by) is a third larger than
     // the Windows faces': narrow and fitted text come out less stretched
-    // than on Windows. images_mix: OR on paper and underpaint have no binary
-    // raster operation (SETROP2) of their effect; our file draws them as
-    // overpaint.
+    // than on Windows. images_mix: OR on paper has no binary raster
+    // operation (SETROP2) of its effect; our file draws it as overpaint.
     CompareReader({"emf-wine",
                    {"wine", "wineserver"},
                    3,
                    {},
-                   {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
+                   {{"text", 6}, {"corpus-text", 6}, {"images_mix", 7}},
                    PlayEmfsUnderWine});
 }
 
@@ -468,20 +469,28 @@ TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     // unpainted, which a dark page shows); no change of frame or bounds
     // moves that without moving GDI's mapping too; at 1800 pixels the
     // shortfall is 3 pixels at the far side and most pictures fail there.
-    // images_mix as under Wine.
-    CompareReader({"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice});
+    // It turns sheared text by the angle of its shear instead of slanting
+    // it (the shear of the text's world transform). images_mix as under Wine.
+    CompareReader({"emf-office",
+                   {},
+                   3,
+                   {},
+                   {{"text", 10}, {"corpus-text", 8}, {"screen", 8}, {"images_mix", 7}},
+                   ReadEmfsInOffice});
 }
 
 TEST(Fidelity, EmfInInkscapeMatchesThePng) {
     // Inkscape ignores EMR_EXTTEXTOUTW's advances (dx) and the world
     // transform of text (EMR_SETWORLDTRANSFORM; lfWidth too): proportional
     // text takes its own length, narrow, fitted and squeezed text its
-    // natural width. images_mix as under Wine.
+    // natural width, sheared text upright. It draws a cosmetic pen (a
+    // hairline) one logical unit wide, 1/1200 inch, a faint line at these
+    // sizes (lines, screen). images_mix as under Wine.
     CompareReader({"emf-inkscape",
                    {"inkscape"},
                    3,
                    ReadEmfInInkscape,
-                   {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}});
+                   {{"text", 14}, {"corpus-text", 9}, {"images_mix", 7}, {"lines", 5}, {"screen", 5}}});
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ struct WalkOptions {
 // picture frame, else the bounds of what is drawn, else 0 0 1 1.
 Rect PictureWindow(RecordSpan picture);
 
+// Some item of `picture` may be underpainted: it records a mix mode that says so.
+bool MayUnderpaint(RecordSpan picture);
+
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
 // Never throws: when memory runs out it stops there, ends the backend's
 // picture as it stands and answers false.
