@@ -194,6 +194,9 @@ TEST(Formats, AHairlineIsOnePixelOfWhatDrawsIt) {
     EXPECT_EQ(Field<uint32_t>(pen->second, 28), 0u) << "PS_COSMETIC | PS_SOLID";
     EXPECT_EQ(Field<uint32_t>(pen->second, 32), 1u);
     EXPECT_NE(Svg(p).find("vector-effect=\"non-scaling-stroke\""), std::string::npos);
+    const zrender::RenderOutput ps = zrender::RenderCairo(p, zrender::CairoFormat::Ps, {});
+    ASSERT_TRUE(ps.ok()) << ps.error;
+    EXPECT_NE(std::string(ps.bytes.begin(), ps.bytes.end()).find("\n0 w\n"), std::string::npos) << "width 0";
 
     if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
     zrender::RenderOptions options;
@@ -462,6 +465,24 @@ TEST(Formats, ManyTinyImagesStayWithinTheUpscalingBudget) {
     EXPECT_EQ(images, 1000u);
     EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
     EXPECT_GT(emf.size(), 1000u * 40u) << "every image is still there";
+    // The PDF's images, from their dictionaries (the first are scaled up
+    // whole, the rest embedded at their size once the budget is spent).
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, options);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    const std::string document(pdf.bytes.begin(), pdf.bytes.end());
+    const std::regex size("/Width ([0-9]+)\\s*/Height ([0-9]+)");
+    size_t embedded = 0, upscaled = 0;
+    pixels = 0;
+    for (std::sregex_iterator it(document.begin(), document.end(), size), end; it != end; ++it, ++embedded) {
+        const size_t w = std::stoul((*it)[1]), h = std::stoul((*it)[2]);
+        pixels += w * h;
+        if (w > 1) ++upscaled;
+        EXPECT_EQ(w, h);
+    }
+    EXPECT_EQ(embedded, 1000u);
+    EXPECT_GT(upscaled, 0u);
+    EXPECT_LT(upscaled, 1000u);
+    EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
 }
 
 }  // namespace
