@@ -28,6 +28,29 @@ std::optional<style::Color> PageOf(const EmfOptions &options) {
     return style::Color{channel(c->red), channel(c->green), channel(c->blue)};
 }
 
+// Keeps the underpainted items of a walk and the clips they are drawn in.
+class UnderpaintCollector final : public style::Backend {
+public:
+    void Begin(const style::PictureFrame &) override {}
+    void Clip(const Rect &clip) override { clip_ = clip; }
+    void Path(const style::PathItem &item) override { Keep(item); }
+    void Text(const style::TextItem &item) override { Keep(item); }
+    void Image(const style::ImageItem &item) override { Keep(item); }
+    void End() override {}
+    std::vector<emf::Player::Underpainted> Take() { return std::move(items_); }
+
+private:
+    template <class Item>
+    void Keep(const Item &item) {
+        if (item.mix != style::Mix::Underpaint) return;
+        Item copy = item;
+        copy.mix = style::Mix::Overpaint;
+        items_.push_back({std::move(copy), clip_});
+    }
+    Rect clip_;
+    std::vector<emf::Player::Underpainted> items_;
+};
+
 // Walks the picture into `player`. Out of memory part way, the metafile
 // holds the picture drawn so far.
 void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
@@ -40,6 +63,13 @@ void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.imageDetail = 1;  // the player samples images to its dots
     player.Describe(style::PictureName(picture));
     player.SetDotRunBudget(options.dotRunsAsPolygons);
+    if (style::MayUnderpaint(picture)) {
+        // A first walk finds what goes beneath; the items it hands on are
+        // those the second hands on, so nothing is drawn twice or left out.
+        // Out of memory part way, it is drawn as overpaint, where it lies.
+        UnderpaintCollector collector;
+        if (style::WalkPicture(picture, collector, walk)) player.DrawBeneath(collector.Take());
+    }
     [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
 }
 

@@ -647,6 +647,14 @@ std::string PictureName(RecordSpan picture) {
     return {};
 }
 
+bool MayUnderpaint(RecordSpan picture) {
+    for (const Record &r : picture)
+        if (const auto *set = std::get_if<rec::SetInt>(&r);
+            set != nullptr && set->attr == IntAttr::MixMode && MixFromCode(set->value) == Mix::Underpaint)
+            return true;
+    return false;
+}
+
 bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
     return Walker(picture, backend, options).Run(picture);
 }

@@ -111,6 +111,9 @@ Color Palette::Resolve(int32_t index) const {
         if (index == 7) return {0, 0, 0};
         if (index == 8) return {255, 255, 255};
     }
+    // The default colour: black on paper, green on displays (as sent it is
+    // black, which would vanish on a dark page).
+    if (look_ == Look::Screen && fromBase_[size_t(index)] && index == 0) return {0, 255, 0};
     return entries_[size_t(index)];
 }
 
@@ -410,6 +413,55 @@ void AppendHatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vec
             if (!(t1 > t0)) continue;
             const DlPoint base{n.x * offset, n.y * offset};
             inside.push_back({DlPoint{base.x + d.x * t0, base.y + d.y * t0}, DlPoint{base.x + d.x * t1, base.y + d.y * t1}});
+        }
+    }
+}
+
+namespace {
+
+// The closed `figure` cut to the strip {p : low <= n.p <= high}, appended to
+// `points`: its sides within the strip, joined along the strip's edges where
+// it goes outside. Every crossing of an edge is kept in the order the figure
+// meets it, so the cut figure fills (even-odd) what the figure fills in the strip.
+size_t AppendCutToStrip(const std::vector<DlPoint> &figure, DlPoint n, double low, double high,
+                        std::vector<DlPoint> &points) {
+    const size_t start = points.size();
+    const auto inside = [&](double v) { return v >= low && v <= high; };
+    for (size_t i = 0; i < figure.size(); ++i) {
+        const DlPoint a = figure[i], b = figure[(i + 1) % figure.size()];
+        if (!Finite(a) || !Finite(b)) continue;
+        const double va = a.x * n.x + a.y * n.y, vb = b.x * n.x + b.y * n.y;
+        double at[2];
+        int crossings = 0;
+        if ((va < low) != (vb < low)) at[crossings++] = (low - va) / (vb - va);
+        if ((va > high) != (vb > high)) at[crossings++] = (high - va) / (vb - va);
+        if (crossings == 2 && at[0] > at[1]) std::swap(at[0], at[1]);
+        for (int k = 0; k < crossings; ++k)
+            if (std::isfinite(at[k])) points.push_back({a.x + (b.x - a.x) * at[k], a.y + (b.y - a.y) * at[k]});
+        if (inside(vb)) points.push_back(b);
+    }
+    if (points.size() - start < 3) points.resize(start);
+    return points.size() - start;
+}
+
+}  // namespace
+
+void AppendHatchBandsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                            std::vector<DlPoint> &points, std::vector<uint32_t> &counts, AreaScratch &scratch,
+                            size_t maxLines) {
+    scratch.lines.clear();
+    AppendHatchSegments(hatch, bounds, maxLines, scratch.lines);
+    const double half = hatch.width / 2;
+    if (!(half > 0) || !std::isfinite(half)) return;
+    for (const auto &line : scratch.lines) {
+        const DlPoint v{line[1].x - line[0].x, line[1].y - line[0].y};
+        const double length = std::hypot(v.x, v.y);
+        if (!(length > 0)) continue;
+        const DlPoint n{-v.y / length, v.x / length};
+        const double offset = line[0].x * n.x + line[0].y * n.y;
+        for (const auto &figure : figures) {
+            const size_t made = AppendCutToStrip(figure, n, offset - half, offset + half, points);
+            if (made > 0) counts.push_back(uint32_t(made));
         }
     }
 }

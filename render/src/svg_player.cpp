@@ -243,6 +243,9 @@ public:
             const double w = s.width > 0 ? std::max(s.width * mapping_.scale, 0.5) : 1.0;
             // Flat ends and mitred corners (the SVG defaults), as every output draws lines.
             stroke += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
+            // A hairline is one pixel wide however the document is scaled
+            // (readers that ignore this draw one pixel of its own grid).
+            if (!(s.width > 0)) stroke += " vector-effect=\"non-scaling-stroke\"";
             if (!s.dashes.empty()) {
                 stroke += " stroke-dasharray=\"";
                 for (size_t i = 0; i < s.dashes.size(); ++i) stroke.append(i ? "," : "").append(Num(s.dashes[i] * mapping_.scale));
@@ -515,15 +518,6 @@ private:
 
 namespace {
 
-// Any item may be underpainted: a mix mode that says so is recorded.
-bool MayUnderpaint(qzgdi::RecordSpan picture) {
-    for (const qzgdi::Record &record : picture)
-        if (const auto *set = std::get_if<qzgdi::rec::SetInt>(&record);
-            set != nullptr && set->attr == qzgdi::IntAttr::MixMode && style::MixFromCode(set->value) == style::Mix::Underpaint)
-            return true;
-    return false;
-}
-
 // The document into `sink` (flushed to its stream as it grows); empty, or why
 // not. What was passed over is added to `warnings`.
 std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink &sink,
@@ -540,7 +534,7 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink 
     walk.imageDetail = style::WalkOptions::kVectorDetail;
     std::vector<std::string> under;
     Underpaint underpaint = Underpaint::None;
-    if (MayUnderpaint(picture)) {
+    if (style::MayUnderpaint(picture)) {
         Sink none(nullptr);
         SvgBackend collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
         if (!style::WalkPicture(picture, collect, walk)) return kOutOfMemory;

@@ -127,6 +127,8 @@ Rect PictureWindow(RecordSpan picture);
 // The picture's name: the description its first DlBeginPicture recorded
 // (code page 1252), as UTF-8; empty when it has none.
 std::string PictureName(RecordSpan picture);
+// Some item of `picture` may be underpainted: it records a mix mode that says so.
+bool MayUnderpaint(RecordSpan picture);
 
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
 // Never throws: when memory runs out it stops there, ends the backend's

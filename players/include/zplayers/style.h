@@ -30,7 +30,9 @@ struct Color {
 };
 
 // Paper look: white page; index 7 (neutral) and 8 (background) of the base
-// palette draw black and white. Screen look: black page, palette as sent.
+// palette draw black and white. Screen look: black page, palette as sent,
+// but index 0 of the base palette (the default colour, sent as black) draws
+// green, as displays showed it.
 enum class Look { Paper, Screen };
 
 // The colour of entry `index` (0 to 80) of the filter's base palette; black
@@ -187,6 +189,15 @@ std::vector<std::array<DlPoint, 2>> HatchSegmentsInside(const HatchSet &hatch, c
 // The same, appended to `out`.
 void AppendHatchSegmentsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
                                std::vector<std::array<DlPoint, 2>> &out, AreaScratch &scratch, size_t maxLines = 4096);
+
+// The same parts of the area as bands of the lines' width: each band, the
+// closed `figures` cut to the strip a hatch line covers, appended to
+// `points` as figures of `counts` points (filled even-odd, band by band, they
+// are the hatch with its lines cut along the area's outline). The strips of
+// one angle do not overlap while the width is less than the spacing.
+void AppendHatchBandsInside(const HatchSet &hatch, const std::vector<std::vector<DlPoint>> &figures, const Rect &bounds,
+                            std::vector<DlPoint> &points, std::vector<uint32_t> &counts, AreaScratch &scratch,
+                            size_t maxLines = 4096);
 
 // The dots of a shading inside the area of the closed `figures` (even-odd
 // rule) and within `bounds`, as rectangles: runs of neighbouring dots of a
