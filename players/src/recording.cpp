@@ -6,7 +6,10 @@
 // values as they are, a text as a 32-bit length and its bytes, an array as a
 // 32-bit count and its items. An integer attribute whose value fits in 16
 // bits, and a status call of a small kind with only a small first value,
-// keep them in the header: such a record is the header alone. Records start at multiples of 8 in a block that
+// keep them in the header: such a record is the header alone. Such integer
+// attributes in a row, of consecutive attributes and one value (the calls of
+// a colour order), share one header: its sub-code gives the first attribute
+// and how many follow. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 // The points of a polyline or polymarker are kept in the smallest form that
 // gives each value back exactly (the form is the record's sub-code): 16-bit
@@ -264,12 +267,14 @@ struct Reader {
 // One kind's reading, chosen through a table by the header's kind (checked
 // against the kinds before any record is read).
 template <size_t I>
-Record DecodeAs(const uint8_t *at, const Header &header) {
+Record DecodeAs(const uint8_t *at, const Header &header, unsigned part) {
     using Kind = std::variant_alternative_t<I, Record>;
     Kind record{};
     if constexpr (std::is_same_v<Kind, rec::SetInt>) {
         record.attr = IntAttr(header.sub);
         if (header.size == sizeof header) {  // the value travels in the header
+            // A packed record's calls set consecutive attributes.
+            record.attr = IntAttr((header.sub & ((1u << RecordSpan::Iterator::kRunShift) - 1)) + part);
             record.value = int16_t(header.shortValue);
             return Record(std::in_place_index<I>, record);
         }
@@ -286,18 +291,18 @@ Record DecodeAs(const uint8_t *at, const Header &header) {
     return Record(std::in_place_index<I>, record);
 }
 
-using Decoder = Record (*)(const uint8_t *, const Header &);
+using Decoder = Record (*)(const uint8_t *, const Header &, unsigned);
 template <size_t... I>
 constexpr std::array<Decoder, sizeof...(I)> Decoders(std::index_sequence<I...>) {
     return {&DecodeAs<I>...};
 }
 constexpr auto kDecoders = Decoders(std::make_index_sequence<std::variant_size_v<Record>>());
 
-Record Decode(const uint8_t *at) {
+Record Decode(const uint8_t *at, unsigned part) {
     Header header;
     std::memcpy(&header, at, sizeof header);
     if (header.kind >= kDecoders.size()) return rec::Bare{Marker::EndPicture};  // not reached: kinds are checked first
-    return kDecoders[header.kind](at, header);
+    return kDecoders[header.kind](at, header, part);
 }
 
 }  // namespace
@@ -342,7 +347,7 @@ RecordSpan RecordSpan::FromBytes(const void *bytes, size_t size) {
     return RecordSpan(static_cast<const uint8_t *>(bytes), size);
 }
 
-Record RecordSpan::Iterator::operator*() const { return Decode(at_); }
+Record RecordSpan::Iterator::operator*() const { return Decode(at_, part_); }
 
 Record RecordSpan::operator[](size_t index) const {
     auto it = begin();
@@ -442,19 +447,43 @@ uint8_t *WordBlock::Grow(size_t bytes) {
 
 }  // namespace detail
 
+// A small integer attribute whose value the last record, a run of small
+// integer attributes, gives the attribute before it, joins that record: a
+// colour order's four or five calls take one header.
+bool Recording::PackedIntoLast(const rec::SetInt &record) {
+    if (packable_ == kNothingPackable) return false;
+    uint8_t *last = bytes_.data() + packable_;
+    Header header;
+    std::memcpy(&header, last, sizeof header);
+    constexpr unsigned kFirstMask = (1u << RecordSpan::Iterator::kRunShift) - 1;
+    const unsigned first = header.sub & kFirstMask;
+    const unsigned more = header.sub >> RecordSpan::Iterator::kRunShift;
+    const bool joins = header.shortValue == uint16_t(int16_t(record.value)) && unsigned(record.attr) == first + more + 1 &&
+                       more + 1 < (1u << (8 - RecordSpan::Iterator::kRunShift));
+    if (!joins) return false;
+    header.sub = uint8_t(header.sub + (1u << RecordSpan::Iterator::kRunShift));
+    std::memcpy(last, &header, sizeof header);
+    return true;
+}
+
 template <class Kind> void Recording::Add(const Kind &record) {
     constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
     if constexpr (std::is_same_v<Kind, rec::SetInt>) {
         if (FitsInt16(record.value)) {
+            if (PackedIntoLast(record)) return;
             const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.attr), uint16_t(int16_t(record.value))};
+            packable_ = kNothingPackable;
+            const size_t at = bytes_.size();
             std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+            if (uint8_t(record.attr) >> RecordSpan::Iterator::kRunShift == 0) packable_ = at;
             return;
         }
     }
+    packable_ = kNothingPackable;
     if constexpr (std::is_same_v<Kind, rec::Status>) {
-        if (record.kind >= 0 && record.kind <= UINT8_MAX && record.code == 0 && FitsInt16(record.value1) &&
+        if (record.kind >= 0 && record.kind >> RecordSpan::Iterator::kRunShift == 0 && record.code == 0 && FitsInt16(record.value1) &&
             record.value2 == 0 && record.severity == 0) {
             const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.kind), uint16_t(int16_t(record.value1))};
             std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
@@ -554,6 +583,7 @@ void Recording::Append(RecordSpan records) {
         std::memcpy(&size, it.position(), 4);
         whole = size_t(it.position() - records.data()) + size;
     }
+    packable_ = kNothingPackable;
     std::memcpy(bytes_.Grow(whole), records.data(), whole);
 }
 

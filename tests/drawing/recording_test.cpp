@@ -323,6 +323,54 @@ TEST(PackedRecordTest, PointsOfEveryFormReadBackBitForBit) {
     }
 }
 
+// A colour order's calls (the same value for consecutive attributes) share
+// one header and read back call by call; a boundary taken with Seal, another
+// value, a gap in the attributes or a large value starts a new record.
+TEST(PackedRecordTest, ARunOfIntegerAttributesSharesOneRecord) {
+    Recording recording;
+    const IntAttr colours[] = {IntAttr::FillColor, IntAttr::LineColor, IntAttr::MarkerColor, IntAttr::TextColor,
+                               IntAttr::BorderColor};
+    for (IntAttr attr : colours) recording.Add(rec::SetInt{attr, 3});
+    EXPECT_EQ(recording.byteSize(), 8u);
+    recording.Add(rec::SetInt{IntAttr::FillColor, 4});  // another value
+    recording.Add(rec::SetInt{IntAttr::LineColor, 4});
+    EXPECT_EQ(recording.byteSize(), 16u);
+    const size_t sealed = recording.Seal();
+    recording.Add(rec::SetInt{IntAttr::MarkerColor, 4});  // would have joined, but for the seal
+    recording.Add(rec::SetInt{IntAttr::TextColor, 4});
+    recording.Add(rec::SetInt{IntAttr::LineColor, 5});
+    recording.Add(rec::SetInt{IntAttr::TextColor, 5});  // not the next attribute
+    recording.Add(rec::SetInt{IntAttr::FillColor, 40000});  // past 16 bits
+    recording.Add(rec::SetInt{IntAttr::LineColor, 40000});
+    EXPECT_EQ(sealed, 16u);
+    EXPECT_EQ(recording.byteSize(), 16u + 8 + 8 + 8 + 16 + 16);
+    std::vector<std::string> expected;
+    for (const char *name : {"Fill", "Line", "Marker", "Text", "Border"})
+        expected.push_back(std::string("DlSet") + name + "Color 3");
+    for (const char *line : {"DlSetFillColor 4", "DlSetLineColor 4", "DlSetMarkerColor 4", "DlSetTextColor 4",
+                             "DlSetLineColor 5", "DlSetTextColor 5", "DlSetFillColor 40000", "DlSetLineColor 40000"})
+        expected.push_back(line);
+    EXPECT_EQ(Lines(recording), expected);
+    EXPECT_EQ(Lines(recording.records().From(sealed)),
+              std::vector<std::string>(expected.begin() + 7, expected.end()));
+    EXPECT_EQ(recording.size(), expected.size());
+
+    // Copied record by record, or as bytes, the calls stay the same.
+    Recording byRecord, byBytes;
+    for (const Record &record : recording) byRecord.Append(record);
+    byBytes.Append(recording.records());
+    EXPECT_EQ(Lines(byRecord), expected);
+    EXPECT_EQ(Lines(byBytes), expected);
+
+    // A packed mark on any other kind of record is damage: the run ends there.
+    Recording damaged;
+    damaged.Add(rec::SetInt{IntAttr::LineStyle, 1});
+    damaged.Add(rec::Bare{Marker::EndPicture});
+    std::vector<uint8_t> bytes(damaged.data(), damaged.data() + damaged.byteSize());
+    bytes[8 + RecordSpan::Iterator::kSubOffset] |= 0x40;
+    EXPECT_EQ(RecordSpan(bytes.data(), bytes.size()).size(), 1u);
+}
+
 // Status calls are packed shorter when they are small progress reports.
 TEST(PackedRecordTest, StatusCallsOfEveryFormReadBackExactly) {
     const rec::Status statuses[] = {
