@@ -18,6 +18,10 @@
 // pictures draw on whole device units, so most points take 4 bytes, not 16.
 #include "zplayers/recording.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -383,7 +387,8 @@ WordBlock &WordBlock::operator=(const WordBlock &other) {
 WordBlock::WordBlock(WordBlock &&other) noexcept
     : words_(std::exchange(other.words_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
 
 WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
     if (this != &other) {
@@ -391,14 +396,78 @@ WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
         words_ = std::exchange(other.words_, nullptr);
         capacity_ = std::exchange(other.capacity_, 0);
         used_ = std::exchange(other.used_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
     }
     return *this;
 }
 
 WordBlock::~WordBlock() { Release(); }
 
+namespace {
+
+// A large recording is written once, from its start to its end, and every
+// page of it costs a page fault when first written: a quarter of the time of
+// recording a large picture went there. Such a block is a mapping of its own
+// in pages of 2 MiB where the system has them (one fault for 512 small
+// pages), with address space set aside ahead of it, so that it grows in
+// place and moves, when it must, without a copy and without losing them.
+// The bytes counted against the memory account are the block's capacity, as
+// for any block; the space set aside is no memory until it is written.
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+constexpr bool kLargeBlocks = true;
+#else
+constexpr bool kLargeBlocks = false;
+#endif
+constexpr size_t kLargePage = size_t(2) << 20;
+// Blocks of this many bytes or more are mapped.
+constexpr size_t kMappedFrom = 4 * kLargePage;
+
+// `bytes` (a multiple of kLargePage) of new address space aligned to a large
+// page, or null.
+void *MapAligned(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    void *raw = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    if (aligned != start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = start + bytes + kLargePage - (aligned + bytes);
+    if (tail != 0) ::munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+    ::madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+// Moves the mapping at `block` (`bytes` long) to the start of the new,
+// larger space at `into`, without a copy; false if the system refuses.
+bool MoveMapping([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes, [[maybe_unused]] void *into) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    return ::mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, into) != MAP_FAILED;
+#else
+    return false;
+#endif
+}
+
+void Unmap([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    ::munmap(block, bytes);
+#endif
+}
+
+// The address space set aside for a block of `capacity` bytes: twice that,
+// in whole large pages.
+size_t SpaceFor(size_t capacity) { return AlignUp(capacity, kLargePage) * 2; }
+
+}  // namespace
+
 void WordBlock::Release() {
-    std::free(words_);
+    if (mapped_ != 0) Unmap(words_, mapped_);
+    else std::free(words_);
+    mapped_ = 0;
     const MemoryAccount account = CurrentMemoryAccount();
     if (capacity_ != 0 && account.release != nullptr) account.release(capacity_);
     words_ = nullptr;
@@ -412,13 +481,39 @@ void WordBlock::reserve(size_t bytes) {
     const size_t more = capacity - capacity_;
     const MemoryAccount account = CurrentMemoryAccount();
     if (account.charge != nullptr && !account.charge(more)) throw std::bad_alloc();
-    void *grown = std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
+    if (kLargeBlocks && capacity >= kMappedFrom && GrowMapped(capacity)) return;
+    void *grown = mapped_ != 0 ? nullptr : std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
     if (grown == nullptr) {
         if (account.release != nullptr) account.release(more);
         throw std::bad_alloc();
     }
     words_ = static_cast<uint64_t *>(grown);
     capacity_ = capacity;
+}
+
+bool WordBlock::GrowMapped(size_t capacity) {
+    if (capacity <= mapped_) {
+        capacity_ = capacity;
+        return true;
+    }
+    const size_t space = SpaceFor(capacity);
+    void *into = MapAligned(space);
+    if (into == nullptr) return false;
+    if (mapped_ != 0) {
+        if (!MoveMapping(words_, mapped_, into)) {
+            Unmap(into, space);
+            return false;
+        }
+    } else if (used_ != 0) {
+        std::memcpy(into, words_, used_);  // from the allocator's block, small beside this one
+        std::free(words_);
+    } else {
+        std::free(words_);
+    }
+    words_ = static_cast<uint64_t *>(into);
+    mapped_ = space;
+    capacity_ = capacity;
+    return true;
 }
 
 void WordBlock::Reserve(size_t more) {

@@ -371,6 +371,39 @@ TEST(PackedRecordTest, ARunOfIntegerAttributesSharesOneRecord) {
     EXPECT_EQ(RecordSpan(bytes.data(), bytes.size()).size(), 1u);
 }
 
+// A recording grown far past the size where its block is a mapping of its
+// own (and moved to larger ones several times) keeps every record, and so do
+// its copy and the recording it is moved into.
+TEST(PackedRecordTest, ALargeRecordingKeepsEveryRecordAsItGrows) {
+    Recording recording;
+    constexpr int kBlocks = 48;
+    std::vector<uint8_t> rows(1 << 20);
+    for (int i = 0; i < kBlocks; ++i) {
+        std::fill(rows.begin(), rows.end(), uint8_t(i));
+        rows.back() = uint8_t(255 - i);
+        recording.Add(rec::ImageRows{{0, 0, 1, 1}, 1024, 1024, -8, 0, rows});
+        recording.Add(rec::SetInt{IntAttr::LineStyle, i});
+    }
+    const Recording copy = recording;
+    const Recording moved = std::move(recording);
+    for (const Recording *read : {&copy, &moved}) {
+        ASSERT_EQ(read->size(), size_t(2 * kBlocks));
+        int i = 0;
+        for (auto at = read->begin(); at != read->end(); ++at, ++i) {
+            const Record record = *at;
+            if (i % 2 == 1) {
+                EXPECT_EQ(std::get<rec::SetInt>(record).value, i / 2);
+                continue;
+            }
+            const auto &block = std::get<rec::ImageRows>(record);
+            ASSERT_EQ(block.bytes.size(), rows.size());
+            EXPECT_EQ(block.bytes.front(), uint8_t(i / 2));
+            EXPECT_EQ(block.bytes[rows.size() / 2], uint8_t(i / 2));
+            EXPECT_EQ(block.bytes.back(), uint8_t(255 - i / 2));
+        }
+    }
+}
+
 // Status calls are packed shorter when they are small progress reports.
 TEST(PackedRecordTest, StatusCallsOfEveryFormReadBackExactly) {
     const rec::Status statuses[] = {

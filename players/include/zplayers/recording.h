@@ -395,6 +395,9 @@ private:
     void Release();
     // Room for `more` bytes beyond those used and the margin, grown by half at least.
     void Reserve(size_t more);
+    // A large block's capacity, in a mapping of its own; false (nothing
+    // changed) where the system offers none.
+    bool GrowMapped(size_t capacity);
     // Kept free until the block first cannot grow: the calls that end a
     // picture whose recording reached the memory limit (the report of the
     // failure, the closing calls) are recorded in it.
@@ -403,6 +406,9 @@ private:
     uint64_t *words_ = nullptr;
     size_t capacity_ = 0;  // bytes
     size_t used_ = 0;
+    // A large block is a mapping of its own, `mapped_` bytes of address space
+    // (see LargeBlock in recording.cpp); 0 for one from the allocator.
+    size_t mapped_ = 0;
 };
 
 }  // namespace detail
