@@ -70,7 +70,7 @@ TEST(LibraryExportsTest, ThePlatformLibraryExportsItsDeclaredServicesOnly) {
     ASSERT_FALSE(exported.empty());
     ExpectSame(exported, Declared({"platform/include/zplatform/win32.h", "platform/include/zplatform/optutil.h",
                                   "platform/include/zplatform/module.h", "platform/include/zplatform/testing.h",
-                                  "platform/include/zplatform/memory.h"},
+                                  "platform/include/zplatform/memory.h", "platform/include/zplatform/temp_files.h"},
                                  "ZP_API"));
 }
 
