@@ -30,6 +30,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     ConversionSettings settings;
     settings.filter.profile = options.profile;
     settings.filter.mode = options.mode;
+    settings.filter.setup = zhost::SetupTemplate::Make(options.profile, options.mode);
     settings.filter.timeoutSeconds = options.timeout;
     if (options.width) settings.render.size.width = options.width->Pixels(options.dpi);
     if (options.height) settings.render.size.height = options.height->Pixels(options.dpi);
@@ -130,7 +131,8 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
     if (jobs.size() > 1) {
         std::vector<std::string> outputs;
         for (const auto &job : jobs) outputs.push_back(job.output);
-        LookUpOutputNames(outputs);
+        const std::vector<char> missing = MissingOutputs(*options.outputDir, outputs);
+        for (size_t i = 0; i < jobs.size(); ++i) jobs[i].outputMissing = missing[i] != 0;
     }
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
     const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);

@@ -74,9 +74,23 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
+// An output that was not there when the batch began is written as a new
+// file, without looking its name up again.
+std::string WriteJobOutput(const Job &job, const OutputProducer &produce) {
+    return job.outputMissing ? WriteNewOutput(job.output, produce) : WriteOutput(job.output, produce);
+}
+
+std::string WriteJobOutput(const Job &job, const std::vector<uint8_t> &bytes) {
+    return WriteJobOutput(job, [&bytes](std::ostream &out) {
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return std::string();
+    });
+}
+
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
-    if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
+    if (!settings.info && !job.outputMissing && job.input != "-" && job.output != "-" &&
+        SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
         return outcome;
     }
@@ -88,7 +102,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
             OpensWithoutWaiting(job.input)) {
             const FilterRun run = RunFilter(job.input, settings.filter);
-            if (run.setupCreated) WriteOutput(job.output, TraceOf(run));
+            if (run.setupCreated) WriteJobOutput(job, TraceOf(run));
         }
         return outcome;
     }
@@ -149,7 +163,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     // written as it is made.
     std::string writeError;
     if (job.format == Format::Trace) {
-        writeError = WriteOutput(job.output, TraceOf(run));
+        writeError = WriteJobOutput(job, TraceOf(run));
     } else if (!outcome.failure.empty()) {
         return outcome;
     } else if (!run.pictureBegun) {
@@ -158,9 +172,9 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         outcome.warnings.clear();
         return outcome;
     } else if (job.format == Format::Emf) {
-        writeError = WriteOutput(job.output, MetafileOf(run, settings));
+        writeError = WriteJobOutput(job, MetafileOf(run, settings));
     } else if (RenderStreams(job.format)) {
-        writeError = WriteOutput(job.output, [&](std::ostream &out) {
+        writeError = WriteJobOutput(job, [&](std::ostream &out) {
             const size_t known = outcome.warnings.size();
             std::string failed = StreamPicture(run.recording, job.format, settings.render, run.colorTable, out,
                                                outcome.warnings);
@@ -184,7 +198,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
             FailStrictly(outcome);
             return outcome;
         }
-        writeError = WriteOutput(job.output, bytes);
+        writeError = WriteJobOutput(job, bytes);
     }
     if (!writeError.empty()) {
         if (outcome.failure.empty()) outcome.failure = writeError;

@@ -22,6 +22,7 @@ FilterRun RunFilter(const std::string &inputName, const FilterSettings &settings
     zhost::ImportSettings import;
     import.profile = settings.profile;
     import.mode = settings.mode;
+    import.setup = settings.setup;
     import.wantMetafile = settings.wantMetafile;
     import.answer = [&](int32_t kind, int32_t) -> int32_t {
         if (kind != ZARED_CALLBACK_PROGRESS) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zhost/import.h"
 #include "zplayers/capture.h"
 #include "zplayers/recording.h"
 #include "zplayers/style.h"
@@ -18,6 +19,9 @@ namespace gdfconv {
 struct FilterSettings {
     std::optional<std::string> profile; // profileName of CreateSetup
     std::optional<std::string> mode;    // modeName of CreateSetup
+    // The setup made once for every file (the profile looked up once); when
+    // unset, each run makes its own from `profile` and `mode`.
+    std::shared_ptr<const zhost::SetupTemplate> setup;
     double timeoutSeconds = 0;          // 0: no limit
     bool wantMetafile = true;           // the picture record's metafile is needed
 };
