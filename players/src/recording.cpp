@@ -8,8 +8,9 @@
 // bits, and a status call of a small kind with only a small first value,
 // keep them in the header: such a record is the header alone. Such integer
 // attributes in a row, of consecutive attributes and one value (the calls of
-// a colour order), share one header: its sub-code gives the first attribute
-// and how many follow. Records start at multiples of 8 in a block that
+// a colour order), share one header, and so does a progress report made
+// again with nothing between: its sub-code gives the first attribute (the
+// report's kind) and how many follow. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 // The points of a polyline or polymarker are kept in the smallest form that
 // gives each value back exactly (the form is the record's sub-code): 16-bit
@@ -283,8 +284,10 @@ Record DecodeAs(const uint8_t *at, const Header &header, unsigned part) {
             return Record(std::in_place_index<I>, record);
         }
     } else if constexpr (std::is_same_v<Kind, rec::Status>) {
-        if (header.size == sizeof header)
-            return Record(std::in_place_index<I>, rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0});
+        if (header.size == sizeof header) {  // a packed record's calls are one report made again
+            const int32_t kind = header.sub & ((1u << RecordSpan::Iterator::kRunShift) - 1);
+            return Record(std::in_place_index<I>, rec::Status{kind, 0, int16_t(header.shortValue), 0, 0});
+        }
     } else if constexpr (std::is_same_v<Kind, rec::SetReal>) {
         record.attr = RealAttr(header.sub);
     } else if constexpr (std::is_same_v<Kind, rec::Bare>) {
@@ -542,49 +545,56 @@ uint8_t *WordBlock::Grow(size_t bytes) {
 
 }  // namespace detail
 
-// A small integer attribute whose value the last record, a run of small
-// integer attributes, gives the attribute before it, joins that record: a
-// colour order's four or five calls take one header.
-bool Recording::PackedIntoLast(const rec::SetInt &record) {
+// A record that is its header alone joins the last record when that is one
+// of its kind and value, and of the code before it (`consecutive`: integer
+// attributes, so that a colour order's four or five calls take one header)
+// or of its code (a progress report made again, with nothing between).
+bool Recording::JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive) {
     if (packable_ == kNothingPackable) return false;
     uint8_t *last = bytes_.data() + packable_;
     Header header;
     std::memcpy(&header, last, sizeof header);
-    constexpr unsigned kFirstMask = (1u << RecordSpan::Iterator::kRunShift) - 1;
-    const unsigned first = header.sub & kFirstMask;
-    const unsigned more = header.sub >> RecordSpan::Iterator::kRunShift;
-    const bool joins = header.shortValue == uint16_t(int16_t(record.value)) && unsigned(record.attr) == first + more + 1 &&
-                       more + 1 < (1u << (8 - RecordSpan::Iterator::kRunShift));
-    if (!joins) return false;
-    header.sub = uint8_t(header.sub + (1u << RecordSpan::Iterator::kRunShift));
+    constexpr unsigned kShift = RecordSpan::Iterator::kRunShift;
+    const unsigned first = header.sub & ((1u << kShift) - 1);
+    const unsigned more = header.sub >> kShift;
+    const unsigned follows = consecutive ? first + more + 1 : first;
+    if (header.kind != kind || header.shortValue != value || code != follows || more + 1 >= (1u << (8 - kShift)))
+        return false;
+    header.sub = uint8_t(header.sub + (1u << kShift));
     std::memcpy(last, &header, sizeof header);
     return true;
+}
+
+// Appends a record that is its header alone, which a later one may join.
+void Recording::AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
+    const Header header{uint32_t(sizeof(Header)), kind, code, value};
+    packable_ = kNothingPackable;
+    const size_t at = bytes_.size();
+    std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+    packable_ = at;
 }
 
 template <class Kind> void Recording::Add(const Kind &record) {
     constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
+    constexpr unsigned kCodes = 1u << RecordSpan::Iterator::kRunShift;  // the codes a header-only record may hold
     if constexpr (std::is_same_v<Kind, rec::SetInt>) {
-        if (FitsInt16(record.value)) {
-            if (PackedIntoLast(record)) return;
-            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.attr), uint16_t(int16_t(record.value))};
-            packable_ = kNothingPackable;
-            const size_t at = bytes_.size();
-            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
-            if (uint8_t(record.attr) >> RecordSpan::Iterator::kRunShift == 0) packable_ = at;
+        if (FitsInt16(record.value) && unsigned(record.attr) < kCodes) {
+            const auto value = uint16_t(int16_t(record.value));
+            if (!JoinsLast(kind, unsigned(record.attr), value, true)) AddHeaderOnly(kind, uint8_t(record.attr), value);
+            return;
+        }
+    }
+    if constexpr (std::is_same_v<Kind, rec::Status>) {
+        if (record.kind >= 0 && unsigned(record.kind) < kCodes && record.code == 0 && FitsInt16(record.value1) &&
+            record.value2 == 0 && record.severity == 0) {
+            const auto value = uint16_t(int16_t(record.value1));
+            if (!JoinsLast(kind, unsigned(record.kind), value, false)) AddHeaderOnly(kind, uint8_t(record.kind), value);
             return;
         }
     }
     packable_ = kNothingPackable;
-    if constexpr (std::is_same_v<Kind, rec::Status>) {
-        if (record.kind >= 0 && record.kind >> RecordSpan::Iterator::kRunShift == 0 && record.code == 0 && FitsInt16(record.value1) &&
-            record.value2 == 0 && record.severity == 0) {
-            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.kind), uint16_t(int16_t(record.value1))};
-            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
-            return;
-        }
-    }
     if constexpr (std::is_same_v<Kind, rec::Polyline> || std::is_same_v<Kind, rec::Polymarker>) {
         if (AddWholePoints(kind, record.points)) return;
     }

@@ -371,6 +371,23 @@ TEST(PackedRecordTest, ARunOfIntegerAttributesSharesOneRecord) {
     EXPECT_EQ(RecordSpan(bytes.data(), bytes.size()).size(), 1u);
 }
 
+// A progress report made again with nothing between joins the last one; a
+// report of another value or kind, or after another call, does not.
+TEST(PackedRecordTest, AProgressReportMadeAgainSharesOneRecord) {
+    Recording recording;
+    recording.Add(rec::SetInt{IntAttr::BorderColor, 5});
+    for (int i = 0; i < 3; ++i) recording.Add(rec::Status{0, 0, 5, 0, 0});  // not into the colour
+    EXPECT_EQ(recording.byteSize(), 16u);
+    recording.Add(rec::Status{0, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 7, 6, 0, 0});  // a report with a code is a record of its own
+    EXPECT_EQ(recording.byteSize(), 16u + 8 + 8 + 32);
+    EXPECT_EQ(Lines(recording), (std::vector<std::string>{"DlSetBorderColor 5", "Status 0 0 5 0 0", "Status 0 0 5 0 0",
+                                                          "Status 0 0 5 0 0", "Status 0 0 6 0 0", "Status 3 0 6 0 0",
+                                                          "Status 3 0 6 0 0", "Status 3 7 6 0 0"}));
+}
+
 // A recording grown far past the size where its block is a mapping of its
 // own (and moved to larger ones several times) keeps every record, and so do
 // its copy and the recording it is moved into.

@@ -299,7 +299,8 @@ public:
         // The sub-code (8 bits) follows the kind. A sub-code of 32 or more
         // marks a packed record: its top three bits count the calls it
         // holds beyond the first. Only integer attributes are packed (a
-        // colour order's calls: the same value for consecutive attributes).
+        // colour order's calls: the same value for consecutive attributes),
+        // and status calls (a progress report made again).
         static constexpr size_t kSubOffset = 5;
         static constexpr unsigned kRunShift = 5;
 
@@ -314,7 +315,9 @@ public:
                 if (size >= kHeaderBytes && size % 8 == 0 && size <= left &&
                     at_[kKindOffset] < std::variant_size_v<Record> &&
                     (at_[kSubOffset] >> kRunShift == 0 ||
-                     (at_[kKindOffset] == RecordIndex<rec::SetInt>() && size == kHeaderBytes)))
+                     ((at_[kKindOffset] == RecordIndex<rec::SetInt>() ||
+                       at_[kKindOffset] == RecordIndex<rec::Status>()) &&
+                      size == kHeaderBytes)))
                     return;
             }
             at_ = end_;
@@ -457,11 +460,12 @@ public:
 
 private:
     bool AddWholePoints(uint8_t kind, const PointList &points);
-    bool PackedIntoLast(const rec::SetInt &record);
+    bool JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive);
+    void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value);
     static constexpr size_t kNothingPackable = SIZE_MAX;
     detail::WordBlock bytes_;
-    // The last record, when it is an integer attribute that the next one may
-    // join (see RecordSpan::Iterator::kRunShift).
+    // The last record, when it is a header alone that the next one may join
+    // (see RecordSpan::Iterator::kRunShift).
     size_t packable_ = kNothingPackable;
 };
 
