@@ -413,7 +413,7 @@ namespace {
 // recording a large picture went there. Such a block is a mapping of its own
 // in pages of 2 MiB where the system has them (one fault for 512 small
 // pages), with address space set aside ahead of it, so that it grows in
-// place and moves, when it must, without a copy and without losing them.
+// place and moves, when it must, without a copy.
 // The bytes counted against the memory account are the block's capacity, as
 // for any block; the space set aside is no memory until it is written.
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
@@ -445,13 +445,15 @@ void *MapAligned(size_t bytes) {
 #endif
 }
 
-// Moves the mapping at `block` (`bytes` long) to the start of the new,
-// larger space at `into`, without a copy; false if the system refuses.
-bool MoveMapping([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes, [[maybe_unused]] void *into) {
+// The mapping at `block` (`bytes` long) made `to` bytes long, in place
+// where the space after it is free, else moved without a copy; null if the
+// system refuses.
+void *Remap([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes, [[maybe_unused]] size_t to) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
-    return ::mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, into) != MAP_FAILED;
+    void *moved = ::mremap(block, bytes, to, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
 #else
-    return false;
+    return nullptr;
 #endif
 }
 
@@ -499,20 +501,22 @@ bool WordBlock::GrowMapped(size_t capacity) {
         capacity_ = capacity;
         return true;
     }
-    const size_t space = SpaceFor(capacity);
-    void *into = MapAligned(space);
-    if (into == nullptr) return false;
+    // Under a limit of address space, without the space ahead rather than not at all.
+    size_t space = SpaceFor(capacity);
     if (mapped_ != 0) {
-        if (!MoveMapping(words_, mapped_, into)) {
-            Unmap(into, space);
-            return false;
-        }
-    } else if (used_ != 0) {
-        std::memcpy(into, words_, used_);  // from the allocator's block, small beside this one
-        std::free(words_);
-    } else {
-        std::free(words_);
+        void *grown = Remap(words_, mapped_, space);
+        if (grown == nullptr) grown = Remap(words_, mapped_, space = AlignUp(capacity, kLargePage));
+        if (grown == nullptr) return false;
+        words_ = static_cast<uint64_t *>(grown);
+        mapped_ = space;
+        capacity_ = capacity;
+        return true;
     }
+    void *into = MapAligned(space);
+    if (into == nullptr) into = MapAligned(space = AlignUp(capacity, kLargePage));
+    if (into == nullptr) return false;
+    if (used_ != 0) std::memcpy(into, words_, used_);  // from the allocator's block, small beside this one
+    std::free(words_);
     words_ = static_cast<uint64_t *>(into);
     mapped_ = space;
     capacity_ = capacity;
