@@ -248,19 +248,24 @@ int32_t ZARED_CALL OnlyAnswer(intptr_t, int32_t, int32_t, int32_t, int32_t, int3
 
 enum class After { Nothing, Walk, Sizes };
 
-// Bytes of the recording by kind of record (the variant's index).
+// Bytes of the recording by kind of record (the variant's index): the calls,
+// and the records that hold them (a packed record holds several calls).
 void PrintSizes(qzgdi::RecordSpan records) {
-    std::vector<size_t> bytes(std::variant_size_v<qzgdi::Record>), counts(bytes.size());
+    std::vector<size_t> bytes(std::variant_size_v<qzgdi::Record>), counts(bytes.size()), held(bytes.size());
     for (auto it = records.begin(); it != records.end(); ++it) {
+        const size_t kind = it.index();
+        ++counts[kind];
+        if (it.part() != 0) continue;
         uint32_t size = 0;
         std::memcpy(&size, it.position(), sizeof size);
-        const size_t kind = (*it).index();
         bytes[kind] += size;
-        ++counts[kind];
+        ++held[kind];
     }
     std::printf("recording: %zu bytes\n", records.byteSize());
     for (size_t kind = 0; kind < bytes.size(); ++kind)
-        if (counts[kind] != 0) std::printf("  kind %2zu: %9zu records %11zu bytes\n", kind, counts[kind], bytes[kind]);
+        if (counts[kind] != 0)
+            std::printf("  kind %2zu: %9zu calls in %9zu records %11zu bytes\n", kind, counts[kind], held[kind],
+                        bytes[kind]);
 }
 
 // The recording of a run: ImportFile into a capture whose callback only answers.

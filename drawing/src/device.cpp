@@ -217,9 +217,9 @@ bool RecordNow(DlDeviceRecord &device, const Operation &operation, const Record 
 size_t NextOffset(DlDeviceRecord &device) {
     if (device.capture) {
         std::lock_guard lock(device.capture->mutex);
-        if (!device.capture->closed) return device.capture->recording.byteSize();
+        if (!device.capture->closed) return device.capture->recording.Seal();
     }
-    return device.own.byteSize();
+    return device.own.Seal();
 }
 
 // The first output opened ends the calls that need placing among host events;

@@ -192,6 +192,7 @@ Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
     ImportSettings settings;
     settings.profile = options.profile;
     settings.mode = options.mode;
+    settings.setup = options.setup;
     bool stopAsked = false;
     // Every call is recorded, so that the trace shows it among the drawing
     // calls; a progress step is answered with the stop hook's answer, and the

@@ -119,6 +119,23 @@ TEST(Outputs, NewOutputsOfABatchTakeTheCreationMaskAndLeaveNothingElse) {
     }
 }
 
+// A batch reads its folder once: what is there already (a link, a file) is
+// still followed or replaced as a single output would be.
+TEST(Outputs, ABatchFollowsWhatIsInItsFolderAlready) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    for (const char *name : {"a", "b", "c"}) WriteFile(dir / (std::string(name) + ".gdf"), ReadFile(Sample()));
+    ASSERT_EQ(::symlink("../made.svg", (dir / "out/a.svg").c_str()), 0);
+    WriteFile(dir / "out/b.svg", "old");
+    const auto run = RunGdfconv({"-q", "-f", "svg", "-j", "2", "--output-dir", dir / "out", dir / "a.gdf",
+                                 dir / "b.gdf", dir / "c.gdf"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir / "out/a.svg")));
+    EXPECT_THAT(ReadFile(dir / "made.svg"), StartsWith("<?xml"));
+    EXPECT_THAT(ReadFile(dir / "out/b.svg"), StartsWith("<?xml"));
+    EXPECT_THAT(ListDir(dir / "out"), ElementsAre("a.svg", "b.svg", "c.svg"));
+}
+
 TEST(Outputs, TheInputThroughALinkIsLeftAlone) {
     TempDir dir;
     const std::string input = dir / "in.png", link = dir / "out.png";

@@ -31,6 +31,8 @@ ConversionSettings SettingsFrom(const Options &options) {
     zhost::ConvertOptions &convert = settings.convert;
     convert.profile = options.profile;
     convert.mode = options.mode;
+    // The profile is looked for and read once for the whole run.
+    convert.setup = zhost::SetupTemplate::Make(options.profile, options.mode);
     if (options.width) convert.size.width = options.width->Pixels(options.dpi);
     if (options.height) convert.size.height = options.height->Pixels(options.dpi);
     convert.size.zoom = options.zoom;
@@ -132,7 +134,8 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
     if (jobs.size() > 1) {
         std::vector<std::string> outputs;
         for (const auto &job : jobs) outputs.push_back(job.output);
-        LookUpOutputNames(outputs);
+        const std::vector<char> missing = MissingOutputs(*options.outputDir, outputs);
+        for (size_t i = 0; i < jobs.size(); ++i) jobs[i].outputMissing = missing[i] != 0;
     }
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
     const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);

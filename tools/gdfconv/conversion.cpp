@@ -37,9 +37,16 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
+// An output that was not there when the batch began is written as a new
+// file, without looking its name up again.
+std::string WriteJobOutput(const Job &job, const OutputProducer &produce) {
+    return job.outputMissing ? WriteNewOutput(job.output, produce) : WriteOutput(job.output, produce);
+}
+
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     Outcome outcome;
-    if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
+    if (!settings.info && !job.outputMissing && job.input != "-" && job.output != "-" &&
+        SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
         return outcome;
     }
@@ -54,7 +61,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         if (job.format == Format::Trace && !settings.info && job.input != "-" && OpensWithoutWaiting(job.input)) {
             zhost::Conversion conversion = zhost::Conversion::Run(zhost::Input::File(job.input), options);
             if (conversion.HasOutput() && conversion.report().filterRan)
-                WriteOutput(job.output, [&](std::ostream &out) { return conversion.Write(out); });
+                WriteJobOutput(job, [&](std::ostream &out) { return conversion.Write(out); });
         }
         outcome.failure = error;
         if (settings.info) {
@@ -103,7 +110,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
 
     // A trace is the record of the run: it goes out whatever the run found,
     // written as it is made; a picture is written as it is drawn.
-    const std::string writeError = WriteOutput(job.output, [&](std::ostream &out) {
+    const std::string writeError = WriteJobOutput(job, [&](std::ostream &out) {
         std::string failed = conversion.Write(out);
         if (failed.empty() && job.format != Format::Trace) failed = conversion.report().failure;  // --strict
         return failed;

@@ -23,6 +23,7 @@ struct Job {
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
     Format format = Format::Png;
+    bool outputMissing = false; // the output was not there when the batch began
 };
 
 struct Outcome {

@@ -23,10 +23,15 @@ std::string SizeInWords(uint64_t bytes) {
 // The POSIX form; files_win32.cpp is the Windows one.
 #if !defined(_WIN32)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <unordered_set>
+
+#include "zcommon/ascii.h"
 
 #include <cerrno>
 #include <chrono>
@@ -457,11 +462,25 @@ bool SameFile(const std::string &a, const std::string &b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void LookUpOutputNames(const std::vector<std::string> &paths) {
-    for (const auto &path : paths) {
-        struct stat info {};
-        [[maybe_unused]] const int found = ::lstat(path.c_str(), &info);
+std::vector<char> MissingOutputs(const std::string &folder, const std::vector<std::string> &paths) {
+    std::vector<char> missing(paths.size(), 0);
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return missing;
+    std::unordered_set<std::string> there;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) there.insert(zcommon::AsciiLowered(entry->d_name));
+    const bool whole = errno == 0;  // else some names may be missing from the listing
+    ::closedir(listing);
+    for (size_t i = 0; i < paths.size() && whole; ++i) {
+        const size_t slash = paths[i].find_last_of('/');
+        const std::string name = slash == std::string::npos ? paths[i] : paths[i].substr(slash + 1);
+        missing[i] = there.count(zcommon::AsciiLowered(name)) == 0 ? 1 : 0;
     }
+    return missing;
+}
+
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce) {
+    return ReplaceAtomically(path, nullptr, produce);
 }
 
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension) {

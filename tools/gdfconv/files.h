@@ -63,11 +63,16 @@ std::string WriteOutput(const std::string &path, const OutputProducer &produce);
 // Both names lead to the same existing file.
 bool SameFile(const std::string &a, const std::string &b);
 
-// Looks each output of a batch up once before the conversions start, so that
-// the system knows every name, there or not. Conversions side by side then
-// find their outputs' names at once, instead of waiting on the folder each
-// time another output is being named in it (a new name's first look-up does).
-void LookUpOutputNames(const std::vector<std::string> &paths);
+// Which outputs of a batch, all in `folder`, are not there before the
+// conversions start (1), from one read of the folder: each of those is then
+// written as a new file with no look-up of its name (WriteNewOutput), and
+// conversions side by side do not wait on the folder to be told, one name at
+// a time, that it is not there. A name there in any case of its letters
+// counts as there. All 0 when the folder cannot be read.
+std::vector<char> MissingOutputs(const std::string &folder, const std::vector<std::string> &paths);
+// WriteOutput for a path that was not there: written as a new file, never
+// over a name that appeared meanwhile.
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce);
 
 // "dir/name.png" for the input "some/where/name.gdf" and the extension ".png".
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension);

@@ -333,7 +333,13 @@ std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &byt
 }
 
 // On Windows the names are left to the system to look up when they are used.
-void LookUpOutputNames(const std::vector<std::string> &) {}
+std::vector<char> MissingOutputs(const std::string &, const std::vector<std::string> &paths) {
+    return std::vector<char>(paths.size(), 0);
+}
+
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce) {
+    return WriteOutput(path, produce);
+}
 
 bool SameFile(const std::string &a, const std::string &b) {
     DWORD type = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "zhost/formats.h"
+#include "zhost/import.h"
 #include "zhost/page_size.h"
 #include "zhost/report.h"
 #include "zplayers/style.h"
@@ -46,6 +47,9 @@ struct ConvertOptions {
     Look look = Look::FromPage;
     std::optional<std::string> profile;  // the filter's profile and its mode section
     std::optional<std::string> mode;
+    // A setup made once for many conversions (a batch); when set, `profile`
+    // and `mode` are not read again.
+    std::shared_ptr<const SetupTemplate> setup;
     bool strict = false;    // a problem inside the picture fails it
     bool describe = false;  // the report tells what the picture holds
     // --info: a description alone, no output; it fails where a conversion to
