@@ -26,8 +26,8 @@ std::optional<style::Color> PageOf(const EmfOptions &options) {
 }
 
 // Walks the picture into `player`. Out of memory part way, the metafile
-// holds the picture drawn so far.
-void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
+// holds the picture drawn so far. False when options.stop ended the walk.
+bool Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
     walk.colorTable = options.colorTable;
@@ -35,13 +35,14 @@ void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.pageWidth = size.x;
     walk.pageHeight = size.y;
     walk.imageDetail = 1;  // the player samples images to its dots
-    [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
+    walk.stop = options.stop;
+    return style::WalkPicture(picture, player, walk) || !options.stop || !options.stop();
 }
 
 std::vector<uint8_t> Play(RecordSpan picture, const EmfOptions &options) {
     if (!Begun(picture)) return {};
     emf::Player player(PageOf(options));
-    Walk(picture, player, options);
+    if (!Walk(picture, player, options)) return {};
     return player.TakeBytes();
 }
 
@@ -61,14 +62,14 @@ EmfWritten Write(RecordSpan picture, std::ostream &out, const EmfOptions &option
     if (!Begun(picture)) return EmfWritten::NothingToPlay;
     if (CanSeekBack(out)) {
         emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &out);
-        Walk(picture, player, options);
+        if (!Walk(picture, player, options)) return EmfWritten::Stopped;
         return Outcome(player);
     }
     emf::Player counted(PageOf(options), emf::Writer::Mode::Count);
-    Walk(picture, counted, options);
+    if (!Walk(picture, counted, options)) return EmfWritten::Stopped;
     if (!counted.Finished()) return Outcome(counted);
     emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &out, counted.Header());
-    Walk(picture, player, options);
+    if (!Walk(picture, player, options)) return EmfWritten::Stopped;
     return Outcome(player);
 }
 

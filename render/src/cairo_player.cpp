@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "area_coverage.h"
+#include "document_spool.h"
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
@@ -609,6 +610,7 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     walk.colorTable = options.colorTable;
     walk.pageWidth = pageWidth;
     walk.pageHeight = pageHeight;
+    walk.stop = options.stop;
     bool grouped = true;
     raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
     if (!raster) {
@@ -736,6 +738,7 @@ namespace {
 // an empty string, else why not. What was passed over goes to `warnings`.
 std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
                    std::vector<std::string> &warnings) {
+    const DocumentStopScope stopping(options.stop); // before the surface, which it outlives
     const PixelSize size = SizeFor(picture, options);
     std::string error;
     if (format == CairoFormat::Png) {

@@ -40,6 +40,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     settings.render.look = options.look;
     settings.input.maxSpooled = options.maxInput;
     settings.input.timeoutSeconds = options.timeout;
+    settings.maxOutput = options.maxOutput;
     settings.strict = options.strict;
     settings.verbose = options.verbose;
     settings.info = options.info;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <variant>
@@ -32,10 +33,12 @@ void FailStrictly(Outcome &outcome) {
 // The metafile, played from the recording straight into the output (never
 // held whole: it can be many times the input's size). The library's own
 // metafile, which the filter hands a host, is not asked for.
-OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settings) {
-    return [&run, &settings](std::ostream &out) -> std::string {
+OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settings,
+                          const std::function<bool()> &stop) {
+    return [&run, &settings, &stop](std::ostream &out) -> std::string {
         qzgdi::EmfOptions options;
         options.colorTable = run.colorTable;
+        options.stop = stop;
         if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
             options.paperLook = false;
             const Color &page = settings.render.background;
@@ -47,6 +50,7 @@ OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settin
         case qzgdi::EmfWritten::OutOfMemory: return "not enough memory to write the metafile";
         case qzgdi::EmfWritten::TooLarge: return "the metafile would be larger than the 4 GiB it can hold";
         case qzgdi::EmfWritten::WriteFailed: break;
+        case qzgdi::EmfWritten::Stopped: return "stopped";
         }
         return {}; // the output itself tells why it failed
     };
@@ -74,7 +78,18 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
+// What a step past the deadline or a stop failed with, in words.
+std::string Unfinished(const OutputLimits &limits) {
+    if (StopRequested()) return "stopped";
+    return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
+}
+
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
+    // One deadline for the whole of the file: reading, the filter, drawing and writing.
+    const OutputLimits limits{settings.maxOutput, Deadline::After(settings.filter.timeoutSeconds)};
+    const std::function<bool()> stop = [&limits] { return StopRequested() || limits.deadline.Passed(); };
+    RenderSettings render = settings.render;
+    render.stop = stop;
     Outcome outcome;
     if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
@@ -88,7 +103,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         if (job.format == Format::Trace && !settings.info && job.input != "-" && job.input.size() <= 259 &&
             OpensWithoutWaiting(job.input)) {
             const FilterRun run = RunFilter(job.input, settings.filter);
-            if (run.setupCreated) WriteOutput(job.output, TraceOf(run));
+            if (run.setupCreated) WriteOutput(job.output, TraceOf(run), limits);
         }
         return outcome;
     }
@@ -99,6 +114,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     }
     FilterSettings filter = settings.filter;
     filter.wantMetafile = false;
+    if (limits.deadline.Timed()) filter.timeoutSeconds = limits.deadline.SecondsLeft();
     const FilterRun run = RunFilter(input->FilterName(), filter);
     if (!run.setupCreated) {
         outcome.failure = "the filter cannot be set up: the profile gives no Driver for the mode "
@@ -149,7 +165,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     // written as it is made.
     std::string writeError;
     if (job.format == Format::Trace) {
-        writeError = WriteOutput(job.output, TraceOf(run));
+        writeError = WriteOutput(job.output, TraceOf(run), limits);
     } else if (!outcome.failure.empty()) {
         return outcome;
     } else if (!run.pictureBegun) {
@@ -158,11 +174,11 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         outcome.warnings.clear();
         return outcome;
     } else if (job.format == Format::Emf) {
-        writeError = WriteOutput(job.output, MetafileOf(run, settings));
+        writeError = WriteOutput(job.output, MetafileOf(run, settings, stop), limits);
     } else if (RenderStreams(job.format)) {
         writeError = WriteOutput(job.output, [&](std::ostream &out) {
             const size_t known = outcome.warnings.size();
-            std::string failed = StreamPicture(run.recording, job.format, settings.render, run.colorTable, out,
+            std::string failed = StreamPicture(run.recording, job.format, render, run.colorTable, out,
                                                outcome.warnings);
             // What drawing passed over is a problem inside the picture too:
             // under --strict the output is not put in place.
@@ -171,10 +187,10 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
                 failed = outcome.failure;
             }
             return failed;
-        });
+        }, limits);
     } else {
         const std::vector<uint8_t> bytes =
-            RenderPicture(run.recording, job.format, settings.render, run.colorTable, error, outcome.warnings);
+            RenderPicture(run.recording, job.format, render, run.colorTable, error, outcome.warnings);
         if (bytes.empty()) {
             outcome.failure = error;
             return outcome;
@@ -184,8 +200,10 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
             FailStrictly(outcome);
             return outcome;
         }
-        writeError = WriteOutput(job.output, bytes);
+        writeError = WriteOutput(job.output, bytes, limits);
     }
+    // Drawing that was stopped fails with the reason it was stopped for.
+    if (!writeError.empty() && stop()) writeError = Unfinished(limits);
     if (!writeError.empty()) {
         if (outcome.failure.empty()) outcome.failure = writeError;
         return outcome;

@@ -16,6 +16,7 @@ struct ConversionSettings {
     FilterSettings filter;
     RenderSettings render;
     InputLimits input;
+    uint64_t maxOutput = uint64_t(4) << 30; // bytes of one output (--max-output)
     bool strict = false;
     bool verbose = false;
     bool info = false; // describe the picture instead of converting it

@@ -57,6 +57,7 @@ std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Form
     options.backgroundAlpha = uint8_t(settings.background.alpha);
     options.look = LookOf(settings);
     options.colorTable = colorTable;
+    options.stop = settings.stop;
     return options;
 }
 

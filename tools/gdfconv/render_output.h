@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@ struct RenderSettings {
     SizeRequest size;
     Color background;
     Look look = Look::FromPage;
+    std::function<bool()> stop; // asked while drawing: true stops it (the time limit)
 };
 
 bool RenderSupports(Format format);

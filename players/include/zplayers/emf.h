@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <vector>
@@ -20,10 +21,13 @@ struct EmfOptions {
     std::optional<Rgb> pageColor;
     // A host's colour table for the base palette; empty: the palette as sent.
     std::vector<style::Color> colorTable;
+    // Asked now and then while the metafile is made: true stops it there.
+    std::function<bool()> stop;
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to
-// play or memory runs out before its end is written. Never throws.
+// play, memory runs out before its end is written or options.stop stopped
+// it. Never throws.
 std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options = {});
 
 enum class EmfWritten {
@@ -32,6 +36,7 @@ enum class EmfWritten {
     OutOfMemory,
     TooLarge,    // past the 4 GiB a metafile's header can count
     WriteFailed, // the stream failed
+    Stopped,     // options.stop answered true
 };
 // The same metafile written to `out` as it is made, so that it is never held
 // whole. Its header, which counts the records, is written last where `out`

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,9 @@ struct RenderOptions {
     std::optional<qzgdi::style::Look> look;
     // A host's colour table for the base palette (a profile's Color entries); empty: none.
     std::vector<qzgdi::style::Color> colorTable;
+    // Asked now and then while the picture is drawn: true stops the drawing
+    // there (a caller's time limit), and the player fails.
+    std::function<bool()> stop;
 };
 
 // The one rule every output follows: the look asked for, else the screen
