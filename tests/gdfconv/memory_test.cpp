@@ -11,7 +11,9 @@
 namespace gdfconv_test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -48,7 +50,7 @@ constexpr bool kAddressSpaceLimitWorks = true;
 
 // A batch of an image bomb and an ordinary picture, run under 3 GB of
 // address space: each file is finished (the bomb with the images that fit
-// the memory limit), whatever the output.
+// the memory limit, told as incomplete even with -q), whatever the output.
 TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
     if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
     TempDir dir;
@@ -59,7 +61,9 @@ TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
         const auto run = RunProgram("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" \"$@\"", GDFCONV_PATH, "-q",
                                                 "-j", "2", "-f", format, "--output-dir", out, dir / "bomb.gdf",
                                                 dir / "ordinary.gdf"});
-        EXPECT_EQ(run.exitCode, 0) << format << ": " << run.err;
+        EXPECT_EQ(run.exitCode, 3) << format << ": " << run.err;
+        EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("bomb.gdf: incomplete:"), HasSubstr("--max-memory"))))
+            << format;
         EXPECT_THAT(ListDir(out), Contains(StartsWith("ordinary."))) << format;
         EXPECT_THAT(ListDir(out), Contains(StartsWith("bomb."))) << format;
         if (format == "trace") {
@@ -73,7 +77,7 @@ TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
 }
 
 // A small --max-memory leaves the large image out, with status 27 in words,
-// and draws the rest; the default limit draws it.
+// and draws the rest, told as incomplete (exit 3); the default limit draws it.
 TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
     TempDir dir;
     GdfWriter gdf;
@@ -85,15 +89,18 @@ TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
     for (const char *limit : {"16M", "1G"}) {
         const bool small = std::string(limit) == "16M";
         const auto trace = RunGdfconv({"--max-memory", limit, "-f", "trace", dir / "image.gdf", "-o", "-"});
-        EXPECT_EQ(trace.exitCode, 0) << limit << ": " << trace.err;
+        EXPECT_EQ(trace.exitCode, small ? 3 : 0) << limit << ": " << trace.err;
         const auto lines = Lines(trace.out);
         EXPECT_THAT(lines, Contains("DlPolyline 2 0 10 10 10")) << limit;
         EXPECT_THAT(lines, Contains("DlPolyline 2 0 20 10 20")) << limit;
         EXPECT_EQ(StartsAny(lines, "DlBeginImage "), !small) << limit;
         const auto svg = RunGdfconv({"--max-memory", limit, "-f", "svg", dir / "image.gdf", "-o", dir / "image.svg"});
-        EXPECT_EQ(svg.exitCode, 0) << limit << ": " << svg.err;
+        EXPECT_EQ(svg.exitCode, small ? 3 : 0) << limit << ": " << svg.err;
         if (small) {
             EXPECT_THAT(svg.err, HasSubstr("warning: out of memory")) << limit;
+            EXPECT_THAT(svg.err, HasSubstr("image.gdf: incomplete: the picture needs more memory than --max-memory "
+                                           "allows (16 MiB)"))
+                << limit;
         } else {
             EXPECT_THAT(svg.err, Not(HasSubstr("out of memory"))) << limit;
             EXPECT_THAT(ReadFile(dir / "image.svg"), HasSubstr("<image")) << limit;

@@ -31,6 +31,9 @@ struct Job {
 
 struct Outcome {
     bool converted = false;
+    // Written, but without what passed the memory limit (--max-memory) by
+    // itself: an incomplete picture.
+    bool cut = false;
     std::string failure;               // the reason, when not converted
     std::vector<std::string> warnings; // problems inside the picture
     std::vector<std::string> notes;    // what --verbose tells
