@@ -92,6 +92,10 @@ int ConvertOneFile(const Options &options, const ConversionSettings &settings, M
                      " picture to a terminal; give an output file or --format trace");
         return kBadUsage;
     }
+    if (job.output != "-") {
+        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+        RemoveLeftoversOfKilledRuns({folder.empty() ? std::string(".") : folder.string()});
+    }
     const Outcome outcome = ConvertCountingMemory(job, settings);
     TellOutcome(job, outcome, messages);
     return !outcome.converted ? kFailed : outcome.cut ? kIncomplete : kConverted;
@@ -135,6 +139,7 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
         for (const auto &job : jobs) outputs.push_back(job.output);
         LookUpOutputNames(outputs);
     }
+    RemoveLeftoversOfKilledRuns({*options.outputDir});
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
     const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);
     size_t converted = 0, withWarnings = 0, cut = 0;

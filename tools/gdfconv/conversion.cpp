@@ -203,7 +203,8 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         writeError = WriteOutput(job.output, bytes, limits);
     }
     // Drawing that was stopped fails with the reason it was stopped for.
-    if (!writeError.empty() && stop()) writeError = Unfinished(limits);
+    if (!writeError.empty() && stop() && writeError.find("(--timeout)") == std::string::npos)
+        writeError = Unfinished(limits);
     if (!writeError.empty()) {
         if (outcome.failure.empty()) outcome.failure = writeError;
         return outcome;

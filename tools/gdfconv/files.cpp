@@ -11,8 +11,10 @@ std::string SecondsInWords(double seconds) {
 }
 
 std::string SizeInWords(uint64_t bytes) {
+    if (bytes == 0) return "0 bytes";
     if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
     if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (uint64_t(1) << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
     return std::to_string(bytes) + " bytes";
 }
 
@@ -422,6 +424,7 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
     const int raw = ::mkostemp(name.data(), O_CLOEXEC);
     if (raw < 0) return "cannot create a file in the folder of " + target + ": " + Reason();
     FileDescriptor fd(raw);
+    HoldFile(fd.get()); // so that a later run does not take it for one a killed run left
     Temporary temporary(name, Temporary::Kind::File);
     if (existing != nullptr) {
         // Keep who owns the file where we may, and its permissions.

@@ -113,6 +113,10 @@ void UsePrivateTemporaryFolder() {
     }
 }
 
+void RemoveLeftoversOfKilledRuns(const std::vector<std::string> &) {}
+
+void HoldFile(int) {}
+
 void RemovePrivateTemporaryFolder() {
     RemovePrivateFolder();
     privateMade = false;
