@@ -63,6 +63,14 @@ struct ByteSink {
     }
 };
 
+// The rectangle 0 0 `width` `height` mapped by `m` spans more than a page could.
+bool FarLargerThanAPage(const cairo_matrix_t &m, int width, int height) {
+    constexpr double kLargest = 1e6;
+    const double spanX = std::abs(m.xx * width) + std::abs(m.xy * height);
+    const double spanY = std::abs(m.yx * width) + std::abs(m.yy * height);
+    return !(spanX < kLargest && spanY < kLargest);
+}
+
 // Whether anything of a picture is drawn with another mix than overpaint.
 class MixScan final : public style::Backend {
 public:
@@ -237,7 +245,13 @@ public:
         cairo_set_matrix(cr_, &m);
         cairo_set_source_surface(cr_, surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+        // Padding keeps the edges whole; an image far larger than any page
+        // is drawn without (its edges are nowhere near the page), since the
+        // PostScript surface pads it to its whole size and then frees the
+        // padded copy twice.
+        cairo_pattern_set_extend(cairo_get_source(cr_), FarLargerThanAPage(m, img.width, img.height)
+                                                            ? CAIRO_EXTEND_NONE
+                                                            : CAIRO_EXTEND_PAD);
         cairo_rectangle(cr_, 0, 0, img.width, img.height);
         cairo_fill(cr_);
         cairo_restore(cr_);
@@ -738,7 +752,7 @@ namespace {
 // an empty string, else why not. What was passed over goes to `warnings`.
 std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
                    std::vector<std::string> &warnings) {
-    const DocumentStopScope stopping(options.stop); // before the surface, which it outlives
+    DocumentStopScope stopping(options.stop, options.maxDocumentBytes); // before the surface, which it outlives
     const PixelSize size = SizeFor(picture, options);
     std::string error;
     if (format == CairoFormat::Png) {
@@ -759,6 +773,7 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
     error = Play(picture, options, surface.get(), size.width, size.height, toPoints, warnings);
     if (!error.empty()) sink.open = false;
     cairo_surface_finish(surface.get());
+    if (stopping.Overflowed()) return kDocumentTooLarge;
     if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
     return error;

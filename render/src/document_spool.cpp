@@ -3,7 +3,8 @@
 // picture almost all of the time goes there, out of the walker's reach. The
 // tmpfile() of this program is therefore our own: a file without a name in
 // TMPDIR, whose writes fail once the drawing's stop (set on that thread by
-// DocumentStopScope) answers true, so that Cairo gives up at the next write.
+// DocumentStopScope) answers true or the document's bytes pass its limit,
+// so that Cairo gives up at the next write.
 // Elsewhere tmpfile() behaves as the C library's does.
 #include "document_spool.h"
 
@@ -13,6 +14,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -21,11 +23,12 @@
 namespace zrender {
 namespace {
 
-thread_local const std::function<bool()> *threadStop = nullptr;
+thread_local DocumentStopScope *threadScope = nullptr;
 
 struct Spool {
     int fd;
-    const std::function<bool()> *stop;
+    DocumentStopScope *scope; // null: made outside a drawing
+    uint64_t written = 0;
 };
 
 ssize_t ReadSpool(void *cookie, char *data, size_t size) {
@@ -36,10 +39,20 @@ ssize_t ReadSpool(void *cookie, char *data, size_t size) {
 }
 
 ssize_t WriteSpool(void *cookie, const char *data, size_t size) {
-    const Spool &spool = *static_cast<Spool *>(cookie);
-    if (spool.stop != nullptr && *spool.stop && (*spool.stop)()) {
-        errno = ECANCELED;
-        return -1;
+    Spool &spool = *static_cast<Spool *>(cookie);
+    if (spool.scope != nullptr) {
+        const uint64_t most = spool.scope->maxBytes();
+        if (most != 0 && size > most - std::min(spool.written, most)) {
+            spool.scope->NoteOverflow();
+            errno = EFBIG;
+            return -1;
+        }
+        const auto &stop = spool.scope->stop();
+        if (stop && stop()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        spool.written += size;
     }
     size_t done = 0;
     while (done < size) {
@@ -84,18 +97,19 @@ int OpenUnnamed() {
 
 }  // namespace
 
-DocumentStopScope::DocumentStopScope(const std::function<bool()> &stop) : previous_(threadStop) {
-    threadStop = &stop;
+DocumentStopScope::DocumentStopScope(const std::function<bool()> &stop, uint64_t maxBytes)
+    : stop_(stop), maxBytes_(maxBytes), previous_(threadScope) {
+    threadScope = this;
 }
 
-DocumentStopScope::~DocumentStopScope() { threadStop = previous_; }
+DocumentStopScope::~DocumentStopScope() { threadScope = previous_; }
 
 }  // namespace zrender
 
 extern "C" __attribute__((visibility("default"))) FILE *tmpfile(void) {
     const int fd = zrender::OpenUnnamed();
     if (fd < 0) return nullptr;
-    auto *spool = new (std::nothrow) zrender::Spool{fd, zrender::threadStop};
+    auto *spool = new (std::nothrow) zrender::Spool{fd, zrender::threadScope};
     if (spool == nullptr) {
         ::close(fd);
         errno = ENOMEM;
@@ -112,7 +126,8 @@ extern "C" __attribute__((visibility("default"))) FILE *tmpfile(void) {
 
 namespace zrender {
 
-DocumentStopScope::DocumentStopScope(const std::function<bool()> &) {}
+DocumentStopScope::DocumentStopScope(const std::function<bool()> &stop, uint64_t maxBytes)
+    : stop_(stop), maxBytes_(maxBytes) {}
 DocumentStopScope::~DocumentStopScope() = default;
 
 }  // namespace zrender

@@ -108,6 +108,56 @@ TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
     }
 }
 
+// A picture whose image of `width` x 1000 one-bit pixels is recorded row by
+// row (width / 8 kB in all), between two lines.
+std::vector<uint8_t> PictureWithImage(int width) {
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    gdf.Order(0xC1, gdf.Points({{0, 10}, {1000, 700}}));
+    gdf.Order(0xD1, Join({gdf.Point(0, 700), {0, 0}, GdfWriter::Int16(width), GdfWriter::Int16(1000)}));
+    for (int i = 0; i < 4; ++i) gdf.Order(0x92, ByteString(255, 0xA5));
+    gdf.Order(0x93);
+    gdf.Order(0xC1, gdf.Points({{0, 700}, {1000, 10}}));
+    return gdf.Bytes();
+}
+
+// What one picture gets never depends on what the others beside it hold:
+// fifteen that each fit the limit alone, and one that does not, give the
+// same outputs one at a time and all at once. The one past the limit is
+// told as incomplete even under -q, and the run ends with status 3.
+TEST(Memory, ABatchGivesTheSameOutputsWhateverTheJobs) {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 15; ++i) {
+        inputs.push_back(dir / ("fits" + std::to_string(i) + ".gdf"));
+        WriteFile(inputs.back(), PictureWithImage(8000)); // 1 MB of rows
+    }
+    inputs.push_back(dir / "alone-too-large.gdf");
+    WriteFile(inputs.back(), PictureWithImage(32000)); // 4 MB of rows
+    for (const std::string format : {"trace", "svg", "png"}) {
+        std::string first;
+        for (const std::string jobs : {"1", "15"}) {
+            const std::string out = dir / (format + "-" + jobs);
+            std::vector<std::string> arguments = {"-q", "--max-memory", "3M", "-j", jobs, "-f", format, "--output-dir", out};
+            arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+            const auto run = RunGdfconv(arguments);
+            EXPECT_EQ(run.exitCode, 3) << format << " -j " << jobs << ": " << run.err;
+            EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("alone-too-large.gdf: incomplete: the picture needs "
+                                                                    "more memory than --max-memory allows (3 MiB)"))))
+                << format << " -j " << jobs;
+            std::string all;
+            for (const auto &name : ListDir(out)) all += name + "\n" + ReadFile(out + "/" + name);
+            if (first.empty()) first = all;
+            else EXPECT_TRUE(all == first) << format << ": -j 15 gave other outputs than -j 1";
+        }
+    }
+    // Without -q the summary counts it apart.
+    const auto told = RunGdfconv({"--max-memory", "3M", "-f", "trace", "--output-dir", dir / "told", inputs.front(),
+                                  inputs.back()});
+    EXPECT_EQ(told.exitCode, 3);
+    EXPECT_THAT(told.ErrLines(), Contains("gdfconv: 1 of 2 files converted, 1 incomplete (--max-memory), 0 failed"));
+}
+
 // The trace goes out as it is made; an output that cannot take it fails the file.
 TEST(Memory, ATraceThatCannotBeWrittenFailsTheFile) {
     const auto run = RunGdfconv({"-f", "trace", Sample(), "-o", "/dev/full"});

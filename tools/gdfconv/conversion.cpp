@@ -90,6 +90,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     const std::function<bool()> stop = [&limits] { return StopRequested() || limits.deadline.Passed(); };
     RenderSettings render = settings.render;
     render.stop = stop;
+    render.maxBytes = settings.maxOutput;
     Outcome outcome;
     if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "files.h"
 #include "zrender/render_options.h"
 #include "zrender/svg_player.h"
 #if !defined(ZRENDER_WITHOUT_CAIRO)
@@ -58,7 +59,23 @@ std::optional<zrender::RenderOptions> OptionsFor(qzgdi::RecordSpan picture, Form
     options.look = LookOf(settings);
     options.colorTable = colorTable;
     options.stop = settings.stop;
+    options.maxDocumentBytes = settings.maxBytes;
     return options;
+}
+
+std::string Stream(qzgdi::RecordSpan picture, Format format, const zrender::RenderOptions &options, std::ostream &out,
+                   std::vector<std::string> &warnings) {
+    switch (format) {
+    case Format::Svg: return zrender::WriteSvg(picture, out, options, &warnings);
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options, out, &warnings);
+    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, options, out, &warnings);
+    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, options, out, &warnings);
+    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, options, out, &warnings);
+#endif
+    default: break;
+    }
+    return "this format is not written as it is drawn";
 }
 
 }  // namespace
@@ -72,17 +89,10 @@ std::string StreamPicture(qzgdi::RecordSpan picture, Format format, const Render
     std::string error;
     const auto options = OptionsFor(picture, format, settings, colorTable, error);
     if (!options) return error;
-    switch (format) {
-    case Format::Svg: return zrender::WriteSvg(picture, out, *options, &warnings);
-#if !defined(ZRENDER_WITHOUT_CAIRO)
-    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, *options, out, &warnings);
-    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, *options, out, &warnings);
-    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, *options, out, &warnings);
-    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, *options, out, &warnings);
-#endif
-    default: break;
-    }
-    return "this format is not written as it is drawn";
+    std::string drawn = Stream(picture, format, *options, out, warnings);
+    if (drawn == zrender::kDocumentTooLarge)
+        drawn = "the output would be larger than " + SizeInWords(settings.maxBytes) + " (--max-output); it is refused";
+    return drawn;
 }
 
 std::vector<uint8_t> RenderPicture(qzgdi::RecordSpan picture, Format format, const RenderSettings &settings,

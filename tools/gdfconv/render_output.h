@@ -23,6 +23,7 @@ struct RenderSettings {
     Color background;
     Look look = Look::FromPage;
     std::function<bool()> stop; // asked while drawing: true stops it (the time limit)
+    uint64_t maxBytes = 0;      // the largest output (--max-output); 0: none
 };
 
 bool RenderSupports(Format format);
