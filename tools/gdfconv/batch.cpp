@@ -115,7 +115,9 @@ std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSe
             gate.EnterBeside();
             Outcome outcome = Counted(jobs[i], settings, shared);
             gate.LeaveBeside();
-            if (shared && !StopRequested()) {
+            // Not again past the time limit: that was the file's whole time.
+            const bool timedOut = outcome.failure.find("(--timeout)") != std::string::npos;
+            if (shared && !timedOut && !StopRequested()) {
                 gate.EnterAlone();
                 outcome = Counted(jobs[i], settings, shared);
                 gate.LeaveAlone();

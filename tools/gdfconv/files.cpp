@@ -270,12 +270,13 @@ private:
             if (StopRequested()) return Refuse(Refusal::Stopped);
             if (limits_.deadline.Passed()) return Refuse(Refusal::TimedOut);
             size_t chunk = size;
-            if (waited_) {
+            // Without a deadline a blocking write may wait as long as it takes.
+            if (waited_ && (limits_.deadline.Timed() || !blocking_)) {
                 pollfd ready{fd_, POLLOUT, 0};
                 const int polled = ::poll(&ready, 1, limits_.deadline.WaitMilliseconds(200));
                 if (polled < 0 && errno != EINTR) break;
                 if (polled <= 0) continue;
-                // Once it may be written to, a blocking pipe takes this much at once.
+                // Once it polls writable, a blocking pipe takes this much without waiting.
                 if (blocking_) chunk = std::min<size_t>(chunk, PIPE_BUF);
             }
             const ssize_t written = ::write(fd_, data, chunk);
