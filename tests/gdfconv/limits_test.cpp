@@ -27,25 +27,31 @@ const char *const kFormats[] = {"trace", "emf", "svg", "pdf", "png", "ps", "eps"
 std::string Sample() { return std::string(ZARED_SOURCE_DIR) + "/samples/showcase.gdf"; }
 
 // A picture of 6 kB whose one segment of eight pattern-filled areas, each
-// the whole page, is called 1000 times: about a minute as PostScript.
-std::string SlowPicture() { return (kRegressions / "pattern-areas-called-1000-times-ps-time.gdf").string(); }
+// the whole page, is called 1000 times: about a minute as PostScript (its
+// slowness itself awaits a fix).
+std::string SlowPicture() {
+    return (kRegressions / "awaiting-fix" / "pattern-areas-called-1000-times-ps-time.gdf").string();
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Every input that once ran far too long, in every format, finishes within
-// the time limit: converted, or failed with the reason and nothing in place.
+// the limits: converted, or failed with the reason and nothing in place.
 TEST(Limits, EveryRecordedSlowInputEndsWithinTheTimeoutInEveryFormat) {
     std::vector<std::string> inputs;
     for (const auto &entry : std::filesystem::directory_iterator(kRegressions))
         if (entry.path().extension() == ".gdf") inputs.push_back(entry.path().string());
+    inputs.push_back(SlowPicture());
     ASSERT_FALSE(inputs.empty());
     TempDir dir;
     for (const char *format : kFormats) {
         const std::string out = dir / format;
-        std::vector<std::string> arguments = {"-q", "--timeout", "2", "-j", std::to_string(inputs.size()), "-f",
-                                              format, "--output-dir", out};
+        // Bounded in size too: some of them make traces of gigabytes, which
+        // would measure the disk rather than the time limit.
+        std::vector<std::string> arguments = {"-q", "--timeout", "2", "--max-output", "256M", "-j",
+                                              std::to_string(inputs.size()), "-f", format, "--output-dir", out};
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
         const auto start = std::chrono::steady_clock::now();
         const auto run = RunGdfconv(arguments);

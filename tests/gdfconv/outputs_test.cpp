@@ -181,9 +181,10 @@ TEST(Outputs, ARunRemovesWhatAKilledRunLeft) {
     old(out + "/.gdfconv-Linked");
     const auto run = RunProgram(
         "sh", {"-c",
-               "flock -x \"$1/gdfconv-Held12\" flock -x \"$2/.gdfconv-Held12\" sleep 3 & sleep 0.5; "
-               "TMPDIR=\"$1\" \"$0\" -f svg --output-dir \"$2\" \"$3\"; rc=$?; wait; exit $rc",
-               GDFCONV_PATH, tmp, out, Sample()});
+               "flock -x \"$1/gdfconv-Held12\" flock -x \"$2/.gdfconv-Held12\" sh -c 'touch \"$0\"; sleep 3' "
+               "\"$4/held\" & while [ ! -e \"$4/held\" ]; do sleep 0.05; done; "
+               "TMPDIR=\"$1\" \"$0\" -f svg --output-dir \"$2\" \"$3\"; rc=$?; kill $! 2>/dev/null; wait; exit $rc",
+               GDFCONV_PATH, tmp, out, Sample(), dir.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(ListDir(tmp), ElementsAre("gdfconv-Held12", "gdfconv-Recent"));
     EXPECT_THAT(ListDir(out), ElementsAre(".gdfconv-Held12", ".gdfconv-Linked", ".gdfconv-other-name", "showcase.svg"));

@@ -38,7 +38,7 @@ OutputProducer MetafileOf(const FilterRun &run, const ConversionSettings &settin
     return [&run, &settings, &stop](std::ostream &out) -> std::string {
         qzgdi::EmfOptions options;
         options.colorTable = run.colorTable;
-        options.stop = stop;
+        options.stop = [&stop, &out] { return stop() || out.fail(); }; // a refused output too
         if (LookOf(settings.render) == qzgdi::style::Look::Screen) {
             options.paperLook = false;
             const Color &page = settings.render.background;
@@ -179,7 +179,9 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     } else if (RenderStreams(job.format)) {
         writeError = WriteOutput(job.output, [&](std::ostream &out) {
             const size_t known = outcome.warnings.size();
-            std::string failed = StreamPicture(run.recording, job.format, render, run.colorTable, out,
+            RenderSettings drawing = render;
+            drawing.stop = [&stop, &out] { return stop() || out.fail(); }; // a refused output too
+            std::string failed = StreamPicture(run.recording, job.format, drawing, run.colorTable, out,
                                                outcome.warnings);
             // What drawing passed over is a problem inside the picture too:
             // under --strict the output is not put in place.
