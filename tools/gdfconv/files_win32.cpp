@@ -305,7 +305,10 @@ std::string ReplaceAtomically(const std::string &target, const std::optional<Fil
     }
     if (!file.valid()) return "cannot create a file in the folder of " + target + ": " + Reason();
     Temporary temporary(name, Temporary::Kind::File);
-    if (std::string failed = ProduceInto(file.get(), target, produce, limits); !failed.empty()) return failed;
+    if (std::string failed = ProduceInto(file.get(), target, produce, limits); !failed.empty()) {
+        file.Close(); // an open file cannot be removed
+        return failed;
+    }
     if (!file.Close()) return "cannot write " + target + ": " + Reason();
     if (existing) {
         // It must still be the regular file we looked at.
