@@ -415,7 +415,7 @@ std::string HelpText() {
            "      --strict             treat problems inside a picture as failures\n"
            "      --timeout SECONDS    give up on a file after this long (default: never)\n"
            "      --max-input SIZE     largest standard input or FIFO read (default 4G)\n"
-           "      --max-memory SIZE    most one conversion holds (default 1G)\n"
+           "      --max-memory SIZE    most the conversions hold together (default 1G)\n"
            "      --max-output SIZE    largest output written (default 4G)\n"
            "      --info               describe each picture instead of converting it\n"
            "      --json               with --info: as JSON\n"
