@@ -180,7 +180,7 @@ DlPoint Unit(double x, double y) {
 class Walker {
 public:
     Walker(RecordSpan picture, Backend &backend, const WalkOptions &options)
-        : backend_(backend), palette_(options.look) {
+        : backend_(backend), palette_(options.look), stop_(options.stop) {
         palette_.SetColorTable(options.colorTable);
         window_ = Normalized(PictureWindow(picture));
         frame_ = {window_, options.look, PageColor(options.look)};
@@ -203,14 +203,23 @@ public:
                 MapWindowToPage(window_, options.pageWidth, options.pageHeight).scale * options.imageDetail;
     }
 
-    // False when memory ran out: the backend then holds the picture drawn so far.
+    // False when memory ran out or the walk was stopped: the backend then
+    // holds the picture drawn so far.
     bool Run(RecordSpan picture) {
         bool whole = true, begun = false;
         try {
             backend_.Begin(frame_);
             begun = true;
             backend_.Clip(window_);
+            size_t untilCheck = WalkOptions::kStopCheckInterval;
             for (const Record &r : picture) {
+                if (stop_ && --untilCheck == 0) {
+                    untilCheck = WalkOptions::kStopCheckInterval;
+                    if (stop_()) {
+                        whole = false;
+                        break;
+                    }
+                }
                 if (const auto *rows = std::get_if<rec::ImageRows>(&r)) {
                     Collect(*rows);
                     continue;
@@ -628,6 +637,7 @@ private:
     int32_t hAlign_ = 0, vAlign_ = 0;
 
     std::optional<std::vector<Figure>> area_;
+    const std::function<bool()> &stop_;
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "area_coverage.h"
+#include "document_spool.h"
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
@@ -63,6 +64,14 @@ struct ByteSink {
         return CAIRO_STATUS_SUCCESS;
     }
 };
+
+// The rectangle 0 0 `width` `height` mapped by `m` spans more than a page could.
+bool FarLargerThanAPage(const cairo_matrix_t &m, int width, int height) {
+    constexpr double kLargest = 1e6;
+    const double spanX = std::abs(m.xx * width) + std::abs(m.xy * height);
+    const double spanY = std::abs(m.yx * width) + std::abs(m.yy * height);
+    return !(spanX < kLargest && spanY < kLargest);
+}
 
 // Hands Cairo's PNG on to `sink` with a pHYs chunk (the resolution) after
 // the image header, which Cairo's writer leaves out.
@@ -368,7 +377,13 @@ public:
         cairo_set_matrix(cr_, &m);
         cairo_set_source_surface(cr_, surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+        // Padding keeps the edges whole; an image far larger than any page
+        // is drawn without (its edges are nowhere near the page), since the
+        // PostScript surface pads it to its whole size and then frees the
+        // padded copy twice.
+        cairo_pattern_set_extend(cairo_get_source(cr_), FarLargerThanAPage(m, width, height)
+                                                            ? CAIRO_EXTEND_NONE
+                                                            : CAIRO_EXTEND_PAD);
         cairo_rectangle(cr_, 0, 0, width, height);
         cairo_fill(cr_);
         cairo_restore(cr_);
@@ -770,6 +785,7 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     walk.colorTable = options.colorTable;
     walk.pageWidth = pageWidth;
     walk.pageHeight = pageHeight;
+    walk.stop = options.stop;
     bool grouped = true;
     raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
     if (!raster) {
@@ -898,6 +914,7 @@ namespace {
 // an empty string, else why not. What was passed over goes to `warnings`.
 std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
                    std::vector<std::string> &warnings) {
+    DocumentStopScope stopping(options.stop, options.maxDocumentBytes); // before the surface, which it outlives
     const PixelSize size = SizeFor(picture, options);
     std::string error;
     const char *const formatName = format == CairoFormat::Png   ? "PNG"
@@ -933,6 +950,7 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
     if (error == kPastTheLimit) error = memory.Refusal(formatName);
     if (!error.empty()) sink.open = false;
     cairo_surface_finish(surface.get());
+    if (stopping.Overflowed()) return kDocumentTooLarge;
     if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
     return error;

@@ -532,6 +532,7 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink 
     walk.pageWidth = width;
     walk.pageHeight = height;
     walk.imageDetail = style::WalkOptions::kVectorDetail;
+    walk.stop = options.stop;
     std::vector<std::string> under;
     Underpaint underpaint = Underpaint::None;
     if (style::MayUnderpaint(picture)) {

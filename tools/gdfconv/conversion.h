@@ -17,6 +17,7 @@ struct ConversionSettings {
     double timeoutSeconds = 0;      // 0: none
     bool info = false;              // describe the picture instead of converting it
     bool json = false;              // the description as JSON
+    uint64_t maxOutput = uint64_t(4) << 30; // bytes of one output (--max-output)
 };
 
 struct Job {
@@ -28,6 +29,9 @@ struct Job {
 
 struct Outcome {
     bool converted = false;
+    // Written, but without what passed the memory limit (--max-memory) by
+    // itself: an incomplete picture.
+    bool cut = false;
     std::string failure;               // the reason, when not converted
     std::vector<std::string> warnings; // problems inside the picture
     std::vector<std::string> notes;    // what --verbose tells

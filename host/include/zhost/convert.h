@@ -62,7 +62,15 @@ struct ConvertOptions {
     // Asked after every order read, with the percentage read: true asks the
     // filter to stop (a time limit, a signal, a page's stop button).
     std::function<bool(int32_t percent)> stop;
+    // Asked now and then while the output is drawn and written: true stops
+    // it there (a time limit, a signal); the output is then not whole.
+    std::function<bool()> stopDrawing;
+    // The largest output in bytes; past it the output is refused, not cut. 0: none.
+    uint64_t maxOutputBytes = 0;
 };
+
+// The words of an output past ConvertOptions::maxOutputBytes.
+std::string OutputTooLarge(uint64_t maxOutputBytes);
 
 // The look these options draw with.
 qzgdi::style::Look LookOf(const ConvertOptions &options);

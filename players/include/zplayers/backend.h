@@ -7,6 +7,7 @@
 // Everything here is in device units, y up, as the recording holds them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,11 @@ struct WalkOptions {
     // The pixels all the images of a picture hand on (two 4096 x 4096
     // blocks) before those that follow are sampled more coarsely.
     size_t imageBudget = size_t(2) * 4096 * 4096;
+    // Asked between records (every kStopCheckInterval of them): true ends the
+    // walk there, as when memory runs out, so that a caller's time limit or
+    // stop holds while a long picture is drawn. Unset: never asked.
+    std::function<bool()> stop;
+    static constexpr size_t kStopCheckInterval = 16;
 };
 
 // The window the picture shows: the first usable DlSetWindow, else the
@@ -131,8 +137,8 @@ std::string PictureName(RecordSpan picture);
 bool MayUnderpaint(RecordSpan picture);
 
 // Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
-// Never throws: when memory runs out it stops there, ends the backend's
-// picture as it stands and answers false.
+// Never throws: when memory runs out, or `options.stop` answers true, it
+// stops there, ends the backend's picture as it stands and answers false.
 [[nodiscard]] bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
 
 }  // namespace qzgdi::style
