@@ -20,7 +20,7 @@ packages=("$@")
   clang libclang-rt-dev llvm
   g++-mingw-w64-i686-posix wine wine32:i386
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info xdg-utils file
-  imagemagick xvfb xauth eog
+  imagemagick xvfb xauth xdotool dbus-daemon eog
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

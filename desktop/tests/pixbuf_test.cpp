@@ -193,6 +193,9 @@ TEST(PixbufLoader, RobustnessInputsLoadInTime) {
 
 TEST(PixbufThumbnailer, MakesOurPictureAtTheAskedSize) {
     if (!Have("gdk-pixbuf-thumbnailer")) GTEST_SKIP() << "gdk-pixbuf-thumbnailer is missing";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the system's thumbnailer cannot load a loader built with the address sanitizer";
+#endif
     for (const char *picture : {"arcs.gdf", "showcase.gdf"}) {
         for (int size : {128, 256}) {
             Scratch scratch;
@@ -209,6 +212,57 @@ TEST(PixbufThumbnailer, MakesOurPictureAtTheAskedSize) {
     }
 }
 
+
+// Whether `picture` appears unscaled somewhere in `screen`.
+bool Shows(const GdkPixbuf *screen, const GdkPixbuf *picture) {
+    const int sw = gdk_pixbuf_get_width(screen), sh = gdk_pixbuf_get_height(screen);
+    const int pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
+    const int sc = gdk_pixbuf_get_n_channels(screen), pc = gdk_pixbuf_get_n_channels(picture);
+    const int ss = gdk_pixbuf_get_rowstride(screen), ps = gdk_pixbuf_get_rowstride(picture);
+    const guchar *s = gdk_pixbuf_read_pixels(screen), *p = gdk_pixbuf_read_pixels(picture);
+    auto near = [&](int sx, int sy, int px, int py) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(s[sy * ss + sx * sc + c] - p[py * ps + px * pc + c]) > 8) return false;
+        return true;
+    };
+    for (int y = 0; y + ph <= sh; ++y)
+        for (int x = 0; x + pw <= sw; ++x) {
+            long misses = 0;
+            for (int py = 0; py < ph && misses <= pw; ++py)
+                for (int px = 0; px < pw && misses <= pw; ++px)
+                    if (!near(x + px, y + py, px, py)) ++misses;
+            if (misses <= pw) return true;  // all but a line's worth of pixels
+        }
+    return false;
+}
+
+// The image viewer on a virtual screen, opening a GDF through the loader.
+TEST(ImageViewer, ShowsTheGdfPicture) {
+    for (const char *tool : {"xvfb-run", "eog", "dbus-run-session", "xdotool"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " is missing";
+    const std::string import = Have("import-im6.q16") ? "import-im6.q16" : "import";
+    if (!Have(import)) GTEST_SKIP() << "ImageMagick's import is missing";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the system's viewer cannot load a loader built with the address sanitizer";
+#endif
+    Scratch scratch;
+    fs::copy_file(Corpus("showcase.gdf"), scratch / "showcase.gdf");
+    const std::string shot = (scratch / "screen.png").string();
+    // The viewer runs until its window is shown and painted, then the screen
+    // is taken and the viewer ended.
+    const std::string session =
+        "eog --new-instance " + Quote((scratch / "showcase.gdf").string()) + " >/dev/null 2>&1 & viewer=$!; " +
+        "timeout 30 xdotool search --sync --name showcase.gdf >/dev/null; sleep 2; " + import +
+        " -window root " + Quote(shot) + "; kill $viewer";
+    const Outcome run = Shell("xvfb-run -a -s '-screen 0 900x700x24 -nolisten tcp' dbus-run-session -- sh -c " +
+                              Quote(session));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Pixbuf screen = LoadPng(shot);
+    ASSERT_TRUE(screen) << run.output;
+    const Pixbuf picture = Gdfconv(Corpus("showcase.gdf"), 0, 0);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(Shows(screen.get(), picture.get())) << "the screen does not show the picture";
+}
 }  // namespace
 #else
 TEST(PixbufLoader, NotBuilt) { GTEST_SKIP() << "the GdkPixbuf loader is not built (libgdk-pixbuf-2.0-dev)"; }
