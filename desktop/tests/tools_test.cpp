@@ -209,4 +209,67 @@ TEST_F(ImageMagick, IdentifyGivesThePicturesSize) {
               0);
 }
 
+
+// GIMP in batch mode, with the prefix's plug-in folder before its own.
+class Gimp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plugins_ = Prefix() / "lib/gimp/2.0/plug-ins";
+        if (!fs::exists(plugins_ / "file-gdf")) GTEST_SKIP() << "the GIMP plug-in is not built (libgimp2.0-dev)";
+        if (!Have("gimp")) GTEST_SKIP() << "GIMP is missing";
+        fs::create_directories(scratch / "config/gradients");
+        WriteBytes(scratch / "config/gimprc",
+                   "(plug-in-path \"" + plugins_.string() + ":/usr/lib/gimp/2.0/plug-ins\")\n");
+    }
+    // Runs Script-Fu commands in a GIMP of its own; the outcome of the first.
+    Outcome Batch(const std::string &script) {
+        return Shell("GIMP2_DIRECTORY=" + Quote((scratch / "config").string()) + " timeout 120 gimp -i -d -f -b " +
+                     Quote(script) + " -b '(gimp-quit 0)'");
+    }
+    static std::string Scheme(const fs::path &path) { return "\"" + path.string() + "\""; }
+    std::string SavePng(const std::string &image, const fs::path &png) {
+        return "(file-png-save-defaults RUN-NONINTERACTIVE " + image + " (car (gimp-image-get-active-layer " + image +
+               ")) " + Scheme(png) + " " + Scheme(png) + ")";
+    }
+    fs::path plugins_;
+    Scratch scratch;
+};
+
+TEST_F(Gimp, BatchLoadDrawsTheSamePictureAsGdfconv) {
+    for (const char *picture : {"arcs.gdf", "text.gdf"}) {
+        const fs::path png = scratch / (std::string(picture) + ".png");
+        const Outcome run = Batch("(let* ((image (car (file-gdf-load RUN-NONINTERACTIVE " +
+                                  Scheme(Corpus(picture)) + " " + Scheme(Corpus(picture)) + ")))) " +
+                                  SavePng("image", png) + ")");
+        EXPECT_NE(run.output.find("batch command executed successfully"), std::string::npos) << run.output;
+#ifdef ZARED_DESKTOP_PIXBUF
+        const Pixbuf loaded = LoadPng(png);
+        EXPECT_EQ(Difference(loaded.get(), Gdfconv(Corpus(picture), 0, 0).get()), "") << picture;
+#endif
+    }
+}
+
+TEST_F(Gimp, ThumbnailFitsItsSizeAndNamesThePicturesOwn) {
+    const fs::path png = scratch / "thumbnail.png", sizes = scratch / "sizes";
+    // The thumbnail procedure returns the image and the picture's own size.
+    const Outcome run = Batch("(let* ((thumb (file-gdf-load-thumb " + Scheme(Corpus("arcs.gdf")) +
+                              " 128)) (port (open-output-file " + Scheme(sizes) + "))) " +
+                              SavePng("(car thumb)", png) +
+                              " (write (cadr thumb) port) (display \" \" port) (write (caddr thumb) port)"
+                              " (close-output-port port))");
+    EXPECT_NE(run.output.find("batch command executed successfully"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadBytes(sizes), "480 360");
+#ifdef ZARED_DESKTOP_PIXBUF
+    const Pixbuf thumbnail = LoadPng(png);
+    EXPECT_EQ(Difference(thumbnail.get(), Gdfconv(Corpus("arcs.gdf"), 128, 96).get()), "");
+#endif
+}
+
+TEST_F(Gimp, OtherFilesFailWithWords) {
+    WriteBytes(scratch / "words.gdf", "Not a picture, only named like one.\n");
+    const Outcome run = Batch("(file-gdf-load RUN-NONINTERACTIVE " + Scheme(scratch / "words.gdf") + " \"words.gdf\")");
+    EXPECT_NE(run.output.find("batch command experienced an execution error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Could not open"), std::string::npos) << run.output;
+}
+
 }  // namespace
