@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <zared/zared_convert.h>
+
 #include "support.h"
 
 namespace {
@@ -21,6 +23,9 @@ public:
         setenv("XDG_DATA_DIRS", share.c_str(), 1);
         setenv("XDG_DATA_HOME", (Prefix() / "share").c_str(), 1);
     }
+    // The loader's conversions keep font caches for the life of the process,
+    // as a viewer would; released here, so that leak checkers see a clean exit.
+    void TearDown() override { ZaredReleaseCaches(); }
 };
 const auto *const kPrefixLoaders = ::testing::AddGlobalTestEnvironment(new PrefixLoaders);
 
