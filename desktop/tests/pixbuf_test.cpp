@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef ZARED_DESKTOP_PIXBUF
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -194,6 +196,13 @@ TEST(PixbufLoader, RobustnessInputsLoadInTime) {
         EXPECT_LT(elapsed, budget) << entry.path();
     }
     EXPECT_GT(inputs, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A conversion holds at most 1 GiB of recording; the loader adds the
+    // picture's pixels, not another copy of the recording.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 1536L * 1024) << "peak of " << usage.ru_maxrss / 1024 << " MiB";
+#endif
 }
 
 TEST(PixbufThumbnailer, MakesOurPictureAtTheAskedSize) {
