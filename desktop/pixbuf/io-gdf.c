@@ -53,7 +53,11 @@ static gboolean gdf_convert(const GByteArray *bytes, int width, int height, Zare
     options.background = 0xFFFFFFFFu; /* an opaque white page: no alpha */
     options.look = ZARED_LOOK_PAPER;
     if (ZaredConvertMemory(bytes->data, bytes->len, &options, result) == 0 && result->size > 0) return TRUE;
-    g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Cannot open the GDF picture: %s",
+    /* Data that does not begin with the picture header's code 0x01 is of
+     * another type; a GDF that cannot be drawn is damaged. */
+    const int code = bytes->len == 0 || bytes->data[0] != 0x01 ? GDK_PIXBUF_ERROR_UNKNOWN_TYPE
+                                                               : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+    g_set_error(error, GDK_PIXBUF_ERROR, code, "Cannot open the GDF picture: %s",
                 result->failure[0] ? result->failure : "nothing could be drawn");
     ZaredFreeConversion(result);
     return FALSE;

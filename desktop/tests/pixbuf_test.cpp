@@ -168,6 +168,10 @@ TEST(PixbufLoader, OtherFilesGiveAnErrorInWords) {
         EXPECT_FALSE(loaded.pixbuf) << name;
         ASSERT_TRUE(loaded.error) << name;
         EXPECT_GT(std::string(loaded.error->message).size(), 10u) << name << ": " << loaded.error->message;
+        // Data that does not begin as a GDF is of another type.
+        if (!bytes.empty() && bytes[0] != '\x01') {
+            EXPECT_EQ(loaded.error->code, GDK_PIXBUF_ERROR_UNKNOWN_TYPE) << name << ": " << loaded.error->message;
+        }
     }
     Scratch scratch;
     WriteBytes(scratch / "words.gdf", "Not a picture, only named like one.\n");
