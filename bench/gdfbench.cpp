@@ -38,7 +38,7 @@
 #include "zared/zared.h"
 #include "zplatform/win32.h"
 #include "zplayers/backend.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "zplayers/null_backend.h"
 #if defined(ZARED_BENCH_CAIRO)
 #include "zrender/cairo_player.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "zplayers/null_backend.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
 #include "gdf/order_codes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zplayers/backend.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "support/files.h"
 #include "zrender/cairo_player.h"
 

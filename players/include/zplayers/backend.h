@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi::style {

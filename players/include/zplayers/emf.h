@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace qzgdi::style {
 
