@@ -2,7 +2,7 @@
 //
 // These are the meaning tables: palette looks, dash patterns, marker shapes,
 // fill patterns and hatches, font mapping, text metrics, arc flattening. The
-// picture walker (zplayers/backend.h) applies them for every player.
+// picture walker (zplayers/canvas.h) applies them for every player.
 //
 // Everything here is in device units, y up, as the recording holds them.
 // Players map the picture window onto their page with MapWindowToPage.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace zrender {
 
