@@ -9,7 +9,7 @@
 //   gdfbench shadings COUNT OUT.gdf        COUNT dot shadings, each over the whole page
 //   gdfbench frame FILE                    framing only
 //   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
-//   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
+//   gdfbench walk FILE                     the same, then a walk into the do-nothing canvas
 //   gdfbench records FILE                  the same, then the recording's bytes by kind of record
 //   gdfbench host FILE                     ImportFile as a host makes it, the metafile handed over;
 //                                          prints "seconds peak-KiB result metafile-bytes"
@@ -37,9 +37,9 @@
 #include "support/gdf_writer.h"
 #include "zared/zared.h"
 #include "zplatform/win32.h"
-#include "zplayers/backend.h"
-#include "zplayers/capture.h"
-#include "zplayers/null_backend.h"
+#include "zplayers/canvas.h"
+#include "zrecording/capture.h"
+#include "zplayers/null_canvas.h"
 #if defined(ZARED_BENCH_CAIRO)
 #include "zrender/cairo_player.h"
 #endif
@@ -296,10 +296,10 @@ int Import(const char *name, After after) {
     size_t items = 0;
     if (after == After::Sizes) PrintSizes(capture.Records());
     if (after == After::Walk) {
-        qzgdi::style::NullBackend backend;
-        if (!qzgdi::style::WalkPicture(capture.Records(), backend))
+        qzgdi::style::NullCanvas canvas;
+        if (!qzgdi::style::WalkPicture(capture.Records(), canvas))
             std::fprintf(stderr, "gdfbench: the walk ran out of memory\n");
-        items = backend.items();
+        items = canvas.items();
     }
     std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(imported.result), items);
     return 0;

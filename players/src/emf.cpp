@@ -29,7 +29,7 @@ std::optional<style::Color> PageOf(const EmfOptions &options) {
 }
 
 // Keeps the underpainted items of a walk and the clips they are drawn in.
-class UnderpaintCollector final : public style::Backend {
+class UnderpaintCollector final : public style::Canvas {
 public:
     void Begin(const style::PictureFrame &) override {}
     void Clip(const Rect &clip) override { clip_ = clip; }

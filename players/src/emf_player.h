@@ -1,4 +1,4 @@
-// The EMF player's backend: draws what the picture walker hands it as EMF
+// The EMF player's canvas: draws what the picture walker hands it as EMF
 // records. Logical units are the pixels of a 1200 dpi reference device, y
 // running down the page; the walker's device units (y up) are mapped onto
 // that page here, so the metafile needs no mapping mode of its own.
@@ -13,11 +13,11 @@
 
 #include "emf_logical.h"
 #include "emf_writer.h"
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace qzgdi::emf {
 
-class Player final : public style::Backend {
+class Player final : public style::Canvas {
 public:
     // `page`: the page colour, in place of the look's own. The writer's
     // mode, stream and header as for Writer.

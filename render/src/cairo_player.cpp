@@ -1,4 +1,4 @@
-// The Cairo player: a Backend of the picture walker drawing on a Cairo
+// The Cairo player: a Canvas of the picture walker drawing on a Cairo
 // surface (image for PNG, PDF, PostScript).
 //
 // Everything is drawn into a transparent group first and the page colour is
@@ -125,7 +125,7 @@ std::string DscText(const std::string &utf8) {
 // What a picture hands a vector surface: whether anything is drawn with
 // another mix than overpaint, and how much, for the memory Cairo takes to
 // hold it (a document's page is recorded whole before it is written).
-class Census final : public style::Backend {
+class Census final : public style::Canvas {
 public:
     void Begin(const style::PictureFrame &) override {}
     void Clip(const qzgdi::Rect &) override { ++items_; }
@@ -225,11 +225,11 @@ bool Invertible(const cairo_matrix_t &m) {
 }
 
 // Page units of the surface: pixels for images, points for vector surfaces.
-class CairoBackend final : public style::Backend {
+class CairoCanvas final : public style::Canvas {
 public:
     // `grouped`: drawn in a group with the page beneath at the end (always
     // so on image surfaces).
-    CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
+    CairoCanvas(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
                  uint8_t pageAlpha, bool grouped, bool raster)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
           pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster),
@@ -795,10 +795,10 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
         grouped = scan.mixed();
         if (memory != nullptr && !memory->Take(DocumentBytes(scan, cairo_surface_get_type(surface)))) return kPastTheLimit;
     }
-    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
+    CairoCanvas canvas(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
                          options.backgroundAlpha, grouped, raster);
-    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
-    if (backend.TextPassedOver()) warnings.push_back(kTextPassedOver);
+    if (!style::WalkPicture(picture, canvas, walk)) return kOutOfMemory;
+    if (canvas.TextPassedOver()) warnings.push_back(kTextPassedOver);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
     return {};

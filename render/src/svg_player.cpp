@@ -1,4 +1,4 @@
-// The SVG player: a Backend of the picture walker writing SVG text.
+// The SVG player: a Canvas of the picture walker writing SVG text.
 //
 // Coordinates are written in page pixels (y down), rounded to 1/1000. The
 // drawing sits in an isolated group above the page rectangle, so that
@@ -175,9 +175,9 @@ private:
 // writing them first and everything else in order.
 enum class Underpaint { None, Collect, Place };
 
-class SvgBackend final : public style::Backend {
+class SvgCanvas final : public style::Canvas {
 public:
-    SvgBackend(double width, double height, double dpi, style::Color page, uint8_t pageAlpha, Sink &sink,
+    SvgCanvas(double width, double height, double dpi, style::Color page, uint8_t pageAlpha, Sink &sink,
                Underpaint underpaint, std::vector<std::string> under = {})
         : width_(width), height_(height), dpi_(dpi), page_(page), pageAlpha_(pageAlpha), sink_(sink),
           underpaint_(underpaint), under_(std::move(under)) {}
@@ -537,16 +537,16 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink 
     Underpaint underpaint = Underpaint::None;
     if (style::MayUnderpaint(picture)) {
         Sink none(nullptr);
-        SvgBackend collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
+        SvgCanvas collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
         if (!style::WalkPicture(picture, collect, walk)) return kOutOfMemory;
         under = collect.TakeUnder();
         underpaint = Underpaint::Place;
     }
-    SvgBackend backend(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
+    SvgCanvas canvas(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
                        std::move(under));
-    backend.SetTitle(style::PictureName(picture));
-    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
-    if (backend.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
+    canvas.SetTitle(style::PictureName(picture));
+    if (!style::WalkPicture(picture, canvas, walk)) return kOutOfMemory;
+    if (canvas.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
     sink.Flush();
     return {};
 }

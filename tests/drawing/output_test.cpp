@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/conversion.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/dl.h"
 #include "qzgdi/errors.h"
 #include "zplayers/emf.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/conversion.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/dl.h"
 #include "zplayers/trace.h"
 #include "qzgdi/testing.h"

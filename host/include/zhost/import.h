@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/capture.h"
-#include "zplayers/recording.h"
+#include "zrecording/capture.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace zhost {

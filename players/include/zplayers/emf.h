@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi {

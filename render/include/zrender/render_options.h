@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace zrender {
 

@@ -1,7 +1,7 @@
-// The backend interface of the players: the picture walker replays a
+// The canvas interface of the players: the picture walker replays a
 // recording, keeps the attribute state and hands each drawing primitive with
-// its resolved attributes (zplayers/style.h) to a Backend. A player implements
-// Backend and calls WalkPicture; it never interprets attribute records itself,
+// its resolved attributes (zplayers/style.h) to a Canvas. A player implements
+// Canvas and calls WalkPicture; it never interprets attribute records itself,
 // so all players agree on what a picture means.
 //
 // Everything here is in device units, y up, as the recording holds them.
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi::style {
@@ -84,9 +84,9 @@ struct PictureFrame {
     Color background;  // page colour
 };
 
-class Backend {
+class Canvas {
 public:
-    virtual ~Backend();
+    virtual ~Canvas();
     virtual void Begin(const PictureFrame &frame) = 0;
     // Everything drawn after this is clipped to `clip` (normalised, inside the
     // window; may be empty). Called once after Begin with the window itself,
@@ -136,9 +136,9 @@ std::string PictureName(RecordSpan picture);
 // Some item of `picture` may be underpainted: it records a mix mode that says so.
 bool MayUnderpaint(RecordSpan picture);
 
-// Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
+// Replays `picture` into `canvas`: Begin, Clip, the primitives in order, End.
 // Never throws: when memory runs out, or `options.stop` answers true, it
-// stops there, ends the backend's picture as it stands and answers false.
-[[nodiscard]] bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
+// stops there, ends the canvas's picture as it stands and answers false.
+[[nodiscard]] bool WalkPicture(RecordSpan picture, Canvas &canvas, const WalkOptions &options = {});
 
 }  // namespace qzgdi::style

@@ -17,7 +17,7 @@
 // integers when every coordinate is a whole number in their range (and no
 // zero is negative), else 32-bit integers, else floats, else doubles. Most
 // pictures draw on whole device units, so most points take 4 bytes, not 16.
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
