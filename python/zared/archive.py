@@ -76,8 +76,6 @@ def _write_whole(path: str, data: bytes, token: str) -> None:
     try:
         with open(temporary, "wb") as out:
             out.write(data)
-            out.flush()
-            os.fsync(out.fileno())
         os.replace(temporary, path)
     except BaseException:
         try:
@@ -151,6 +149,32 @@ def process(job: Job, token: str, previous: dict | None = None) -> dict:
     row["worker"] = _worker_name()
     row["options"] = job.options
     return row
+
+
+def process_batch(jobs: list[Job], token: str, previous: list[dict | None]) -> list[dict]:
+    """Runs on a worker: a few inputs in one task, so that small pictures do not
+    wait on the scheduler one by one. Run again whole when its worker dies."""
+    return [process(job, token, row) for job, row in zip(jobs, previous)]
+
+
+def batches(jobs: list[Job], threads: int) -> Iterator[list[Job]]:
+    """The jobs in batches of up to 4 MB of input or 64 files, and small enough
+    that every worker has several: a lost worker costs little, and the last
+    batches do not leave the others idle."""
+    most = max(1, min(64, len(jobs) // (threads * 8)))
+    batch: list[Job] = []
+    size = 0
+    for job in jobs:
+        try:
+            size += os.stat(job.input).st_size
+        except OSError:
+            pass
+        batch.append(job)
+        if len(batch) >= most or size >= 4 << 20:
+            yield batch
+            batch, size = [], 0
+    if batch:
+        yield batch
 
 
 def _inputs(sources: Iterable[str], dest: Path, extension: str | None) -> Iterator[tuple[str, str | None]]:
@@ -306,34 +330,33 @@ def run(args: argparse.Namespace) -> int:
         try:
             client, cluster = _client(args)
             threads = sum(client.nthreads().values()) or 1
-            window = max(64, 8 * threads)  # tasks in flight: enough to keep every worker busy
-            pending = iter(jobs)
+            pending = iter(batches(jobs, threads))
             futures = as_completed()
-            by_key: dict[str, Job] = {}
+            by_key: dict[str, list[Job]] = {}
 
-            def submit(count: int) -> None:
-                for job in pending:
-                    future = client.submit(process, job, token, previous.get(job.input), pure=False,
-                                           retries=0)
-                    by_key[future.key] = job
+            def submit() -> None:
+                for batch in pending:
+                    future = client.submit(process_batch, batch, token, [previous.get(job.input) for job in batch],
+                                           pure=False)
+                    by_key[future.key] = batch
                     futures.add(future)
-                    count -= 1
-                    if count == 0:
-                        return
+                    return
 
-            submit(window)
+            for _ in range(4 * threads):  # batches in flight: every worker busy, and one queued behind
+                submit()
             for future in futures:
-                job = by_key.pop(future.key)
+                batch = by_key.pop(future.key)
                 try:
-                    row = future.result()
-                except Exception as error:  # the task ended its workers, or could not be run
-                    row = {"input": job.input, "status": "failed", "problems": [], "output": None,
-                           "words": f"the conversion could not be finished on the cluster: {error}",
-                           "options": job.options}
-                kept = bool(row.pop("resumed", False))
-                keep(row)
-                progress.count(row, kept)
-                submit(1)
+                    done = future.result()
+                except Exception as error:  # the batch ended its workers, or could not be run
+                    done = [{"input": job.input, "status": "failed", "problems": [], "output": None,
+                             "words": f"the conversion could not be finished on the cluster: {error}",
+                             "options": job.options} for job in batch]
+                for row in done:
+                    kept = bool(row.pop("resumed", False))
+                    keep(row)
+                    progress.count(row, kept)
+                submit()
         except KeyboardInterrupt:
             stopped = True
         finally:
