@@ -198,14 +198,14 @@ def test_archive_stopped_with_ctrl_c_keeps_what_is_finished(corpus, tmp_path):
     kinds = make_archive(src, corpus, 200, 0, 0)
     job = subprocess.Popen([sys.executable, "-m", "zared.archive", str(src), "--to", str(dest), "--format", "png",
                             "--width", "1500", "--workers", "2"], env=environment(), stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True)
+                           stderr=subprocess.PIPE, text=True, start_new_session=True)
     manifest = dest / "manifest.jsonl"
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline and job.poll() is None:
         if manifest.exists() and manifest.read_text().count("\n") >= 10:
             break
         time.sleep(0.02)
-    job.send_signal(signal.SIGINT)
+    os.killpg(job.pid, signal.SIGINT)  # as a terminal's Ctrl-C: the job and its local workers
     _, stderr = job.communicate(timeout=120)
     assert job.returncode == 130, stderr
     rows = rows_of(dest)

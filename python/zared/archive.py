@@ -284,8 +284,15 @@ def _client(args: argparse.Namespace):
         return Client(args.scheduler), None
     # One process a core, one thread each: a conversion that ends its process
     # costs one task, which the nanny runs again in a fresh one.
-    cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
-                           processes=True, dashboard_address=None)
+    # Ctrl-C held back while the cluster starts (a cluster half made cannot be
+    # closed), and told once it stands; the worker processes and the thread
+    # that starts them keep it blocked, and pass it over.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+    try:
+        cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
+                               processes=True, dashboard_address=None, preload=["zared._quiet_worker"])
+    finally:
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
     return Client(cluster), cluster
 
 
@@ -302,6 +309,8 @@ def _remove_own_temporaries(dest: Path, token: str) -> None:
 
 def run(args: argparse.Namespace) -> int:
     """The whole job; the exit status: 0 all done, 1 some failed, 130 stopped."""
+    # Dask's own notes (workers starting, preloads) are not the job's; its warnings are.
+    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "warning")
     from distributed import as_completed
 
     dest = Path(args.to)
@@ -326,7 +335,10 @@ def run(args: argparse.Namespace) -> int:
 
         for row in clashes:
             keep(row)
-        previous_sigterm = signal.signal(signal.SIGTERM, signal.default_int_handler)
+        # Ctrl-C and a polite kill both end the job cleanly (also where the
+        # shell started it with interrupts ignored).
+        before = {number: signal.signal(number, signal.default_int_handler)
+                  for number in (signal.SIGINT, signal.SIGTERM)}
         try:
             client, cluster = _client(args)
             threads = sum(client.nthreads().values()) or 1
@@ -360,7 +372,8 @@ def run(args: argparse.Namespace) -> int:
         except KeyboardInterrupt:
             stopped = True
         finally:
-            signal.signal(signal.SIGTERM, previous_sigterm)
+            for number, handler in before.items():
+                signal.signal(number, handler)
             if client is not None:
                 try:
                     client.close()
