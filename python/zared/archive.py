@@ -346,12 +346,15 @@ def run(args: argparse.Namespace) -> int:
             futures = as_completed()
             by_key: dict[str, list[Job]] = {}
 
+            def send(batch: list[Job]) -> None:
+                future = client.submit(process_batch, batch, token, [previous.get(job.input) for job in batch],
+                                       pure=False)
+                by_key[future.key] = batch
+                futures.add(future)
+
             def submit() -> None:
                 for batch in pending:
-                    future = client.submit(process_batch, batch, token, [previous.get(job.input) for job in batch],
-                                           pure=False)
-                    by_key[future.key] = batch
-                    futures.add(future)
+                    send(batch)
                     return
 
             for _ in range(4 * threads):  # batches in flight: every worker busy, and one queued behind
@@ -361,6 +364,10 @@ def run(args: argparse.Namespace) -> int:
                 try:
                     done = future.result()
                 except Exception as error:  # the batch ended its workers, or could not be run
+                    if len(batch) > 1:  # each picture alone, so that one that ends its worker fails alone
+                        for job in batch:
+                            send([job])
+                        continue
                     done = [{"input": job.input, "status": "failed", "problems": [], "output": None,
                              "words": f"the conversion could not be finished on the cluster: {error}",
                              "options": job.options} for job in batch]
@@ -430,6 +437,14 @@ def main(argv: list[str] | None = None) -> int:
     args = parser().parse_args(argv)
     if args.workers is not None and args.workers < 1:
         parser().error("--workers: at least 1")
+    if not args.info_only:
+        from zared import Error
+        from zared._convert import _options
+        try:  # an option that cannot be used is told once, before any work
+            options = _options_from(args)
+            _options(**{"width": None, "height": None, "profile": None, "mode": None, **options})
+        except Error as error:
+            parser().error(str(error))
     return run(args)
 
 
