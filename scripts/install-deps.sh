@@ -17,6 +17,7 @@ packages=("$@")
   libreoffice-draw-nogui python3-uno inkscape
   libfreetype-dev
   binutils
+  python3 python3-pytest python3-dask python3-distributed
   clang libclang-rt-dev llvm
   g++-mingw-w64-i686-posix wine wine32:i386
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info xdg-utils file
