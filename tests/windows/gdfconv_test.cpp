@@ -365,6 +365,57 @@ TEST(GdfconvInputTest, RemovesWhatKilledRunsLeftAndNothingHeldOrOfAnotherName) {
     }
 }
 
+// A live run holds its private folder for its whole life: dated back past a
+// minute, it is still left alone by another run, and removed by its own.
+TEST(GdfconvInputTest, ALiveRunsPrivateFolderIsLeftToIt) {
+    wh::TempFolder temporary, out;
+    const TemporaryFolderOfChildren children(temporary.Path());
+    RunInput waiting;
+    waiting.piped = wh::ReadBytes(wh::CorpusFolder() + "text.gdf"); // spooled, never ended
+    waiting.pipeNeverEnds = true;
+    GdfconvRun live;
+    std::thread first([&] { live = RunGdfconv("--timeout 6 -f trace - -o " + Quoted(out.Path() + "live.trace"), waiting); });
+    // The runner's own folder for standard error is there too.
+    const auto privateFolders = [&] {
+        std::vector<std::string> names = wh::FilesIn(temporary.Path());
+        std::erase_if(names, [](const std::string &name) { return name.rfind("gdfconv-", 0) != 0; });
+        return names;
+    };
+    std::vector<std::string> made;
+    for (int wait = 0; wait < 100 && made.empty(); ++wait) {
+        Sleep(50);
+        made = privateFolders();
+    }
+    ASSERT_EQ(made.size(), 1u);
+    const std::string privateFolder = temporary.Path() + made.front();
+    std::vector<std::string> spooled;
+    for (int wait = 0; wait < 100 && spooled.empty(); ++wait) {
+        Sleep(50);
+        spooled = wh::FilesIn(privateFolder + "\\");
+    }
+    ASSERT_EQ(spooled.size(), 1u);
+    Age(privateFolder, 5);
+    // Held: it cannot be opened to be deleted (the test of every later run).
+    HANDLE probe = CreateFileA(privateFolder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_EQ(probe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    const GdfconvRun second =
+        RunGdfconv("-f trace " + Quoted(wh::CorpusFolder() + "text.gdf") + " -o " + Quoted(out.Path() + "text.trace"));
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(privateFolders(), made);
+    // The spooled input is still there, not waiting to be deleted.
+    const std::string spool = privateFolder + "\\" + spooled.front();
+    HANDLE kept = CreateFileA(spool.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(kept, INVALID_HANDLE_VALUE) << spool;
+    if (kept != INVALID_HANDLE_VALUE) CloseHandle(kept);
+    first.join();
+    EXPECT_NE(live.errors.find("no end of the input within 6 seconds (--timeout)"), std::string::npos) << live.errors;
+    EXPECT_EQ(wh::FilesIn(temporary.Path()), std::vector<std::string>());
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::string> &info) {
     std::string name = info.param;
     for (char &c : name) {
