@@ -54,8 +54,9 @@ bool StopRequested();
 //
 // A run holds its private folder (a lock; on Windows an open handle that
 // does not share deleting) while it lives; the private folders that no run
-// holds, left by runs killed outright, are removed here first, with what they hold (only the user's own, older than a minute;
-// on Windows those the user may delete).
+// holds, left by runs killed outright, are removed here first, with what
+// they hold (only the user's own, older than a minute; on Windows those the
+// user may delete).
 void UsePrivateTemporaryFolder();
 void RemovePrivateTemporaryFolder();
 
