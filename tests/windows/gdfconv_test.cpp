@@ -299,6 +299,123 @@ TEST(GdfconvInputTest, CtrlBreakRemovesEverythingTemporary) {
     EXPECT_EQ(wh::FilesIn(temporary.Path()), std::vector<std::string>());
 }
 
+// Dates a file or folder `minutes` back.
+void Age(const std::string &path, int minutes) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER then{};
+    then.LowPart = now.dwLowDateTime;
+    then.HighPart = now.dwHighDateTime;
+    then.QuadPart -= uint64_t(minutes) * 60 * 10'000'000;
+    const FILETIME back{then.LowPart, then.HighPart};
+    EXPECT_TRUE(SetFileTime(file, &back, &back, &back));
+    CloseHandle(file);
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A run killed outright leaves its private folder and the hidden files of
+// the outputs it was writing: the next run removes those older than a minute
+// that no live run holds open, and nothing of another name.
+TEST(GdfconvInputTest, RemovesWhatKilledRunsLeftAndNothingHeldOrOfAnotherName) {
+    wh::TempFolder temporary, out;
+    const std::string gdf = wh::CorpusFolder() + "text.gdf";
+    const std::string killed = temporary.Path() + "gdfconv-0123456789abcdef";
+    const std::string held = temporary.Path() + "gdfconv-fedcba9876543210";
+    const std::string fresh = temporary.Path() + "gdfconv-00000000000000ff";
+    for (const std::string &folder : {killed, held, fresh}) {
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        temporary.Write(folder.substr(temporary.Path().size()) + "\\gdfconv-input-0123456789abcdef", std::string("spooled"));
+        if (folder != fresh) Age(folder, 5);
+    }
+    for (const char *name : {".gdfconv-0123456789abcdef", ".gdfconv-fedcba9876543210", ".gdfconv-other", "kept.trace",
+                             ".gdfconv-ABCDEF0123456789", ".gdfconv-00000000000000ff"})
+        out.Write(name, std::string("left"));
+    for (const char *name : {".gdfconv-0123456789abcdef", ".gdfconv-fedcba9876543210", ".gdfconv-other", "kept.trace",
+                             ".gdfconv-ABCDEF0123456789"})
+        Age(out.Path() + name, 5);
+    // A live run holds its private folder and the files it writes, so.
+    HANDLE heldFolder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::string heldFile = out.Path() + ".gdfconv-fedcba9876543210";
+    HANDLE heldOutput = CreateFileA(heldFile.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(heldFolder, INVALID_HANDLE_VALUE);
+    ASSERT_NE(heldOutput, INVALID_HANDLE_VALUE);
+    {
+        const TemporaryFolderOfChildren children(temporary.Path());
+        const GdfconvRun run = RunGdfconv("-f trace " + Quoted(gdf) + " -o " + Quoted(out.Path() + "text.trace"));
+        EXPECT_EQ(run.status, 0) << run.errors;
+    }
+    CloseHandle(heldOutput);
+    CloseHandle(heldFolder);
+    EXPECT_FALSE(Exists(killed));
+    EXPECT_TRUE(Exists(held + "\\gdfconv-input-0123456789abcdef"));
+    EXPECT_TRUE(Exists(fresh + "\\gdfconv-input-0123456789abcdef"));
+    EXPECT_EQ(wh::FilesIn(temporary.Path()),
+              (std::vector<std::string>{"gdfconv-00000000000000ff", "gdfconv-fedcba9876543210"}));
+    EXPECT_EQ(wh::FilesIn(out.Path()),
+              (std::vector<std::string>{".gdfconv-00000000000000ff", ".gdfconv-ABCDEF0123456789",
+                                        ".gdfconv-fedcba9876543210", ".gdfconv-other", "kept.trace", "text.trace"}));
+    for (const std::string &folder : {held, fresh}) {
+        DeleteFileA((folder + "\\gdfconv-input-0123456789abcdef").c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
+// A live run holds its private folder for its whole life: dated back past a
+// minute, it is still left alone by another run, and removed by its own.
+TEST(GdfconvInputTest, ALiveRunsPrivateFolderIsLeftToIt) {
+    wh::TempFolder temporary, out;
+    const TemporaryFolderOfChildren children(temporary.Path());
+    RunInput waiting;
+    waiting.piped = wh::ReadBytes(wh::CorpusFolder() + "text.gdf"); // spooled, never ended
+    waiting.pipeNeverEnds = true;
+    GdfconvRun live;
+    std::thread first([&] { live = RunGdfconv("--timeout 6 -f trace - -o " + Quoted(out.Path() + "live.trace"), waiting); });
+    // The runner's own folder for standard error is there too.
+    const auto privateFolders = [&] {
+        std::vector<std::string> names = wh::FilesIn(temporary.Path());
+        std::erase_if(names, [](const std::string &name) { return name.rfind("gdfconv-", 0) != 0; });
+        return names;
+    };
+    std::vector<std::string> made;
+    for (int wait = 0; wait < 100 && made.empty(); ++wait) {
+        Sleep(50);
+        made = privateFolders();
+    }
+    ASSERT_EQ(made.size(), 1u);
+    const std::string privateFolder = temporary.Path() + made.front();
+    std::vector<std::string> spooled;
+    for (int wait = 0; wait < 100 && spooled.empty(); ++wait) {
+        Sleep(50);
+        spooled = wh::FilesIn(privateFolder + "\\");
+    }
+    ASSERT_EQ(spooled.size(), 1u);
+    Age(privateFolder, 5);
+    // Held: it cannot be opened to be deleted (the test of every later run).
+    HANDLE probe = CreateFileA(privateFolder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_EQ(probe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    const GdfconvRun second =
+        RunGdfconv("-f trace " + Quoted(wh::CorpusFolder() + "text.gdf") + " -o " + Quoted(out.Path() + "text.trace"));
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(privateFolders(), made);
+    // The spooled input is still there, not waiting to be deleted.
+    const std::string spool = privateFolder + "\\" + spooled.front();
+    HANDLE kept = CreateFileA(spool.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(kept, INVALID_HANDLE_VALUE) << spool;
+    if (kept != INVALID_HANDLE_VALUE) CloseHandle(kept);
+    first.join();
+    EXPECT_NE(live.errors.find("no end of the input within 6 seconds (--timeout)"), std::string::npos) << live.errors;
+    EXPECT_EQ(wh::FilesIn(temporary.Path()), std::vector<std::string>());
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::string> &info) {
     std::string name = info.param;
     for (char &c : name) {

@@ -52,16 +52,19 @@ bool StopRequested();
 // before any thread starts. Without a usable temporary folder nothing
 // changes (each conversion then fails with the reason).
 //
-// A run holds its private folder (a lock) while it lives; the private
-// folders that no run holds, left by runs killed outright, are removed
-// here first, with what they hold (only the user's own, older than a minute).
+// A run holds its private folder (a lock; on Windows an open handle that
+// does not share deleting) while it lives; the private folders that no run
+// holds, left by runs killed outright, are removed here first, with what
+// they hold (only the user's own, older than a minute; on Windows those the
+// user may delete).
 void UsePrivateTemporaryFolder();
 void RemovePrivateTemporaryFolder();
 
 // Removes the hidden files of outputs being written (.gdfconv-XXXXXX) that
-// runs killed outright left in `folders`: only the user's own, older than a
-// minute, and held by no process. Each file being written is held (a lock)
-// by its writer. On Windows nothing is removed yet.
+// runs killed outright left in `folders`: only the user's own (on Windows
+// those the user may delete), older than a minute, and held by no process.
+// Each file being written is held (a lock) by its writer; on Windows it is
+// open without sharing it for deleting, and so cannot be opened to be removed.
 void RemoveLeftoversOfKilledRuns(const std::vector<std::string> &folders);
 
 // Takes the lock by which a running conversion holds a file of its own
