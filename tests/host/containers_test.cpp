@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "corpus/pictures.h"
-#include "host/container_writer.h"
+#include "support/container_writer.h"
 #include "support/files.h"
 #include "zhost/containers.h"
 
@@ -12,6 +12,7 @@ namespace host_test {
 namespace {
 
 using namespace zhost;
+using namespace zt;
 
 ByteString FileBytes(const std::filesystem::path &path) {
     const std::string text = zt::ReadFile(path);

@@ -46,6 +46,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     zhost::ConvertOptions options = settings.convert;
     options.format = settings.info ? Format::Trace : job.format;
     options.info = settings.info;
+    if (!job.member.empty()) options.member = job.member;
 
     std::string error;
     auto input = PreparedInput::Prepare(job.input, settings.input, error);

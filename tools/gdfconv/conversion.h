@@ -23,6 +23,7 @@ struct Job {
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
     Format format = Format::Png;
+    std::string member;  // of a library; empty: as the options say
 };
 
 struct Outcome {

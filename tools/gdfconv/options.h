@@ -60,6 +60,7 @@ struct Options {
     uint64_t maxMemory = uint64_t(1) << 30; // what the conversions hold together
     double timeout = 0;                     // seconds per file; 0: none
     size_t picture = 0;                     // --picture N: the Nth picture alone; 0: the file as it is
+    std::string member;                     // --member NAME: of a library; empty: every member (the first alone to one output)
 };
 
 struct ShowHelp {};

@@ -8,9 +8,9 @@
 
 #include "support/gdf_writer.h"
 
-namespace host_test {
+namespace zt {
 
-using zt::ByteString;
+
 
 // `data` cut into records of `recordSize` bytes (the last shorter), each
 // with its record descriptor word; blocked: `perBlock` records to a block,
@@ -41,4 +41,4 @@ ByteString XmitLibrary(const std::vector<Member> &members, const XmitLayout &lay
 // Where each control record begins in a file from the writer: its card.
 std::vector<size_t> ControlRecordOffsets(const ByteString &xmit);
 
-}  // namespace host_test
+}  // namespace zt

@@ -1,9 +1,9 @@
-#include "host/container_writer.h"
+#include "support/container_writer.h"
 
 #include <algorithm>
 #include <map>
 
-namespace host_test {
+namespace zt {
 namespace {
 
 void Put16(ByteString &out, size_t value) {
@@ -298,4 +298,4 @@ std::vector<size_t> ControlRecordOffsets(const ByteString &xmit) {
     return offsets;
 }
 
-}  // namespace host_test
+}  // namespace zt
