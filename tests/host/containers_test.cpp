@@ -169,11 +169,34 @@ TEST(Containers, LengthsThatLieAreDamageNotACrash) {
             EXPECT_NE(container.failure, "") << "segment at " << at << " claiming " << int(lie);
         }
     }
-    // A directory of a great many members with no data.
+}
+
+// Containers made to claim far more than they hold: each is damage, read in
+// a moment, holding no more than the input.
+TEST(Containers, HostileContainersStayWithinTheirBytes) {
+    const ByteString picture = corpus::Pictures()[0].bytes;
+    // The INMR01 of a TRANSMIT file: a text unit claiming 65535 values.
+    ByteString claims = {8 + 4 + 2, 0xE0, 0xC9, 0xD5, 0xD4, 0xD9, 0xF0, 0xF1, 0x00, 0x42, 0xFF, 0xFF, 0x00, 0x01};
+    claims.resize(80, 0x40);
+    // Blocks whose records claim past the block, and past the file.
+    ByteString nested = WithDescriptorWords(picture, 20, true, 4);
+    nested[28] = 0x7F;  // the second record of the first block
+    ByteString zeroRecord = WithDescriptorWords(picture, 20, false);
+    zeroRecord[24] = 0, zeroRecord[25] = 0;
+    // A library whose directory names many members of no data.
     std::vector<Member> many;
-    for (int i = 0; i < 40000; ++i) many.push_back({"M" + std::to_string(i), {}, {}});
-    const Container container = OpenContainer(XmitLibrary(many));
-    EXPECT_LE(container.members.size(), many.size());
+    for (int i = 0; i < 20000; ++i) many.push_back({"M" + std::to_string(i), {}, {}});
+    ByteString library = XmitLibrary(many);
+    for (const ByteString *hostile : {&claims, &nested, &zeroRecord, &library}) {
+        const Container container = OpenContainer(*hostile);
+        size_t held = 0;
+        for (const ContainerMember &member : container.members) held += member.bytes.size();
+        EXPECT_LE(held, hostile->size());
+        if (hostile != &library) {
+            EXPECT_NE(container.failure, "");
+        }
+    }
+    EXPECT_EQ(OpenContainer(library).members.size(), many.size());
 }
 
 }  // namespace
