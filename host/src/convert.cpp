@@ -1,6 +1,7 @@
 #include "zhost/convert.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -98,6 +99,9 @@ std::optional<Container> OpenInputContainer(const Input &input) {
     if (input.bytes) {
         bytes = *input.bytes;
     } else {
+        // Only a regular file is looked at here: a FIFO's bytes are read once, by the conversion.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(input.path, error)) return std::nullopt;
         std::ifstream file(input.path, std::ios::binary);
         if (!file) return std::nullopt;
         uint8_t head[16] = {};
