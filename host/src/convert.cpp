@@ -142,6 +142,13 @@ ContainerListing ListContainer(const Input &input) {
 
 Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
     std::optional<Container> container = OpenInputContainer(input);
+    if (!container && !options.member.empty()) {
+        auto state = std::make_unique<State>();
+        state->options = options;
+        state->report.file = input.name;
+        state->report.failure = "the input is no library, so it has no member " + options.member;
+        return Conversion(std::move(state));
+    }
     if (!container) return RunPlain(input, options);
     // One member of the container, read as the bytes of a file.
     std::vector<ContainerMember> &members = container->members;

@@ -63,6 +63,10 @@ TEST(GdfconvContainers, ALibraryConvertsEveryMemberIntoTheFolder) {
     const ProgramResult missing = RunGdfconv({dir / "LIB.XMI", "--member", "NONE", "-o", dir / "y.svg"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(Contains(missing.err, "no member NONE")) << missing.err;
+    WriteFile(dir / "plain.gdf", second);
+    const ProgramResult plain = RunGdfconv({dir / "plain.gdf", "--member", "SECOND", "-o", dir / "z.svg"});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(Contains(plain.err, "the input is no library")) << plain.err;
 }
 
 TEST(GdfconvContainers, ADamagedLibraryIsAnErrorWithTheMembersRead) {
