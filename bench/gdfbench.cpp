@@ -9,7 +9,7 @@
 //   gdfbench shadings COUNT OUT.gdf        COUNT dot shadings, each over the whole page
 //   gdfbench frame FILE                    framing only
 //   gdfbench import FILE                   ImportFile into a capture, a callback that only answers
-//   gdfbench walk FILE                     the same, then a walk into the do-nothing backend
+//   gdfbench walk FILE                     the same, then a walk into the do-nothing canvas
 //   gdfbench records FILE                  the same, then the recording's bytes by kind of record
 //   gdfbench host FILE                     ImportFile as a host makes it, the metafile handed over;
 //                                          prints "seconds peak-KiB result metafile-bytes"
@@ -37,9 +37,9 @@
 #include "support/gdf_writer.h"
 #include "zared/zared.h"
 #include "zplatform/win32.h"
-#include "zplayers/backend.h"
-#include "zplayers/capture.h"
-#include "zplayers/null_backend.h"
+#include "zplayers/canvas.h"
+#include "zrecording/capture.h"
+#include "zplayers/null_canvas.h"
 #if defined(ZARED_BENCH_CAIRO)
 #include "zrender/cairo_player.h"
 #endif
@@ -248,19 +248,24 @@ int32_t ZARED_CALL OnlyAnswer(intptr_t, int32_t, int32_t, int32_t, int32_t, int3
 
 enum class After { Nothing, Walk, Sizes };
 
-// Bytes of the recording by kind of record (the variant's index).
+// Bytes of the recording by kind of record (the variant's index): the calls,
+// and the records that hold them (a packed record holds several calls).
 void PrintSizes(qzgdi::RecordSpan records) {
-    std::vector<size_t> bytes(std::variant_size_v<qzgdi::Record>), counts(bytes.size());
+    std::vector<size_t> bytes(std::variant_size_v<qzgdi::Record>), counts(bytes.size()), held(bytes.size());
     for (auto it = records.begin(); it != records.end(); ++it) {
+        const size_t kind = it.index();
+        ++counts[kind];
+        if (it.part() != 0) continue;
         uint32_t size = 0;
         std::memcpy(&size, it.position(), sizeof size);
-        const size_t kind = (*it).index();
         bytes[kind] += size;
-        ++counts[kind];
+        ++held[kind];
     }
     std::printf("recording: %zu bytes\n", records.byteSize());
     for (size_t kind = 0; kind < bytes.size(); ++kind)
-        if (counts[kind] != 0) std::printf("  kind %2zu: %9zu records %11zu bytes\n", kind, counts[kind], bytes[kind]);
+        if (counts[kind] != 0)
+            std::printf("  kind %2zu: %9zu calls in %9zu records %11zu bytes\n", kind, counts[kind], held[kind],
+                        bytes[kind]);
 }
 
 // The recording of a run: ImportFile into a capture whose callback only answers.
@@ -291,10 +296,10 @@ int Import(const char *name, After after) {
     size_t items = 0;
     if (after == After::Sizes) PrintSizes(capture.Records());
     if (after == After::Walk) {
-        qzgdi::style::NullBackend backend;
-        if (!qzgdi::style::WalkPicture(capture.Records(), backend))
+        qzgdi::style::NullCanvas canvas;
+        if (!qzgdi::style::WalkPicture(capture.Records(), canvas))
             std::fprintf(stderr, "gdfbench: the walk ran out of memory\n");
-        items = backend.items();
+        items = canvas.items();
     }
     std::printf("%.4f %ld %d %zu\n", Seconds(start), PeakKiB(), int(imported.result), items);
     return 0;

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "zplayers/capture.h"
-#include "zplayers/null_backend.h"
-#include "zplayers/recording.h"
+#include "zrecording/capture.h"
+#include "zplayers/null_canvas.h"
+#include "zrecording/recording.h"
 #include "zared/zared.h"
 #include "zared/zared_records.h"
 #include "gdf/order_codes.h"
@@ -60,13 +60,13 @@ int64_t LargestImage(const uint8_t *data, size_t size) {
     return largest;
 }
 
-// The walker into a backend that draws nothing: what is measured and searched
+// The walker into a canvas that draws nothing: what is measured and searched
 // is the filter and the walker, not a writer's formatting.
 void PlayRecording(qzgdi::RecordSpan recording) {
-    qzgdi::style::NullBackend backend;
-    [[maybe_unused]] const bool whole = qzgdi::style::WalkPicture(recording, backend);
+    qzgdi::style::NullCanvas canvas;
+    [[maybe_unused]] const bool whole = qzgdi::style::WalkPicture(recording, canvas);
     // Keep the result alive so that the walk is not optimised away.
-    volatile size_t sink = backend.items();
+    volatile size_t sink = canvas.items();
     (void)sink;
 }
 

@@ -3,7 +3,9 @@
 # the Windows cross build and Wine, which runs its tests, among them; or only
 # the packages named on the command line. The fuzz build takes clang, its
 # sanitizer and libFuzzer runtimes (libclang-rt-dev, only recommended by
-# clang) and llvm's symbolizer for readable reports.
+# clang) and llvm's symbolizer for readable reports. The desktop pieces are
+# tested in the programs that use them: GdkPixbuf and its thumbnailer, the
+# MIME tools, file(1), ImageMagick, GIMP, and eog under Xvfb.
 set -euo pipefail
 packages=("$@")
 ((${#packages[@]})) || packages=(
@@ -15,8 +17,11 @@ packages=("$@")
   libreoffice-draw-nogui python3-uno inkscape
   libfreetype-dev
   binutils
+  python3 python3-pytest python3-dask python3-distributed
   clang libclang-rt-dev llvm
   g++-mingw-w64-i686-posix wine wine32:i386
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin libglib2.0-bin shared-mime-info xdg-utils file
+  imagemagick xvfb xauth xdotool dbus-daemon eog libgimp2.0-dev gimp
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

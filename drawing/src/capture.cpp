@@ -106,7 +106,7 @@ void Detach(DlDeviceRecord &device, bool keepOpenOutput) {
         if (!kept) device.own.clear();  // the picture so far is lost, but nothing dangles
     }
     device.outputStart = 0;
-    if (--capture->attachedDevices == 0) capture->pendingStart = capture->recording.byteSize();
+    if (--capture->attachedDevices == 0) capture->pendingStart = capture->recording.Seal();
 }
 
 }  // namespace qzgdi::detail
@@ -158,7 +158,7 @@ int32_t DlCaptureStatus(DlCapture handle, int32_t kind, int32_t code, int32_t va
         CaptureState &state = *capture->state;
         std::lock_guard lock(state.mutex);
         if (state.attachedDevices == 0) {
-            if (state.pendingSequence.empty()) state.pendingStart = state.recording.byteSize();
+            if (state.pendingSequence.empty()) state.pendingStart = state.recording.Seal();
             state.pendingSequence.push_back(NextSequence());
         }
         state.recording.Append(qzgdi::rec::Status{kind, code, value1, value2, severity});
@@ -172,9 +172,11 @@ const void *DlCaptureData(DlCapture handle, size_t *size) {
         DlCaptureRecord *capture = Captures().Find(handle);
         if (capture == nullptr) return nullptr;
         std::lock_guard lock(capture->state->mutex);
-        const qzgdi::Recording &recording = capture->state->recording;
+        qzgdi::Recording &recording = capture->state->recording;
         if (recording.empty()) return nullptr;
-        if (size != nullptr) *size = recording.byteSize();
+        // The bytes handed over stay as they are: later calls go into new records.
+        const size_t bytes = recording.Seal();
+        if (size != nullptr) *size = bytes;
         return recording.data();
     });
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qzgdi/dl.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 struct DlDeviceRecord;
 

@@ -3,9 +3,15 @@
 // The picture handed to the host when the output closes: `metafile` is the
 // EMF player's metafile of the calls recorded since DlOpenOutput (null when the
 // output was aborted or the player gives nothing); the box is the picture frame
-// (the last DlSetPictureFrame, else the last DlSetWindow, else zeros) rounded
-// to the nearest integers as left = x0, top = y0, right = x1, bottom = y1;
-// `unitsPerInch` is 0, so the host takes the picture to be 5 inches across.
+// (the last DlSetPictureFrame, else the last DlSetWindow, else zeros) as
+// left = x0, top = y0, right = x1, bottom = y1, in units fine enough for it:
+// the frame's own units, or tenths, hundredths and so on where whole units
+// would change its shape (a frame too large for the words takes tens,
+// hundreds...). `unitsPerInch` makes the box 5 inches across its larger side,
+// the size the metafile's header gives the picture, so that a host sizing
+// the picture by its box gets the metafile's shape. A frame with no size or
+// not finite is rounded as it is and leaves `unitsPerInch` 0 (the host's
+// 5-inch rule then applies).
 // A metafile due that cannot be made (memory, or past the 4 GiB it can
 // hold) makes DlCloseOutput answer 300, with no metafile.
 #include "device.h"
@@ -17,6 +23,7 @@
 #include <mutex>
 #include <ostream>
 #include <streambuf>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -147,18 +154,57 @@ HENHMETAFILE MakeMetafile(const DlDeviceRecord &device, bool &outOfMemory) {
     return MetafileOf(device.own.records().From(device.outputStart), outOfMemory);
 }
 
+struct PictureBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0, unitsPerInch = 0;
+};
+
+// Where the box's sides, in inches at its units per inch, are within this
+// fraction of the frame's at 5 inches across, it is fine enough.
+constexpr double kBoxTolerance = 2e-4;
+// The box's corners stay within this, so that its sides fit the words too.
+constexpr double kLargestCorner = double(1 << 30);
+
+PictureBox BoxFor(const Rect &frame) {
+    PictureBox rounded{RoundToInt(frame.x0), RoundToInt(frame.y0), RoundToInt(frame.x1), RoundToInt(frame.y1), 0};
+    const double width = std::fabs(frame.x1 - frame.x0), height = std::fabs(frame.y1 - frame.y0);
+    const double longer = std::max(width, height);
+    const double corner = std::max({std::fabs(frame.x0), std::fabs(frame.y0), std::fabs(frame.x1), std::fabs(frame.y1)});
+    if (!std::isfinite(longer) || !std::isfinite(corner) || !(longer > 0)) return rounded;
+    const double inchesWide = 5 * width / longer, inchesHigh = 5 * height / longer;
+    // From the frame's own units (or the finest power of ten that fits, for
+    // a frame too large) to the first power of ten that keeps its size.
+    int power = corner > kLargestCorner ? int(std::floor(std::log10(kLargestCorner / corner))) : 0;
+    std::optional<PictureBox> best;
+    for (; power <= 15; ++power) {
+        const double unit = std::pow(10.0, power);
+        if (corner * unit > kLargestCorner) break;
+        const auto at = [&](double v) { return int32_t(std::llround(v * unit)); };
+        PictureBox box{at(frame.x0), at(frame.y0), at(frame.x1), at(frame.y1), 0};
+        const double wide = std::fabs(double(box.right) - double(box.left)),
+                     high = std::fabs(double(box.bottom) - double(box.top));
+        box.unitsPerInch = int32_t(std::llround(std::max(wide, high) / 5));
+        if (box.unitsPerInch < 1) continue;
+        best = box;
+        const auto fits = [&](double units, double inches) {
+            return inches == 0 ? units == 0 : std::fabs(units / box.unitsPerInch - inches) <= kBoxTolerance * inches;
+        };
+        if (fits(wide, inchesWide) && fits(high, inchesHigh)) break;
+    }
+    return best.value_or(rounded);
+}
+
 // False when the picture's metafile could not be made for lack of memory.
 bool FillPicture(const DlDeviceRecord &device) {
     if (device.output == nullptr) return true;
     PictureResult &picture = device.output->picture;
-    const Rect box = device.frame ? *device.frame : device.window ? *device.window : Rect{};
+    const PictureBox box = BoxFor(device.frame ? *device.frame : device.window ? *device.window : Rect{});
     bool outOfMemory = false;
     picture.metafile = MakeMetafile(device, outOfMemory);
-    picture.left = RoundToInt(box.x0);
-    picture.top = RoundToInt(box.y0);
-    picture.right = RoundToInt(box.x1);
-    picture.bottom = RoundToInt(box.y1);
-    picture.unitsPerInch = 0;
+    picture.left = box.left;
+    picture.top = box.top;
+    picture.right = box.right;
+    picture.bottom = box.bottom;
+    picture.unitsPerInch = box.unitsPerInch;
     return !outOfMemory;
 }
 
@@ -171,9 +217,9 @@ bool RecordNow(DlDeviceRecord &device, const Operation &operation, const Record 
 size_t NextOffset(DlDeviceRecord &device) {
     if (device.capture) {
         std::lock_guard lock(device.capture->mutex);
-        if (!device.capture->closed) return device.capture->recording.byteSize();
+        if (!device.capture->closed) return device.capture->recording.Seal();
     }
-    return device.own.byteSize();
+    return device.own.Seal();
 }
 
 // The first output opened ends the calls that need placing among host events;

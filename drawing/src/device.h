@@ -16,7 +16,7 @@
 #include "registry.h"
 #include "qzgdi/dl.h"
 #include "zplayers/operations.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 struct DlDeviceRecord {
     struct PendingError {

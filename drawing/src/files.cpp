@@ -10,6 +10,8 @@
 #include <io.h>
 
 #include "zplatform/win32.h"
+#else
+#include "zplatform/temp_files.h"
 #endif
 
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundary.h"
 #include "hooks.h"
@@ -214,6 +218,90 @@ private:
     bool failed_ = false;
 };
 
+#if !defined(_WIN32)
+// A temporary file whose name the platform layer gave out and holds (no file
+// on disk): its bytes are kept here until they pass kHeldBytes, and only
+// then is the file made, as CreatePlain makes one (its owner's only, no link
+// followed) and never over a name that is there. A conversion's attribute
+// stack rarely grows that far, so its file costs no system call at all.
+// Deleted while open, it stays in memory: it no longer has a name.
+class HeldFile final : public DlFileRecord {
+public:
+    explicit HeldFile(std::string name) : name_(std::move(name)) {}
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    int64_t Read(void *buffer, int64_t bytes) override {
+        if (disk_) return disk_->Read(buffer, bytes);
+        const int64_t count = std::max<int64_t>(0, std::min(bytes, Size() - position));
+        if (count > 0) std::memcpy(buffer, bytes_.data() + position, size_t(count));
+        position += count;
+        return count;
+    }
+    int64_t Write(const void *buffer, int64_t bytes) override {
+        if (disk_) return disk_->Write(buffer, bytes);
+        if (failed_) return -1;
+        const int64_t end = position + bytes;
+        if (end > kHeldBytes && ZpTempFileHeld(name_.c_str()) && !MadeOnDisk()) return -1;
+        if (disk_) return disk_->Write(buffer, bytes);
+        try {
+            if (end > Size()) bytes_.resize(size_t(end));  // bytes never written read as zeros
+        } catch (const std::bad_alloc &) {
+            return -1;
+        }
+        if (bytes > 0) std::memcpy(bytes_.data() + position, buffer, size_t(bytes));
+        position = end;
+        return bytes;
+    }
+    int64_t Position() override { return disk_ ? disk_->Position() : position; }
+    int64_t Size() override { return disk_ ? disk_->Size() : int64_t(bytes_.size()); }
+    bool SeekTo(int64_t to) override {
+        if (disk_) return disk_->SeekTo(to);
+        position = to;
+        return true;
+    }
+    bool Extensible() const override { return true; }
+
+    // Past this the file is made on disk.
+    static constexpr int64_t kHeldBytes = 64 * 1024;
+
+private:
+    // Makes the file and moves the bytes into it; false (and every later
+    // write fails) when it cannot be made.
+    bool MadeOnDisk() {
+        failed_ = true;
+        const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) return false;
+        std::unique_ptr<DiskFile> disk;
+        try {
+            if (fchmod(fd, S_IRUSR | S_IWUSR) == 0) disk = std::make_unique<DiskFile>(fd);
+        } catch (const std::bad_alloc &) {
+        }
+        if (!disk) {
+            ::close(fd);
+            ::unlink(name_.c_str());  // made just now, by us
+            return false;
+        }
+        ZpForgetTempFile(name_.c_str());  // on disk now: deleting it removes the file
+        try {
+            if (disk->Write(bytes_.data(), int64_t(bytes_.size())) != int64_t(bytes_.size()) || !disk->SeekTo(position))
+                return false;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        disk_ = std::move(disk);
+        bytes_ = {};
+        failed_ = false;
+        return true;
+    }
+
+    std::string name_;
+    std::vector<uint8_t> bytes_;
+    std::unique_ptr<DiskFile> disk_;
+    bool failed_ = false;
+};
+#endif
+
 // A file opened for reading, through buffers of its own: the position and
 // the size are known here, so asking for them (the filter does after every
 // order, for the progress) costs no system call. A few aligned blocks are
@@ -371,6 +459,11 @@ std::unique_ptr<DlFileRecord> OpenInput(const InputDescriptor &input) {
 std::unique_ptr<DlFileRecord> Open(const char *name, const InputDescriptor *input, uint16_t mode) {
     if (input != nullptr) return mode == DL_OPEN_READ ? OpenInput(*input) : nullptr;
     if (name == nullptr || *name == '\0') return nullptr;
+#if !defined(_WIN32)
+    // A temporary file held in memory is no file on disk yet.
+    if (mode == DL_OPEN_CREATE_READWRITE && ZpTempFileHeld(name)) return std::make_unique<HeldFile>(name);
+    if (mode == DL_OPEN_DELETE && ZpForgetTempFile(name)) return nullptr;
+#endif
     switch (mode) {
     case DL_OPEN_READ: return OpenPlainForReading(name);
     case DL_OPEN_CREATE_READWRITE: return CreatePlain(name);

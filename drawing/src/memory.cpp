@@ -4,7 +4,7 @@
 // call that needed the bytes is not recorded and reports no memory).
 #include "qzgdi/dl.h"
 #include "zplatform/memory.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace {
 

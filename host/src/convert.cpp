@@ -294,6 +294,7 @@ Conversion Conversion::RunPlain(const Input &input, const ConvertOptions &option
     ImportSettings settings;
     settings.profile = options.profile;
     settings.mode = options.mode;
+    settings.setup = options.setup;
     bool stopAsked = false;
     // Every call is recorded, so that the trace shows it among the drawing
     // calls; a progress step is answered with the stop hook's answer, and the
@@ -375,6 +376,8 @@ std::string Conversion::Write(std::ostream &out) {
         // the paper look on its white page, the screen look on the page colour.
         qzgdi::EmfOptions emf;
         emf.colorTable = picture.colorTable;
+        // A refused output stops the drawing too.
+        emf.stop = [&options, &out] { return (options.stopDrawing && options.stopDrawing()) || out.fail(); };
         if (LookOf(options) == qzgdi::style::Look::Screen) {
             emf.paperLook = false;
             emf.pageColor = qzgdi::Rgb{uint8_t(options.page.red), uint8_t(options.page.green),
@@ -386,6 +389,7 @@ std::string Conversion::Write(std::ostream &out) {
         case qzgdi::EmfWritten::OutOfMemory: return "not enough memory to write the metafile";
         case qzgdi::EmfWritten::TooLarge: return "the metafile would be larger than the 4 GiB it can hold";
         case qzgdi::EmfWritten::WriteFailed: break;
+        case qzgdi::EmfWritten::Stopped: return out.fail() ? std::string() : std::string(kStopped);
         }
         return {};
     }
@@ -400,6 +404,14 @@ std::string Conversion::Write(std::ostream &out) {
         failed = report.failure;
     }
     return failed;
+}
+
+std::string OutputTooLarge(uint64_t maxOutputBytes) {
+    const char *units[] = {"bytes", "KiB", "MiB", "GiB"};
+    int unit = 0;
+    uint64_t size = maxOutputBytes;
+    while (unit < 3 && size >= 1024 && size % 1024 == 0) size /= 1024, ++unit;
+    return "the output would be larger than " + std::to_string(size) + " " + units[unit] + " (--max-output); it is refused";
 }
 
 ConvertedBytes ConvertToBytes(const Input &input, const ConvertOptions &options) {

@@ -56,7 +56,8 @@ std::vector<qzgdi::style::Color> ColorTableOf(void *setup) {
 // `inputBlock`: the memory block holding the input, or null for a file.
 ImportedPicture Import(const std::string &inputName, HGLOBAL inputBlock, const ImportSettings &settings) {
     ImportedPicture picture;
-    void *setup = CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
+    void *setup = settings.setup ? settings.setup->Copy()
+                                 : CreateSetup(nullptr, OrNull(settings.profile), OrNull(settings.mode), 0);
     if (setup == nullptr) return picture;
     picture.setupCreated = true;
     picture.colorTable = ColorTableOf(setup);
@@ -82,6 +83,34 @@ ImportedPicture Import(const std::string &inputName, HGLOBAL inputBlock, const I
 }
 
 }  // namespace
+
+std::shared_ptr<const SetupTemplate> SetupTemplate::Make(const std::optional<std::string> &profile,
+                                                         const std::optional<std::string> &mode) {
+    auto made = std::make_shared<SetupTemplate>();
+    void *setup = CreateSetup(nullptr, OrNull(profile), OrNull(mode), 0);
+    if (setup == nullptr) return made;
+    if (const void *block = GlobalLock(setup)) {
+        const auto *bytes = static_cast<const uint8_t *>(block);
+        made->block_.assign(bytes, bytes + GlobalSize(setup));
+        GlobalUnlock(setup);
+    }
+    DestroySetup(setup);
+    return made;
+}
+
+void *SetupTemplate::Copy() const {
+    if (block_.empty()) return nullptr;
+    HGLOBAL copy = GlobalAlloc(GHND, block_.size());
+    if (copy == nullptr) return nullptr;
+    void *bytes = GlobalLock(copy);
+    if (bytes == nullptr) {
+        GlobalFree(copy);
+        return nullptr;
+    }
+    std::memcpy(bytes, block_.data(), block_.size());
+    GlobalUnlock(copy);
+    return copy;
+}
 
 ImportedPicture ImportGdfFile(const std::string &inputName, const ImportSettings &settings) {
     return Import(inputName, nullptr, settings);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 #include "zhost/page_size.h"
 
 namespace zhost {

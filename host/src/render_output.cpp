@@ -24,6 +24,25 @@ std::optional<qzgdi::style::Look> AskedLook(Look look) {
 
 }  // namespace
 
+namespace {
+
+std::string Stream(qzgdi::RecordSpan picture, Format format, const zrender::RenderOptions &options,
+                   std::ostream &out, std::vector<std::string> &warnings) {
+    switch (format) {
+    case Format::Svg: return zrender::WriteSvg(picture, out, options, &warnings);
+#if !defined(ZRENDER_WITHOUT_CAIRO)
+    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options, out, &warnings);
+    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, options, out, &warnings);
+    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, options, out, &warnings);
+    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, options, out, &warnings);
+#endif
+    default: break;
+    }
+    return "this build cannot write " + std::string(FormatName(format));
+}
+
+}  // namespace
+
 qzgdi::style::Look LookOf(const ConvertOptions &options) {
     return zrender::DecideLook(PageColor(options.page), uint8_t(options.page.alpha), AskedLook(options.look));
 }
@@ -43,17 +62,12 @@ std::string StreamPicture(qzgdi::RecordSpan picture, const ConvertOptions &setti
     options.backgroundAlpha = uint8_t(settings.page.alpha);
     options.look = LookOf(settings);
     options.colorTable = colorTable;
-    switch (settings.format) {
-    case Format::Svg: return zrender::WriteSvg(picture, out, options, &warnings);
-#if !defined(ZRENDER_WITHOUT_CAIRO)
-    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options, out, &warnings);
-    case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, options, out, &warnings);
-    case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, options, out, &warnings);
-    case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, options, out, &warnings);
-#endif
-    default: break;
-    }
-    return "this build cannot write " + std::string(FormatName(settings.format));
+    // A refused output stops the drawing too.
+    options.stop = [&settings, &out] { return (settings.stopDrawing && settings.stopDrawing()) || out.fail(); };
+    options.maxDocumentBytes = settings.maxOutputBytes;
+    std::string drawn = Stream(picture, settings.format, options, out, warnings);
+    if (drawn == zrender::kDocumentTooLarge) drawn = OutputTooLarge(settings.maxOutputBytes);
+    return drawn;
 }
 
 void ReleaseRenderCaches() {

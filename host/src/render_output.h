@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zhost/convert.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace zhost {
 

@@ -14,12 +14,16 @@
  * The picture comes back in the host's PictureResult: `metafile` is an
  * enhanced metafile handle that belongs to the host from then on (read it
  * with GetEnhMetaFileBits, free it with DeleteEnhMetaFile: zared_host.h), and
- * the box is the picture's frame in its own units, left/top = first corner,
- * right/bottom = far corner. `unitsPerInch` comes back 0 from ImportFile: the
- * picture's physical size is not known, and a host takes the picture to be
- * 5 inches across its larger side (units per inch = the larger of
- * |right - left| and |bottom - top|, divided by 5), as the graphics-filter
- * calls do before they return.
+ * the box is the picture's frame, left/top = first corner, right/bottom = far
+ * corner, in units fine enough for it (its own units, or tenths, hundredths
+ * and so on of them where whole units would change its shape). `unitsPerInch`
+ * makes the box 5 inches across its larger side, the size the metafile's
+ * header gives the picture, so a host sizing the picture by the box gets the
+ * metafile's shape. A picture with no frame of any size comes back with
+ * `unitsPerInch` 0: a host then takes the picture to be 5 inches across its
+ * larger side (units per inch = the larger of |right - left| and
+ * |bottom - top|, divided by 5), as the graphics-filter calls do before they
+ * return.
  *
  * Statuses (zared_status.h) tell what went wrong. A failure inside the GDF
  * data (a picture cut short, an unsupported prologue entry) is reported

@@ -108,6 +108,21 @@ ZARED_CONVERT_API int32_t ZaredConvertMemory(const void *data, size_t size, cons
  * conversion is left as it is. */
 ZARED_CONVERT_API void ZaredFreeConversion(ZaredConversion *result);
 
+/* What `gdfconv --info --json` tells of the GDF file at `path`: one JSON
+ * object (UTF-8, no trailing newline) with the status and failure in words,
+ * the problems, and what the picture holds (its name, frame, orders, fonts,
+ * images and the pictures in the file). Only the profile and mode of
+ * `options` (null: none) are used. Returns 0 when the picture can be
+ * described, as a conversion would find it; non-zero when it cannot (the
+ * object says why). `*json` is set in either case, to null only when memory
+ * ran out, and must be released with ZaredFreeText. */
+ZARED_CONVERT_API int32_t ZaredDescribeFile(const char *path, const ZaredConvertOptions *options, char **json);
+/* The same for `size` bytes of GDF data at `data`; the object's file is "". */
+ZARED_CONVERT_API int32_t ZaredDescribeMemory(const void *data, size_t size, const ZaredConvertOptions *options,
+                                              char **json);
+/* Releases a text this library made; null is left alone. */
+ZARED_CONVERT_API void ZaredFreeText(char *text);
+
 /* Frees the font and surface caches that the PDF, PNG and PostScript drawing
  * keeps for the life of the process. Call it once at the very end, when no
  * conversion runs or will run, so that leak checkers see a clean exit. */

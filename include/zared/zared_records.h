@@ -37,7 +37,7 @@ typedef struct PictureResult {
     int32_t top;
     int32_t right;
     int32_t bottom;
-    int32_t unitsPerInch; /* 0 from ImportFile: the host assumes 5 inches across (zared.h) */
+    int32_t unitsPerInch; /* the box is 5 inches across; 0 for a picture of no size (zared.h) */
 } PictureResult;
 
 /* Status callback and resulting picture of one conversion. The host owns it;

@@ -1,25 +1,46 @@
 // Names of temporary files. With no number given, the file is made here,
-// exclusively and private to the user, under a name of 64 random bits:
+// held in memory (zplatform/temp_files.h), under a name of 64 random bits:
 // <folder>/<up to 3 prefix characters><16 hex digits>.TMP, so nobody can
-// guess the next name, slip a file or link in under it, or use up the names.
-// With a number given, only the name is made, from its low 16 bits, as
-// <folder>/<prefix><4 hex digits>.TMP.
+// guess the next name or use up the names; the folder must be one the file
+// can be made in. With a number given, only the name is made, from its low
+// 16 bits, as <folder>/<prefix><4 hex digits>.TMP.
 #include "boundary.h"
+#include "zplatform/temp_files.h"
 #include "zplatform/win32.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace zp {
 namespace {
 
 // Names tried before giving up; with 64 random bits a clash is already rare.
 constexpr int kAttempts = 64;
+
+// The names given out and held, not on disk.
+struct HeldNames {
+    std::mutex mutex;
+    std::unordered_set<std::string> names;
+};
+
+HeldNames &Held() {
+    static HeldNames held;
+    return held;
+}
+
+// Whether a file can be made in `folder`: one call, that succeeds when it can
+// ("/." makes a name that is no folder fail).
+bool canHoldFiles(const char *folder) {
+    std::string self = folder;
+    if (self.back() != '/') self.push_back('/');
+    self.push_back('.');
+    return ::access(self.c_str(), W_OK | X_OK) == 0;
+}
 
 // The name with these digits, or empty when the folder is unusable or the
 // prefix would lead out of it.
@@ -53,6 +74,8 @@ UINT namedOnly(const char *folder, const char *prefix, UINT unique, char *out) {
 
 // The number returned for a made file: the low 32 bits of its name, never 0.
 UINT madeFile(const char *folder, const char *prefix, char *out) {
+    if (tempFileName(folder, prefix, "0000000000000000").empty() || !canHoldFiles(folder)) return 0;
+    HeldNames &held = Held();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         uint64_t bits = 0;
         if (!randomBits(bits)) return 0;
@@ -60,12 +83,10 @@ UINT madeFile(const char *folder, const char *prefix, char *out) {
         std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(bits));
         const std::string name = tempFileName(folder, prefix, digits);
         if (name.empty() || !fits(name)) return 0;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return 0;
+        {
+            const std::lock_guard lock(held.mutex);
+            if (!held.names.insert(name).second) continue;
         }
-        ::close(fd);
         deliver(name, out);
         const UINT number = UINT(bits & 0xFFFFFFFFu);
         return number != 0 ? number : 1;
@@ -75,6 +96,24 @@ UINT madeFile(const char *folder, const char *prefix, char *out) {
 
 }  // namespace
 }  // namespace zp
+
+extern "C" BOOL ZpTempFileHeld(const char *name) {
+    if (name == nullptr) return 0;
+    return zp::guarded(BOOL(0), [&] {
+        zp::HeldNames &held = zp::Held();
+        const std::lock_guard lock(held.mutex);
+        return held.names.count(name) != 0 ? BOOL(1) : BOOL(0);
+    });
+}
+
+extern "C" BOOL ZpForgetTempFile(const char *name) {
+    if (name == nullptr) return 0;
+    return zp::guarded(BOOL(0), [&] {
+        zp::HeldNames &held = zp::Held();
+        const std::lock_guard lock(held.mutex);
+        return held.names.erase(name) != 0 ? BOOL(1) : BOOL(0);
+    });
+}
 
 extern "C" UINT GetTempFileNameA(const char *pathName, const char *prefix, UINT unique, char *tempFileName) {
     if (tempFileName == nullptr) return 0;

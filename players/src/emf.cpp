@@ -28,9 +28,32 @@ std::optional<style::Color> PageOf(const EmfOptions &options) {
     return style::Color{channel(c->red), channel(c->green), channel(c->blue)};
 }
 
+// Keeps the underpainted items of a walk and the clips they are drawn in.
+class UnderpaintCollector final : public style::Canvas {
+public:
+    void Begin(const style::PictureFrame &) override {}
+    void Clip(const Rect &clip) override { clip_ = clip; }
+    void Path(const style::PathItem &item) override { Keep(item); }
+    void Text(const style::TextItem &item) override { Keep(item); }
+    void Image(const style::ImageItem &item) override { Keep(item); }
+    void End() override {}
+    std::vector<emf::Player::Underpainted> Take() { return std::move(items_); }
+
+private:
+    template <class Item>
+    void Keep(const Item &item) {
+        if (item.mix != style::Mix::Underpaint) return;
+        Item copy = item;
+        copy.mix = style::Mix::Overpaint;
+        items_.push_back({std::move(copy), clip_});
+    }
+    Rect clip_;
+    std::vector<emf::Player::Underpainted> items_;
+};
+
 // Walks the picture into `player`. Out of memory part way, the metafile
-// holds the picture drawn so far.
-void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
+// holds the picture drawn so far. False when options.stop ended the walk.
+bool Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     style::WalkOptions walk;
     walk.look = options.paperLook ? style::Look::Paper : style::Look::Screen;
     walk.colorTable = options.colorTable;
@@ -38,15 +61,23 @@ void Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.pageWidth = size.x;
     walk.pageHeight = size.y;
     walk.imageDetail = 1;  // the player samples images to its dots
+    walk.stop = options.stop;
     player.Describe(style::PictureName(picture));
     player.SetDotRunBudget(options.dotRunsAsPolygons);
-    [[maybe_unused]] const bool whole = style::WalkPicture(picture, player, walk);
+    if (style::MayUnderpaint(picture)) {
+        // A first walk finds what goes beneath; the items it hands on are
+        // those the second hands on, so nothing is drawn twice or left out.
+        // Out of memory part way, it is drawn as overpaint, where it lies.
+        UnderpaintCollector collector;
+        if (style::WalkPicture(picture, collector, walk)) player.DrawBeneath(collector.Take());
+    }
+    return style::WalkPicture(picture, player, walk) || !options.stop || !options.stop();
 }
 
 std::vector<uint8_t> Play(RecordSpan picture, const EmfOptions &options) {
     if (!Begun(picture)) return {};
     emf::Player player(PageOf(options));
-    Walk(picture, player, options);
+    if (!Walk(picture, player, options)) return {};
     return player.TakeBytes();
 }
 
@@ -117,13 +148,13 @@ EmfWritten Write(RecordSpan picture, std::ostream &out, const EmfOptions &option
     if (!Begun(picture)) return EmfWritten::NothingToPlay;
     if (CanSeekBack(out)) {
         emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &out);
-        Walk(picture, player, options);
+        if (!Walk(picture, player, options)) return EmfWritten::Stopped;
         return Outcome(player);
     }
     if (SpoolFile spool; spool.Opened()) {
         std::ostream spooled(&spool);
         emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &spooled);
-        Walk(picture, player, options);
+        if (!Walk(picture, player, options)) return EmfWritten::Stopped;
         if (player.Finished()) {
             // A spool that cannot be read back fails the output as a write would.
             if (!spool.CopyTo(out)) out.setstate(std::ios::badbit);
@@ -135,10 +166,10 @@ EmfWritten Write(RecordSpan picture, std::ostream &out, const EmfOptions &option
     }
     // No temporary file: the records counted in a first pass that writes nothing.
     emf::Player counted(PageOf(options), emf::Writer::Mode::Count);
-    Walk(picture, counted, options);
+    if (!Walk(picture, counted, options)) return EmfWritten::Stopped;
     if (!counted.Finished()) return Outcome(counted);
     emf::Player player(PageOf(options), emf::Writer::Mode::Stream, &out, counted.Header());
-    Walk(picture, player, options);
+    if (!Walk(picture, player, options)) return EmfWritten::Stopped;
     return Outcome(player);
 }
 

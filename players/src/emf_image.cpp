@@ -24,6 +24,7 @@ uint32_t Key(style::Color c) { return ColorRef(c); }
 }  // namespace
 
 void Player::Image(const style::ImageItem &item) {
+    if (Beneath(item.mix)) return;  // drawn by Begin
     const int32_t w = item.width, h = item.height;
     if (w <= 0 || h <= 0 || item.pixels.size() < size_t(w) * size_t(h)) return;
     const PointL a = ToLogical({item.rect.x0, item.rect.y0});

@@ -16,8 +16,9 @@ constexpr uint32_t kPsJoinMiter = 0x2000;
 constexpr uint32_t kPsGeometric = 0x10000;
 constexpr uint32_t kBsSolid = 0;
 
-// A hairline: 1/96 inch, one pixel of a screen, at 1200 dots per inch.
-constexpr int32_t kHairline = 12;
+// A line of width 0 is a cosmetic pen: one pixel of whatever device plays
+// the metafile, at any scale.
+constexpr uint32_t kPsCosmetic = 0;
 
 uint8_t PitchAndFamily(const std::string &generic) {
     if (generic == "serif") return 0x10 | 2;     // roman, variable pitch
@@ -41,7 +42,7 @@ void Player::SelectPen(const std::optional<style::Stroke> &stroke) {
     key.kind = ObjectKey::Kind::Stock;
     if (stroke) {
         key.kind = ObjectKey::Kind::Made;
-        key.width = stroke->width > 0 ? std::max(1, LengthToLogical(stroke->width)) : kHairline;
+        key.width = stroke->width > 0 ? std::max(1, LengthToLogical(stroke->width)) : 0;
         key.color = ColorRef(stroke->color);
     }
     if (dc_.pen == key) return;
@@ -51,8 +52,10 @@ void Player::SelectPen(const std::optional<style::Stroke> &stroke) {
         return;
     }
     const uint32_t handle = writer_.NewHandle();
-    writer_.Add(kExtCreatePen, {handle, 0, 0, 0, 0, kPsGeometric | kPsEndcapFlat | kPsJoinMiter, uint32_t(key.width),
-                                kBsSolid, key.color, 0, 0}); // no hatch, no style entries
+    const bool hairline = key.width == 0;
+    const uint32_t penStyle = hairline ? kPsCosmetic : kPsGeometric | kPsEndcapFlat | kPsJoinMiter;
+    writer_.Add(kExtCreatePen, {handle, 0, 0, 0, 0, penStyle, uint32_t(hairline ? 1 : key.width), kBsSolid, key.color,
+                                0, 0}); // no hatch, no style entries
     Replace(dc_.penHandle, handle, handle);
 }
 
@@ -77,7 +80,7 @@ void Player::SelectFont(const style::TextItem &item) {
     const double angle = std::atan2(item.baseDir.y, item.baseDir.x) * 180 / std::numbers::pi;
     auto escapement = int32_t(std::lround(angle * 10));
     if (escapement < 0) escapement += 3600;
-    const bool italic = item.font.italic || item.shear > 0.1;
+    const bool italic = item.font.italic;  // shear is the text's transform, not a face
     const int32_t weight = item.font.bold ? 700 : 400;
     const std::string &face = item.font.windowsFace;
     const std::string key = face + " " + std::to_string(height) + " " + std::to_string(escapement) + " " + std::to_string(weight) + (italic ? " i" : "");

@@ -118,6 +118,29 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
     if (!(box.x1 > box.x0) || !(box.y1 > box.y0)) return;
     Figures &shapes = pieces_;
     shapes.clear();
+    if (fill.kind == style::FillKind::Hatch && fill.hatch.width < fill.hatch.spacing) {
+        // Each line a band cut to the area, so that a wide line ends along
+        // the area's outline, not square across it. Outlined with a
+        // hairline, so that a band narrower than the pixels of the device
+        // that plays it is still a line there. Each angle on its own: bands
+        // of two angles overlap, which even-odd would leave out.
+        SelectPen(style::Stroke{fill.color, 0, {}});
+        SelectBrush(fill.color);
+        for (double angle : fill.hatch.angles) {
+            style::HatchSet one = fill.hatch;
+            one.angles = {angle};
+            bandPoints_.clear();
+            bandCounts_.clear();
+            style::AppendHatchBandsInside(one, figures, box, bandPoints_, bandCounts_, areaScratch_);
+            shapes.clear();
+            for (size_t i = 0, at = 0; i < bandCounts_.size(); at += bandCounts_[i++])
+                AddFigure(std::span<const DlPoint>(bandPoints_.data() + at, bandCounts_[i]), shapes);
+            if (shapes.empty()) continue;
+            OrientForEitherRule(shapes.points, shapes.counts);
+            PolyPoly(shapes, true);
+        }
+        return;
+    }
     if (fill.kind == style::FillKind::Hatch) {
         hatches_.clear();
         style::AppendHatchSegmentsInside(fill.hatch, figures, box, hatches_, areaScratch_);
@@ -154,6 +177,7 @@ void Player::FillGeometry(const style::Fill &fill, const std::vector<style::Figu
 }
 
 void Player::Path(const style::PathItem &item) {
+    if (Beneath(item.mix)) return;  // drawn by Begin
     if (!item.fill && !item.stroke) return;
     Figures &figures = figures_;
     figures.clear();

@@ -84,6 +84,14 @@ void Player::Begin(const style::PictureFrame &frame) {
     SelectBrush(std::nullopt);
     ResetDc();
     writer_.Add(kSaveDc);
+
+    // What is underpainted lies beneath everything drawn before it.
+    const std::vector<Underpainted> beneath = std::move(beneath_);
+    beneath_.clear();
+    for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
+        Clip(it->clip);
+        std::visit([this](const auto &item) { Draw(item); }, it->item);
+    }
 }
 
 void Player::Clip(const Rect &clip) {
@@ -112,8 +120,8 @@ void Player::End() {
 
 void Player::SetRop2(style::Mix mix) {
     // Binary raster operations: copy, merge (OR), XOR. Underpaint has no
-    // counterpart and is drawn as overpaint; so is OR on paper, where OR with
-    // the white page would hide everything.
+    // counterpart: it is drawn beneath (DrawBeneath), as overpaint; so is OR
+    // on paper, where OR with the white page would hide everything.
     uint32_t rop = 13;
     if (mix == style::Mix::Or && frame_.look == style::Look::Screen) rop = 15;
     if (mix == style::Mix::Xor) rop = 7;

@@ -1,4 +1,4 @@
-// The EMF player's backend: draws what the picture walker hands it as EMF
+// The EMF player's canvas: draws what the picture walker hands it as EMF
 // records. Logical units are the pixels of a 1200 dpi reference device, y
 // running down the page; the walker's device units (y up) are mapped onto
 // that page here, so the metafile needs no mapping mode of its own.
@@ -8,15 +8,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "emf_logical.h"
 #include "emf_writer.h"
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace qzgdi::emf {
 
-class Player final : public style::Backend {
+class Player final : public style::Canvas {
 public:
     // `page`: the page colour, in place of the look's own. The writer's
     // mode, stream and header as for Writer.
@@ -36,6 +37,17 @@ public:
     void Describe(std::string_view name) { writer_.Describe(name); }
     // Runs of dots drawn as polygons before the later shadings go as rows.
     void SetDotRunBudget(size_t runs) { dotRunBudget_ = runs; }
+    // An item drawn with underpaint, as overpaint, and the clip it was drawn in.
+    struct Underpainted {
+        std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
+        Rect clip;
+    };
+    // The underpainted items of the picture, in their order: Begin draws
+    // them over the page, the last lowest, and the walk's own underpainted
+    // items are passed over then. Underpaint has no raster operation: going
+    // beneath is where it is drawn.
+    void DrawBeneath(std::vector<Underpainted> items) { beneath_ = std::move(items), underpaintFirst_ = true; }
+
     // End ran and the whole metafile was written.
     bool Finished() const { return finished_; }
     // Why not, when End ran.
@@ -89,9 +101,10 @@ private:
     void SelectBrush(const std::optional<style::Color> &color);
     // The face at its own width (lfWidth 0), turned to the item's baseline.
     void SelectFont(const style::TextItem &item);
-    // The world transform that stretches text by `stretch` along its
-    // baseline about `reference` and turns it onto the baseline.
-    void SetTextTransform(PointL reference, DlPoint baseDir, double stretch);
+    // The world transform that stretches the item's text by `stretch` along
+    // its baseline about `reference`, slants it by its shear and turns it
+    // onto the baseline.
+    void SetTextTransform(PointL reference, const style::TextItem &item, double stretch);
     // Selects stock objects and deletes every object of ours.
     void ReleaseObjects();
     // Selects `selected` (a stock object or one just made) in place of the
@@ -109,8 +122,16 @@ private:
     void PolyPoly(const Figures &figures, bool polygons);
     void FillGeometry(const style::Fill &fill, const std::vector<style::Figure> &figures);
 
+    // The walk's item is drawn beneath, by Begin.
+    bool Beneath(style::Mix mix) const { return underpaintFirst_ && mix == style::Mix::Underpaint; }
+    void Draw(const style::PathItem &item) { Path(item); }
+    void Draw(const style::TextItem &item) { Text(item); }
+    void Draw(const style::ImageItem &item) { Image(item); }
+
     Writer writer_;
     DcState dc_;
+    std::vector<Underpainted> beneath_;
+    bool underpaintFirst_ = false;
     style::PageMapping mapping_;
     style::PictureFrame frame_;
     Rect clip_;  // device units
@@ -122,6 +143,8 @@ private:
     style::AreaScratch areaScratch_;
     std::vector<Rect> dots_;
     std::vector<std::array<DlPoint, 2>> hatches_;
+    std::vector<DlPoint> bandPoints_;
+    std::vector<uint32_t> bandCounts_;
     style::PieceList dashes_;
     // Dot runs drawn as polygons so far, and the budget for them.
     size_t dotRunsAsPolygons_ = 0, dotRunBudget_ = size_t(1) << 13;

@@ -2,7 +2,9 @@
 // the advance of every character from the face's own metrics, so that the
 // text takes the room it takes in the other outputs. Stretched or squeezed
 // text (narrow faces, fitted text) is the face at its natural width under a
-// world transform that scales it along its baseline: a font's lfWidth is
+// world transform that scales it along its baseline, and sheared text is the
+// upright face under one that slants it (an italic face would slant by its
+// own angle, not the picture's, and take other glyphs): a font's lfWidth is
 // divided by the face's average character width, which differs between
 // faces of the same metrics (the Liberation faces' is a third larger than
 // the Windows faces'), so a reader's substitute face would stretch it by
@@ -25,6 +27,7 @@ constexpr uint32_t kMwtIdentity = 1;
 }  // namespace
 
 void Player::Text(const style::TextItem &item) {
+    if (Beneath(item.mix)) return;  // drawn by Begin
     if (item.text.empty()) return;
     std::vector<uint16_t> units;
     for (unsigned char byte : item.text) units.push_back(uint16_t(style::Cp1252ToUnicode(byte)));
@@ -38,10 +41,18 @@ void Player::Text(const style::TextItem &item) {
     if (!std::isfinite(stretch) || stretch <= 0) return;
     const int32_t height = std::max(1, LengthToLogical(item.emSize));
     const bool stretched = std::fabs(stretch - 1) > 1e-3;
+    // The tops of the glyphs lean from the baseline's normal by the shear,
+    // or by a character orientation whose up is not the baseline turned a
+    // quarter left (skewed or mirrored).
+    const double lean = item.shear + item.upDir.x * item.baseDir.x + item.upDir.y * item.baseDir.y;
+    const bool plain = std::fabs(item.shear) < 1e-6 && std::fabs(item.upDir.x + item.baseDir.y) < 1e-6 &&
+                         std::fabs(item.upDir.y - item.baseDir.x) < 1e-6;
+    const bool transformed = stretched || !plain;
 
     SetRop2(item.mix);
-    if (stretched) {
-        // Upright under the transform, which turns the text onto its baseline.
+    if (transformed) {
+        // Upright under the transform, which slants the text and turns it
+        // onto its baseline.
         style::TextItem upright = item;
         upright.baseDir = {1, 0};
         SelectFont(upright);
@@ -68,29 +79,31 @@ void Player::Text(const style::TextItem &item) {
         placed += style::CharAdvanceEm(item.font, byte) * perEm;
         dx.push_back(int32_t(std::lround(placed * mapping_.scale) - before));
     }
-    if (stretched) SetTextTransform(reference, item.baseDir, stretch);
+    if (transformed) SetTextTransform(reference, item, stretch);
 
     const auto chars = uint32_t(units.size());
     constexpr uint32_t kFixed = 76;
     const uint32_t stringBytes = (chars * 2 + 3) / 4 * 4;
-    const auto extent = LengthToLogical(placed * (stretched ? stretch : 1));
+    const auto extent = LengthToLogical(placed * (stretched ? stretch : 1) + std::fabs(lean) * item.emSize);
     const RectL bounds{reference.x - extent, reference.y - height, reference.x + extent, reference.y + height};
     Cursor f = writer_.Add(kExtTextOutW, kFixed - 8 + stringBytes + size_t(chars) * 4);
-    f.Rect(bounds).U32(stretched ? kGmAdvanced : kGmCompatible).F32(1).F32(1);
+    f.Rect(bounds).U32(transformed ? kGmAdvanced : kGmCompatible).F32(1).F32(1);
     f.I32(reference.x).I32(reference.y).U32(chars).U32(kFixed).U32(0 /* no options */).Rect({});
     f.U32(kFixed + stringBytes);
     for (uint16_t unit : units) f.U16(unit);
     f.Skip(stringBytes - chars * 2);
     for (int32_t advance : dx) f.I32(advance);
-    if (stretched) {
+    if (transformed) {
         Cursor identity = writer_.Add(kModifyWorldTransform, 28);
         identity.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(kMwtIdentity);
     }
 }
 
-void Player::SetTextTransform(PointL reference, DlPoint baseDir, double stretch) {
-    // Logical y runs down the page: the baseline's direction there.
-    double ux = baseDir.x, uy = -baseDir.y;
+void Player::SetTextTransform(PointL reference, const style::TextItem &item, double stretch) {
+    // Logical y runs down the page: the baseline's direction there, and the
+    // direction the tops of the glyphs lie in (the up direction moved along
+    // the baseline by the shear), per unit of the upright face's height.
+    double ux = item.baseDir.x, uy = -item.baseDir.y;
     const double length = std::hypot(ux, uy);
     if (!(length > 0) || !std::isfinite(length)) {
         ux = 1;
@@ -99,9 +112,15 @@ void Player::SetTextTransform(PointL reference, DlPoint baseDir, double stretch)
         ux /= length;
         uy /= length;
     }
-    // Scale x by the stretch, then turn x onto the baseline, about the
-    // reference point: x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
-    const double m11 = ux * stretch, m12 = uy * stretch, m21 = -uy, m22 = ux;
+    double vx = item.upDir.x + item.shear * ux, vy = -item.upDir.y + item.shear * uy;
+    if (!std::isfinite(vx) || !std::isfinite(vy) || !(std::hypot(vx, vy) > 0)) {
+        vx = uy;
+        vy = -ux;
+    }
+    // The face's x (its advance) onto the baseline, stretched, and its up
+    // (logical -y) onto the tops' direction, about the reference point:
+    // x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
+    const double m11 = ux * stretch, m12 = uy * stretch, m21 = -vx, m22 = -vy;
     const double rx = reference.x, ry = reference.y;
     const double dx = rx - (m11 * rx + m21 * ry), dy = ry - (m12 * rx + m22 * ry);
     writer_.Add(kSetWorldTransform, 24).F32(float(m11)).F32(float(m12)).F32(float(m21)).F32(float(m22))

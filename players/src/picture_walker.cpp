@@ -1,6 +1,6 @@
 // The picture walker: replays a recording, keeps the attribute state the
 // records set, and hands each drawing primitive with its resolved attributes
-// to a player's backend.
+// to a player's canvas.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,15 +8,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace qzgdi::style {
 
-Backend::~Backend() = default;
+Canvas::~Canvas() = default;
 
 namespace {
 
-// The most pixels one image block hands to a backend (a 4096 x 4096 square).
+// The most pixels one image block hands to a canvas (a 4096 x 4096 square).
 constexpr size_t kMaxImagePixels = size_t(4096) * 4096;
 
 // Of `count` cells spread evenly from `from` to `to` (either way round), the
@@ -179,8 +179,8 @@ DlPoint Unit(double x, double y) {
 
 class Walker {
 public:
-    Walker(RecordSpan picture, Backend &backend, const WalkOptions &options)
-        : backend_(backend), palette_(options.look) {
+    Walker(RecordSpan picture, Canvas &canvas, const WalkOptions &options)
+        : canvas_(canvas), palette_(options.look), stop_(options.stop) {
         palette_.SetColorTable(options.colorTable);
         window_ = Normalized(PictureWindow(picture));
         frame_ = {window_, options.look, PageColor(options.look)};
@@ -203,14 +203,23 @@ public:
                 MapWindowToPage(window_, options.pageWidth, options.pageHeight).scale * options.imageDetail;
     }
 
-    // False when memory ran out: the backend then holds the picture drawn so far.
+    // False when memory ran out or the walk was stopped: the canvas then
+    // holds the picture drawn so far.
     bool Run(RecordSpan picture) {
         bool whole = true, begun = false;
         try {
-            backend_.Begin(frame_);
+            canvas_.Begin(frame_);
             begun = true;
-            backend_.Clip(window_);
+            canvas_.Clip(window_);
+            size_t untilCheck = WalkOptions::kStopCheckInterval;
             for (const Record &r : picture) {
+                if (stop_ && --untilCheck == 0) {
+                    untilCheck = WalkOptions::kStopCheckInterval;
+                    if (stop_()) {
+                        whole = false;
+                        break;
+                    }
+                }
                 if (const auto *rows = std::get_if<rec::ImageRows>(&r)) {
                     Collect(*rows);
                     continue;
@@ -227,7 +236,7 @@ public:
         }
         if (!begun) return false;
         try {
-            backend_.End();
+            canvas_.End();
         } catch (const std::bad_alloc &) {
             whole = false;
         }
@@ -282,7 +291,7 @@ private:
             clip.x0 = std::min(clip.x0, window_.x1), clip.y0 = std::min(clip.y0, window_.y1);
             clip.x1 = std::max(clip.x1, clip.x0), clip.y1 = std::max(clip.y1, clip.y0);
         }
-        backend_.Clip(clip);
+        canvas_.Clip(clip);
     }
     void On(const rec::SetCharAngle &a) {
         up_ = {a.upX, a.upY};
@@ -333,7 +342,7 @@ private:
         if (areaEdges_) item.stroke = MakeStroke(borderColor_, borderWidth_, borderStyle_);
         if (!item.fill && !item.stroke) return;
         item.mix = mix_;
-        backend_.Path(item);
+        canvas_.Path(item);
     }
 
     std::optional<Fill> CurrentFill() const {
@@ -373,7 +382,7 @@ private:
         item.closed = closed;
         item.stroke = MakeStroke(lineColor_, lineWidth_, lineStyle_);
         item.mix = mix_;
-        backend_.Path(item);
+        canvas_.Path(item);
     }
 
     void On(const rec::Polyline &p) {
@@ -409,12 +418,12 @@ private:
             fills.closed = true;
             fills.fill = Fill{FillKind::Solid, color, {}, {}, false, {}};
             fills.mix = mix_;
-            backend_.Path(fills);
+            canvas_.Path(fills);
         }
         if (!strokes.figures.empty()) {
             strokes.stroke = Stroke{color, nominal_, {}};
             strokes.mix = mix_;
-            backend_.Path(strokes);
+            canvas_.Path(strokes);
         }
     }
 
@@ -455,7 +464,7 @@ private:
         item.opaque = opaque_;
         item.background = palette_.Background();
         item.mix = mix_;
-        backend_.Text(item);
+        canvas_.Text(item);
     }
 
     void On(const rec::Text &t) { DrawText(t.text, t.position, charHeight_, 0); }
@@ -566,7 +575,7 @@ private:
             }
         }
         item.mix = mix_;
-        backend_.Image(item);
+        canvas_.Image(item);
     }
 
     // The sampling step that leaves `count` pixels across `extent` device
@@ -601,7 +610,7 @@ private:
 
     void On(const auto &) {}  // records that draw nothing
 
-    Backend &backend_;
+    Canvas &canvas_;
     ImageBlock pending_;
     Palette palette_;
     Rect window_;
@@ -628,6 +637,7 @@ private:
     int32_t hAlign_ = 0, vAlign_ = 0;
 
     std::optional<std::vector<Figure>> area_;
+    const std::function<bool()> &stop_;
 };
 
 }  // namespace
@@ -647,8 +657,16 @@ std::string PictureName(RecordSpan picture) {
     return {};
 }
 
-bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options) {
-    return Walker(picture, backend, options).Run(picture);
+bool MayUnderpaint(RecordSpan picture) {
+    for (const Record &r : picture)
+        if (const auto *set = std::get_if<rec::SetInt>(&r);
+            set != nullptr && set->attr == IntAttr::MixMode && MixFromCode(set->value) == Mix::Underpaint)
+            return true;
+    return false;
+}
+
+bool WalkPicture(RecordSpan picture, Canvas &canvas, const WalkOptions &options) {
+    return Walker(picture, canvas, options).Run(picture);
 }
 
 }  // namespace qzgdi::style

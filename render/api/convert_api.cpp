@@ -130,6 +130,39 @@ int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result, const
     }
 }
 
+// The report of --info as JSON in a block of our own; null when memory ran out.
+char *KeepText(const std::string &text) {
+    auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+int32_t Describe(const ZaredConvertOptions *given, char **json, const zhost::Input &input) {
+    zhost::ConvertOptions options;
+    if (given != nullptr) {
+        if (given->profile != nullptr) options.profile = given->profile;
+        if (given->mode != nullptr) options.mode = given->mode;
+    }
+    options.format = zhost::Format::Trace;
+    options.info = true;
+    try {
+        const zhost::Report report = zhost::Conversion::Run(input, options).report();
+        *json = KeepText(zhost::ReportAsJson(report));
+        return report.converted() ? 0 : -1;
+    } catch (const std::bad_alloc &) {
+        *json = nullptr;
+        return -1;
+    }
+}
+
+// An input that cannot be named still gets its object.
+int32_t DescribeNothing(char **json, const std::string &words) {
+    zhost::Report report;
+    report.failure = words;
+    *json = KeepText(zhost::ReportAsJson(report));
+    return -1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,6 +203,20 @@ void ZaredFreeConversion(ZaredConversion *result) {
     std::free(result->problems);
     std::memset(result, 0, sizeof *result);
 }
+
+int32_t ZaredDescribeFile(const char *path, const ZaredConvertOptions *options, char **json) {
+    if (json == nullptr) return -1;
+    if (path == nullptr) return DescribeNothing(json, "no input named");
+    return Describe(options, json, zhost::Input::File(path));
+}
+
+int32_t ZaredDescribeMemory(const void *data, size_t size, const ZaredConvertOptions *options, char **json) {
+    if (json == nullptr) return -1;
+    if (data == nullptr && size != 0) return DescribeNothing(json, "no input data");
+    return Describe(options, json, zhost::Input::Memory({static_cast<const uint8_t *>(data), size}));
+}
+
+void ZaredFreeText(char *text) { std::free(text); }
 
 void ZaredReleaseCaches(void) { zhost::ReleaseRenderCaches(); }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace zrender {
 

@@ -1,4 +1,4 @@
-// The Cairo player: a Backend of the picture walker drawing on a Cairo
+// The Cairo player: a Canvas of the picture walker drawing on a Cairo
 // surface (image for PNG, PDF, PostScript).
 //
 // Everything is drawn into a transparent group first and the page colour is
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "area_coverage.h"
+#include "document_spool.h"
 #include "png_encode.h"
 #include "text_measure.h"
 #include "zcommon/ascii.h"
@@ -63,6 +64,14 @@ struct ByteSink {
         return CAIRO_STATUS_SUCCESS;
     }
 };
+
+// The rectangle 0 0 `width` `height` mapped by `m` spans more than a page could.
+bool FarLargerThanAPage(const cairo_matrix_t &m, int width, int height) {
+    constexpr double kLargest = 1e6;
+    const double spanX = std::abs(m.xx * width) + std::abs(m.xy * height);
+    const double spanY = std::abs(m.yx * width) + std::abs(m.yy * height);
+    return !(spanX < kLargest && spanY < kLargest);
+}
 
 // Hands Cairo's PNG on to `sink` with a pHYs chunk (the resolution) after
 // the image header, which Cairo's writer leaves out.
@@ -116,7 +125,7 @@ std::string DscText(const std::string &utf8) {
 // What a picture hands a vector surface: whether anything is drawn with
 // another mix than overpaint, and how much, for the memory Cairo takes to
 // hold it (a document's page is recorded whole before it is written).
-class Census final : public style::Backend {
+class Census final : public style::Canvas {
 public:
     void Begin(const style::PictureFrame &) override {}
     void Clip(const qzgdi::Rect &) override { ++items_; }
@@ -216,15 +225,16 @@ bool Invertible(const cairo_matrix_t &m) {
 }
 
 // Page units of the surface: pixels for images, points for vector surfaces.
-class CairoBackend final : public style::Backend {
+class CairoCanvas final : public style::Canvas {
 public:
     // `grouped`: drawn in a group with the page beneath at the end (always
     // so on image surfaces).
-    CairoBackend(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
+    CairoCanvas(cairo_t *cr, double pageWidth, double pageHeight, double pixelToSurface, style::Color page,
                  uint8_t pageAlpha, bool grouped, bool raster)
         : cr_(cr), pageWidth_(pageWidth), pageHeight_(pageHeight), pixel_(pixelToSurface), page_(page),
           pageAlpha_(pageAlpha), vector_(!raster), grouped_(grouped || raster),
-          tiled_(!raster && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF) {}
+          tiled_(!raster && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF),
+          upscaled_(tiled_) {}
 
     void Begin(const style::PictureFrame &frame) override {
         mapping_ = style::MapWindowToPage(frame.window, pageWidth_, pageHeight_);
@@ -340,19 +350,21 @@ public:
         if (img.pixels.size() != size_t(img.width) * size_t(img.height)) return;
         const qzgdi::Rect &r = img.rect;
         const double sx = (r.x1 - r.x0) / img.width, sy = (r.y1 - r.y0) / img.height;
+        const int factor = UpscaleFactor(img, sx, sy);
+        const int width = img.width * factor, height = img.height * factor;
         cairo_matrix_t toDevice;  // pixel space -> device units
-        cairo_matrix_init(&toDevice, sx, 0, 0, sy, r.x0, r.y0);
+        cairo_matrix_init(&toDevice, sx / factor, 0, 0, sy / factor, r.x0, r.y0);
         if (!Invertible(toDevice)) return;
-        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.width, img.height),
-                           cairo_surface_destroy);
+        SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return;
         cairo_surface_flush(surface.get());
         unsigned char *data = cairo_image_surface_get_data(surface.get());
         const int stride = cairo_image_surface_get_stride(surface.get());
-        for (int y = 0; y < img.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
-            for (int x = 0; x < img.width; ++x) {
-                const style::Color &c = img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
+            const style::Color *from = img.pixels.data() + size_t(y / factor) * size_t(img.width);
+            for (int x = 0; x < width; ++x) {
+                const style::Color &c = from[x / factor];
                 row[x] = 0xFF000000u | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
             }
         }
@@ -365,8 +377,14 @@ public:
         cairo_set_matrix(cr_, &m);
         cairo_set_source_surface(cr_, surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-        cairo_rectangle(cr_, 0, 0, img.width, img.height);
+        // Padding keeps the edges whole; an image far larger than any page
+        // is drawn without (its edges are nowhere near the page), since the
+        // PostScript surface pads it to its whole size and then frees the
+        // padded copy twice.
+        cairo_pattern_set_extend(cairo_get_source(cr_), FarLargerThanAPage(m, width, height)
+                                                            ? CAIRO_EXTEND_NONE
+                                                            : CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr_, 0, 0, width, height);
         cairo_fill(cr_);
         cairo_restore(cr_);
     }
@@ -408,6 +426,10 @@ private:
     static constexpr size_t kMostDots = size_t(1) << 20;
     // Points of a border stroked at once.
     static constexpr size_t kStrokePiece = 1000;
+    // A hairline in PDF and PostScript: width 0, the thinnest line the
+    // reader's device draws. Cairo draws nothing for width 0 itself, but
+    // writes a width this small as 0.
+    static constexpr double kZeroWidth = 1e-30;
     // Points of an area that Cairo still fills itself on image surfaces.
     static constexpr size_t kLongArea = 10000;
 
@@ -424,6 +446,23 @@ private:
         copy.mix = style::Mix::Overpaint;
         underpainted_.push_back({std::move(copy), clip_});
         return true;
+    }
+
+    // PDF readers smooth an image drawn less than 4 times its size, whatever
+    // the document asks: a small image is embedded at a whole multiple of its
+    // size, close to the dots of a 1200 dpi device it covers (at most 1024
+    // pixels a side), as the metafile does, within the picture's budget.
+    int UpscaleFactor(const style::ImageItem &img, double sx, double sy) {
+        if (!upscaled_) return 1;
+        constexpr double kDotsPerPoint = 1200.0 / 72;
+        constexpr int kLargestSide = 2048;
+        const double perPixel = mapping_.scale * pixel_ * kDotsPerPoint;
+        const double dots = std::min(std::fabs(sx), std::fabs(sy)) * perPixel;
+        const double factor = std::floor(std::min(dots, double(kLargestSide / std::max(img.width, img.height))));
+        if (!(factor >= 2)) return 1;
+        const int whole = int(factor);
+        if (!upscaleBudget_.Take(size_t(img.width) * size_t(img.height) * size_t(whole) * size_t(whole))) return 1;
+        return whole;
     }
 
     // Underpainted items go beneath what came before them: the last one
@@ -647,7 +686,9 @@ private:
 
     void SetStroke(const style::Stroke &stroke, double dashOffset) {
         SetColor(cr_, stroke.color);
-        cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2) : Hairline());
+        cairo_set_line_width(cr_, stroke.width > 0 ? std::max(stroke.width, Hairline() / 2)
+                                  : vector_      ? kZeroWidth
+                                                 : Hairline());
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
         if (!stroke.dashes.empty()) cairo_set_dash(cr_, stroke.dashes.data(), int(stroke.dashes.size()), dashOffset);
@@ -713,6 +754,8 @@ private:
     bool vector_;
     bool grouped_;
     bool tiled_;  // dot shadings as tilings (PDF: PostScript writes a tiling out at every use)
+    bool upscaled_;  // small images embedded at a multiple of their size (PDF)
+    style::UpscaleBudget upscaleBudget_;
     style::PageMapping mapping_;
     bool textPassedOver_ = false;
     cairo_matrix_t device_{};
@@ -742,6 +785,7 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
     walk.colorTable = options.colorTable;
     walk.pageWidth = pageWidth;
     walk.pageHeight = pageHeight;
+    walk.stop = options.stop;
     bool grouped = true;
     raster = raster || cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE;
     if (!raster) {
@@ -751,10 +795,10 @@ std::string Play(qzgdi::RecordSpan picture, const RenderOptions &options, cairo_
         grouped = scan.mixed();
         if (memory != nullptr && !memory->Take(DocumentBytes(scan, cairo_surface_get_type(surface)))) return kPastTheLimit;
     }
-    CairoBackend backend(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
+    CairoCanvas canvas(cr.get(), pageWidth, pageHeight, pixelToSurface, options.background,
                          options.backgroundAlpha, grouped, raster);
-    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
-    if (backend.TextPassedOver()) warnings.push_back(kTextPassedOver);
+    if (!style::WalkPicture(picture, canvas, walk)) return kOutOfMemory;
+    if (canvas.TextPassedOver()) warnings.push_back(kTextPassedOver);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
         return std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr.get()));
     return {};
@@ -870,6 +914,7 @@ namespace {
 // an empty string, else why not. What was passed over goes to `warnings`.
 std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOptions &options, ByteSink &sink,
                    std::vector<std::string> &warnings) {
+    DocumentStopScope stopping(options.stop, options.maxDocumentBytes); // before the surface, which it outlives
     const PixelSize size = SizeFor(picture, options);
     std::string error;
     const char *const formatName = format == CairoFormat::Png   ? "PNG"
@@ -905,6 +950,7 @@ std::string Render(qzgdi::RecordSpan picture, CairoFormat format, const RenderOp
     if (error == kPastTheLimit) error = memory.Refusal(formatName);
     if (!error.empty()) sink.open = false;
     cairo_surface_finish(surface.get());
+    if (stopping.Overflowed()) return kDocumentTooLarge;
     if (error.empty() && cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         error = std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
     return error;

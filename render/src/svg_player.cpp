@@ -1,4 +1,4 @@
-// The SVG player: a Backend of the picture walker writing SVG text.
+// The SVG player: a Canvas of the picture walker writing SVG text.
 //
 // Coordinates are written in page pixels (y down), rounded to 1/1000. The
 // drawing sits in an isolated group above the page rectangle, so that
@@ -175,9 +175,9 @@ private:
 // writing them first and everything else in order.
 enum class Underpaint { None, Collect, Place };
 
-class SvgBackend final : public style::Backend {
+class SvgCanvas final : public style::Canvas {
 public:
-    SvgBackend(double width, double height, double dpi, style::Color page, uint8_t pageAlpha, Sink &sink,
+    SvgCanvas(double width, double height, double dpi, style::Color page, uint8_t pageAlpha, Sink &sink,
                Underpaint underpaint, std::vector<std::string> under = {})
         : width_(width), height_(height), dpi_(dpi), page_(page), pageAlpha_(pageAlpha), sink_(sink),
           underpaint_(underpaint), under_(std::move(under)) {}
@@ -243,6 +243,9 @@ public:
             const double w = s.width > 0 ? std::max(s.width * mapping_.scale, 0.5) : 1.0;
             // Flat ends and mitred corners (the SVG defaults), as every output draws lines.
             stroke += " stroke=\"" + Hex(s.color) + "\" stroke-width=\"" + Num(w) + "\" stroke-miterlimit=\"10\"";
+            // A hairline is one pixel wide however the document is scaled
+            // (readers that ignore this draw one pixel of its own grid).
+            if (!(s.width > 0)) stroke += " vector-effect=\"non-scaling-stroke\"";
             if (!s.dashes.empty()) {
                 stroke += " stroke-dasharray=\"";
                 for (size_t i = 0; i < s.dashes.size(); ++i) stroke.append(i ? "," : "").append(Num(s.dashes[i] * mapping_.scale));
@@ -515,15 +518,6 @@ private:
 
 namespace {
 
-// Any item may be underpainted: a mix mode that says so is recorded.
-bool MayUnderpaint(qzgdi::RecordSpan picture) {
-    for (const qzgdi::Record &record : picture)
-        if (const auto *set = std::get_if<qzgdi::rec::SetInt>(&record);
-            set != nullptr && set->attr == qzgdi::IntAttr::MixMode && style::MixFromCode(set->value) == style::Mix::Underpaint)
-            return true;
-    return false;
-}
-
 // The document into `sink` (flushed to its stream as it grows); empty, or why
 // not. What was passed over is added to `warnings`.
 std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink &sink,
@@ -538,20 +532,21 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options, Sink 
     walk.pageWidth = width;
     walk.pageHeight = height;
     walk.imageDetail = style::WalkOptions::kVectorDetail;
+    walk.stop = options.stop;
     std::vector<std::string> under;
     Underpaint underpaint = Underpaint::None;
-    if (MayUnderpaint(picture)) {
+    if (style::MayUnderpaint(picture)) {
         Sink none(nullptr);
-        SvgBackend collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
+        SvgCanvas collect(width, height, dpi, options.background, options.backgroundAlpha, none, Underpaint::Collect);
         if (!style::WalkPicture(picture, collect, walk)) return kOutOfMemory;
         under = collect.TakeUnder();
         underpaint = Underpaint::Place;
     }
-    SvgBackend backend(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
+    SvgCanvas canvas(width, height, dpi, options.background, options.backgroundAlpha, sink, underpaint,
                        std::move(under));
-    backend.SetTitle(style::PictureName(picture));
-    if (!style::WalkPicture(picture, backend, walk)) return kOutOfMemory;
-    if (backend.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
+    canvas.SetTitle(style::PictureName(picture));
+    if (!style::WalkPicture(picture, canvas, walk)) return kOutOfMemory;
+    if (canvas.TextPassedOver() && warnings != nullptr) warnings->push_back(kTextPassedOver);
     sink.Flush();
     return {};
 }

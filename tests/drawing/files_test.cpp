@@ -18,6 +18,7 @@
 #include "qzgdi/dl.h"
 #include "qzgdi/testing.h"
 #include "support/temp_dir.h"
+#include "zplatform/temp_files.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ protected:
     }
 
     std::string Path(const char *name) const { return dir_.PathOf(name); }
+
+    // A temporary file's name as the filter gets it: held by the platform layer.
+    std::string HeldName() const {
+        char name[MAX_PATH] = {};
+        EXPECT_NE(GetTempFileNameA(dir_.Path().c_str(), "", 0, name), 0u);
+        return name;
+    }
 
     std::string WriteFile(const char *name, const std::string &bytes) const {
         const std::string path = Path(name);
@@ -308,8 +316,69 @@ TEST_F(FilesTest, TemporaryFileKeepsBytesShortsDoublesAndRecords) {
 // when another block is needed and when the file closes, and a stack that
 // grows across blocks and shrinks back reads what was written, with the
 // gaps left by a move past the end reading as zeros.
+void KeepsWhatIsWrittenAcrossBlocks(const std::string &path);
+
+// The same for a file of a plain name and for one whose name the platform
+// layer holds (kept in memory until it grows large, then on disk).
 TEST_F(FilesTest, TemporaryFileKeepsWhatIsWrittenAcrossItsBlocks) {
-    const std::string path = Path("stack.tmp");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a held name" : "a plain name");
+        const std::string path = held ? HeldName() : Path("stack.tmp");
+        KeepsWhatIsWrittenAcrossBlocks(path);
+        EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+// Past 64 KiB a held file is made on disk, its owner's only; below that it
+// never is, and deleting it then leaves nothing to remove. A link put in its
+// place by someone else is never followed: the write that needs the file fails.
+TEST_F(FilesTest, AHeldTemporaryFileIsMadeOnDiskOnlyWhenItGrowsLarge) {
+    const std::string path = HeldName();
+    DlFile file = DlOpenFile(path.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> entry = {0x4A, 1, 3};
+    int32_t written = 0;
+    for (; written + 3 <= 64 * 1024; written += 3) ASSERT_EQ(DlWriteBytes(file, entry.data(), 3), 3);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(DlSeekFile(file, -3, 1), written - 3);
+    uint8_t back[3] = {};
+    EXPECT_EQ(DlReadBytes(file, back, 3), 3);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 3), entry);
+    ASSERT_EQ(DlWriteBytes(file, entry.data(), 3), 3);  // past the bound
+    written += 3;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "owner-only";
+    EXPECT_EQ(DlSeekFile(file, 0, 2), written);
+    DlCloseFile(file);
+    EXPECT_EQ(fs::file_size(path), uintmax_t(written));
+    EXPECT_EQ(DlOpenFile(path.c_str(), nullptr, DL_OPEN_DELETE), nullptr);
+    EXPECT_FALSE(fs::exists(path));
+
+    const std::string small = HeldName();
+    file = DlOpenFile(small.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DlWriteBytes(file, entry.data(), 3), 3);
+    DlCloseFile(file);
+    EXPECT_EQ(DlOpenFile(small.c_str(), nullptr, DL_OPEN_DELETE), nullptr);
+    EXPECT_EQ(ZpTempFileHeld(small.c_str()), 0) << "deleted";
+    EXPECT_TRUE(fs::is_empty(dir_.Path()));
+
+    const std::string taken = HeldName();
+    const std::string target = Path("theirs");
+    ASSERT_EQ(::symlink(target.c_str(), taken.c_str()), 0);
+    file = DlOpenFile(taken.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> large(100 * 1024, 7);
+    EXPECT_EQ(DlWriteBytes(file, large.data(), int32_t(large.size())), -1);
+    EXPECT_EQ(DlWriteBytes(file, entry.data(), 3), -1) << "and every write after it";
+    DlCloseFile(file);
+    EXPECT_FALSE(fs::exists(target));
+    ZpForgetTempFile(taken.c_str());
+}
+
+void KeepsWhatIsWrittenAcrossBlocks(const std::string &path) {
     DlFile file = DlOpenFile(path.c_str(), nullptr, DL_OPEN_CREATE_READWRITE);
     ASSERT_NE(file, nullptr);
     std::vector<uint8_t> expected;

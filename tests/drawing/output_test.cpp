@@ -1,5 +1,7 @@
 // The output of a device: opening and closing, the picture handed over, the
 // pending error and the test hooks that make the library fail.
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/conversion.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/dl.h"
 #include "qzgdi/errors.h"
 #include "zplayers/emf.h"
@@ -47,16 +49,18 @@ protected:
         qzgdi::testing::Reset();
     }
 
-    // Opens the output and draws a line in the window (0, 0)-(1000, 800).
-    void DrawPicture(const double *frame = nullptr) {
+    // Opens the output and draws a line in the window (0, 0)-(1000, 800), or
+    // in `windowValues`.
+    void DrawPicture(const double *frame = nullptr, const double *windowValues = nullptr) {
         ASSERT_EQ(DlOpenOutput(device_.get(), "name", "text", 0, nullptr, &output_), 0);
         DlBeginPicture(device_.get(), "GDF PICTURE");
         if (frame != nullptr) DlSetPictureFrame(device_.get(), frame);
         DlCoord window[4];
-        const double values[4] = {0, 0, 1000, 800};
+        const double standard[4] = {0, 0, 1000, 800};
+        const double *values = windowValues != nullptr ? windowValues : standard;
         for (int i = 0; i < 4; ++i) window[i].real = values[i];
         DlSetWindow(device_.get(), window);
-        const DlPoint line[2] = {{0, 0}, {1000, 800}};
+        const DlPoint line[2] = {{values[0], values[1]}, {values[2], values[3]}};
         DlPolyline(device_.get(), 2, line);
         DlEndPicture(device_.get());
     }
@@ -72,10 +76,13 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
         bool withFrame;
         double frame[4];
         int32_t box[4];
+        int32_t unitsPerInch;  // 5 inches across the larger side
     } cases[] = {
-        {"window only", false, {}, {0, 0, 1000, 800}},
-        {"frame wins, rounded to nearest", true, {-0.5, 10.4, 999.5, -20.6}, {-1, 10, 1000, -21}},
-        {"absurd frame is clamped", true, {-1e300, 0, 1e300, 1.0 / 0.0}, {INT32_MIN, 0, INT32_MAX, INT32_MAX}},
+        {"window only", false, {}, {0, 0, 1000, 800}, 200},
+        {"frame wins, in tenths where whole units would change it", true, {-0.5, 10.4, 999.5, -20.6},
+         {-5, 104, 9995, -206}, 2000},
+        {"absurd frame is clamped, its size left to the host", true, {-1e300, 0, 1e300, 1.0 / 0.0},
+         {INT32_MIN, 0, INT32_MAX, INT32_MAX}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +94,7 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
         EXPECT_EQ(output_.picture.top, c.box[1]);
         EXPECT_EQ(output_.picture.right, c.box[2]);
         EXPECT_EQ(output_.picture.bottom, c.box[3]);
-        EXPECT_EQ(output_.picture.unitsPerInch, 0);
+        EXPECT_EQ(output_.picture.unitsPerInch, c.unitsPerInch);
         // The metafile is the EMF player's picture of what was recorded since the output opened.
         const std::vector<uint8_t> emf = PlayEmf(capture_.Records().From(mark));
         const bool played = !emf.empty();
@@ -105,6 +112,52 @@ TEST_F(OutputTest, ClosingFillsThePictureFromTheFrameOrElseTheWindow) {
         } else {
             EXPECT_EQ(output_.picture.metafile, nullptr);
         }
+        output_.picture.metafile = nullptr;
+    }
+}
+
+// A host that sizes the picture by its box gets the metafile's own shape
+// and size (its header's frame) for small, fractional and large frames.
+TEST_F(OutputTest, TheBoxHasTheShapeAndSizeOfTheMetafilesFrame) {
+    const struct {
+        double frame[4];
+        int32_t box[4];
+        int32_t unitsPerInch;
+    } cases[] = {
+        {{0, 0, 1000, 750}, {0, 0, 1000, 750}, 200},           // whole units serve
+        {{0, 0, 1001, 750}, {0, 0, 10010, 7500}, 2002},        // 200.2 units to the inch: tenths
+        {{-1, -1.5, 11, 1.5}, {-10, -15, 110, 15}, 24},        // 4:1, not 3:1 in whole units
+        {{0, 0, 3, 2}, {0, 0, 30, 20}, 6},                     // too small for whole inches per unit
+        {{0, 0, 0.004, 0.003}, {0, 0, 40, 30}, 8},             // smaller than a unit
+        {{0, 0, 1e12, 2.5e11}, {0, 0, 1000000000, 250000000}, 200000000},  // too large for the words
+        {{5e8, 5e8, 5e8 + 7.25, 5e8 + 3}, {500000000, 500000000, 500000007, 500000003}, 1},  // no finer unit fits
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.frame[2]);
+        const size_t mark = capture_.Records().byteSize();
+        DrawPicture(c.frame, c.frame);
+        EXPECT_EQ(DlCloseOutput(device_.get()), 0);
+        const PictureResult &p = output_.picture;
+        EXPECT_EQ(p.left, c.box[0]);
+        EXPECT_EQ(p.top, c.box[1]);
+        EXPECT_EQ(p.right, c.box[2]);
+        EXPECT_EQ(p.bottom, c.box[3]);
+        EXPECT_EQ(p.unitsPerInch, c.unitsPerInch);
+        // The header's frame, in hundredths of a millimetre (inclusive).
+        const std::vector<uint8_t> emf = PlayEmf(capture_.Records().From(mark));
+        ASSERT_GE(emf.size(), 40u);
+        int32_t frame[4];
+        std::memcpy(frame, emf.data() + 24, sizeof frame);
+        const double wide = (frame[2] - frame[0] + 1) / 2540.0, high = (frame[3] - frame[1] + 1) / 2540.0;
+        const double boxWide = std::abs(double(p.right) - p.left) / p.unitsPerInch,
+                     boxHigh = std::abs(double(p.bottom) - p.top) / p.unitsPerInch;
+        if (c.unitsPerInch > 1) {
+            EXPECT_NEAR(boxWide, wide, 0.005 * wide);
+            EXPECT_NEAR(boxHigh, high, 0.005 * high);
+            EXPECT_NEAR(boxWide / boxHigh, (c.frame[2] - c.frame[0]) / (c.frame[3] - c.frame[1]),
+                        0.005 * boxWide / boxHigh);
+        }
+        DeleteEnhMetaFile(output_.picture.metafile);
         output_.picture.metafile = nullptr;
     }
 }

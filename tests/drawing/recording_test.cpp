@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/conversion.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/dl.h"
 #include "zplayers/trace.h"
 #include "qzgdi/testing.h"
@@ -320,6 +320,104 @@ TEST(PackedRecordTest, PointsOfEveryFormReadBackBitForBit) {
         }
         const size_t record = (8 + 4 + c.points.size() * c.pointBytes + 7) / 8 * 8;  // header, count, points
         EXPECT_LE(recording.byteSize(), 2 * (record + 4)) << "the doubles' alignment may add 4";
+    }
+}
+
+// A colour order's calls (the same value for consecutive attributes) share
+// one header and read back call by call; a boundary taken with Seal, another
+// value, a gap in the attributes or a large value starts a new record.
+TEST(PackedRecordTest, ARunOfIntegerAttributesSharesOneRecord) {
+    Recording recording;
+    const IntAttr colours[] = {IntAttr::FillColor, IntAttr::LineColor, IntAttr::MarkerColor, IntAttr::TextColor,
+                               IntAttr::BorderColor};
+    for (IntAttr attr : colours) recording.Add(rec::SetInt{attr, 3});
+    EXPECT_EQ(recording.byteSize(), 8u);
+    recording.Add(rec::SetInt{IntAttr::FillColor, 4});  // another value
+    recording.Add(rec::SetInt{IntAttr::LineColor, 4});
+    EXPECT_EQ(recording.byteSize(), 16u);
+    const size_t sealed = recording.Seal();
+    recording.Add(rec::SetInt{IntAttr::MarkerColor, 4});  // would have joined, but for the seal
+    recording.Add(rec::SetInt{IntAttr::TextColor, 4});
+    recording.Add(rec::SetInt{IntAttr::LineColor, 5});
+    recording.Add(rec::SetInt{IntAttr::TextColor, 5});  // not the next attribute
+    recording.Add(rec::SetInt{IntAttr::FillColor, 40000});  // past 16 bits
+    recording.Add(rec::SetInt{IntAttr::LineColor, 40000});
+    EXPECT_EQ(sealed, 16u);
+    EXPECT_EQ(recording.byteSize(), 16u + 8 + 8 + 8 + 16 + 16);
+    std::vector<std::string> expected;
+    for (const char *name : {"Fill", "Line", "Marker", "Text", "Border"})
+        expected.push_back(std::string("DlSet") + name + "Color 3");
+    for (const char *line : {"DlSetFillColor 4", "DlSetLineColor 4", "DlSetMarkerColor 4", "DlSetTextColor 4",
+                             "DlSetLineColor 5", "DlSetTextColor 5", "DlSetFillColor 40000", "DlSetLineColor 40000"})
+        expected.push_back(line);
+    EXPECT_EQ(Lines(recording), expected);
+    EXPECT_EQ(Lines(recording.records().From(sealed)),
+              std::vector<std::string>(expected.begin() + 7, expected.end()));
+    EXPECT_EQ(recording.size(), expected.size());
+
+    // Copied record by record, or as bytes, the calls stay the same.
+    Recording byRecord, byBytes;
+    for (const Record &record : recording) byRecord.Append(record);
+    byBytes.Append(recording.records());
+    EXPECT_EQ(Lines(byRecord), expected);
+    EXPECT_EQ(Lines(byBytes), expected);
+
+    // A packed mark on any other kind of record is damage: the run ends there.
+    Recording damaged;
+    damaged.Add(rec::SetInt{IntAttr::LineStyle, 1});
+    damaged.Add(rec::Bare{Marker::EndPicture});
+    std::vector<uint8_t> bytes(damaged.data(), damaged.data() + damaged.byteSize());
+    bytes[8 + RecordSpan::Iterator::kSubOffset] |= 0x40;
+    EXPECT_EQ(RecordSpan(bytes.data(), bytes.size()).size(), 1u);
+}
+
+// A progress report made again with nothing between joins the last one; a
+// report of another value or kind, or after another call, does not.
+TEST(PackedRecordTest, AProgressReportMadeAgainSharesOneRecord) {
+    Recording recording;
+    recording.Add(rec::SetInt{IntAttr::BorderColor, 5});
+    for (int i = 0; i < 3; ++i) recording.Add(rec::Status{0, 0, 5, 0, 0});  // not into the colour
+    EXPECT_EQ(recording.byteSize(), 16u);
+    recording.Add(rec::Status{0, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 0, 6, 0, 0});
+    recording.Add(rec::Status{3, 7, 6, 0, 0});  // a report with a code is a record of its own
+    EXPECT_EQ(recording.byteSize(), 16u + 8 + 8 + 32);
+    EXPECT_EQ(Lines(recording), (std::vector<std::string>{"DlSetBorderColor 5", "Status 0 0 5 0 0", "Status 0 0 5 0 0",
+                                                          "Status 0 0 5 0 0", "Status 0 0 6 0 0", "Status 3 0 6 0 0",
+                                                          "Status 3 0 6 0 0", "Status 3 7 6 0 0"}));
+}
+
+// A recording grown far past the size where its block is a mapping of its
+// own (and moved to larger ones several times) keeps every record, and so do
+// its copy and the recording it is moved into.
+TEST(PackedRecordTest, ALargeRecordingKeepsEveryRecordAsItGrows) {
+    Recording recording;
+    constexpr int kBlocks = 48;
+    std::vector<uint8_t> rows(1 << 20);
+    for (int i = 0; i < kBlocks; ++i) {
+        std::fill(rows.begin(), rows.end(), uint8_t(i));
+        rows.back() = uint8_t(255 - i);
+        recording.Add(rec::ImageRows{{0, 0, 1, 1}, 1024, 1024, -8, 0, rows});
+        recording.Add(rec::SetInt{IntAttr::LineStyle, i});
+    }
+    const Recording copy = recording;
+    const Recording moved = std::move(recording);
+    for (const Recording *read : {&copy, &moved}) {
+        ASSERT_EQ(read->size(), size_t(2 * kBlocks));
+        int i = 0;
+        for (auto at = read->begin(); at != read->end(); ++at, ++i) {
+            const Record record = *at;
+            if (i % 2 == 1) {
+                EXPECT_EQ(std::get<rec::SetInt>(record).value, i / 2);
+                continue;
+            }
+            const auto &block = std::get<rec::ImageRows>(record);
+            ASSERT_EQ(block.bytes.size(), rows.size());
+            EXPECT_EQ(block.bytes.front(), uint8_t(i / 2));
+            EXPECT_EQ(block.bytes[rows.size() / 2], uint8_t(i / 2));
+            EXPECT_EQ(block.bytes.back(), uint8_t(255 - i / 2));
+        }
     }
 }
 

@@ -115,13 +115,21 @@ TEST_F(EntryPointsTest, ImportGRWithoutAnOptionBlockMakesAndFreesItsOwn) {
     EXPECT_EQ(GetObjectType(host.picture.metafile), DWORD(OBJ_ENHMETAFILE));
 }
 
-TEST_F(EntryPointsTest, AMissingResolutionIsFilledIn) {
+// The drawing library gives the box units per inch that make it 5 inches
+// across, in units fine enough for the frame; a picture of no size comes
+// from it with none, and the entry points fill them in.
+TEST_F(EntryPointsTest, TheLibrarysResolutionComesThroughAndAMissingOneIsFilledIn) {
     struct Case {
         int16_t x1, y1;
-        int32_t hostUnits;      // ImportGR, ImportCB: 5 inches across the larger side
-        int32_t embeddedUnits;  // ImportEmbeddedGR: fixed
+        int32_t larger;         // of the box's sides
+        int32_t hostUnits;      // ImportGR, ImportCB
+        int32_t embeddedUnits;  // ImportEmbeddedGR
     };
-    const Case cases[] = {{1000, 500, 200, 1440}, {500, 1000, 200, 1440}, {4, 3, 0, 1440}, {9, 2, 1, 1440}};
+    const Case cases[] = {{1000, 500, 1000, 200, 200},
+                          {500, 1000, 1000, 200, 200},
+                          {4, 3, 40, 8, 8},  // in tenths: 4 x 3 units are no whole fifths
+                          {9, 2, 90, 18, 18},
+                          {0, 0, 0, 0, 1440}};  // no size: the entry points' rules
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.x1) + " x " + std::to_string(c.y1));
         HostFileRecord record = FileRecord(files.Write("p.gdf", SmallGdf(0, 0, c.x1, c.y1)));
@@ -130,13 +138,15 @@ TEST_F(EntryPointsTest, AMissingResolutionIsFilledIn) {
         ASSERT_EQ(ImportGR(0, &record, &host.picture, block.Get()), 0);
         EXPECT_EQ(std::max(std::abs(host.picture.right - host.picture.left),
                            std::abs(host.picture.bottom - host.picture.top)),
-                  std::max(c.x1, c.y1));
+                  c.larger);
         EXPECT_EQ(host.picture.unitsPerInch, c.hostUnits);
 
         HostPicture embedded;
         ASSERT_EQ(ImportEmbeddedGR(0, &record, &embedded.picture, block.Get(), 0, nullptr), 0);
         EXPECT_EQ(embedded.picture.unitsPerInch, c.embeddedUnits);
-        EXPECT_NE(embedded.picture.metafile, nullptr);
+        if (c.larger > 0) {
+            EXPECT_NE(embedded.picture.metafile, nullptr);
+        }
     }
 }
 

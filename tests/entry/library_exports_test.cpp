@@ -73,7 +73,7 @@ const std::vector<std::string> kDrawingHeaders = {"drawing/include/qzgdi/dl.h"};
 const std::vector<std::string> kPlatformHeaders = {
     "platform/include/zplatform/win32.h", "platform/include/zplatform/optutil.h",
     "platform/include/zplatform/module.h", "platform/include/zplatform/memory.h",
-    "platform/include/zplatform/metafile.h"};
+    "platform/include/zplatform/metafile.h", "platform/include/zplatform/temp_files.h"};
 
 std::vector<std::string> With(std::vector<std::string> headers, const std::string &more) {
     headers.push_back(more);

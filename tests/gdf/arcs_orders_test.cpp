@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gdf/gdf.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "setup/SetupBlock.h"
 #include "support/case_name.h"
 #include "support/conversion.h"

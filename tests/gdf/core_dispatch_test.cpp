@@ -10,7 +10,7 @@
 
 #include "core_helpers.h"
 #include "support/case_name.h"
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/testing.h"
 #include "zplatform/testing.h"
 

@@ -130,11 +130,22 @@ TEST(EmfPlayer, EachKindOfDrawingBecomesItsRecords) {
          },
          kPolyPolyline16, [](const EmfRecord &r) { return r.U32(24) >= 10; }},
         {"a solid area is a polygon", areaWith(16), kPolyPolygon16, [](const EmfRecord &r) { return r.U32(24) == 1; }},
-        {"vertical hatching is vertical lines",
-         areaWith(9), kPolyPolyline16,
+        {"vertical hatching is vertical bands of the lines' width, cut to the area",
+         areaWith(9), kPolyPolygon16,
          [](const EmfRecord &r) {
-             const size_t points = 32 + 4 * r.U32(24);
-             return r.U32(24) >= 10 && r.U32(32) == 2 && r.I16(points) == r.I16(points + 4);
+             // Every band at most 12 logical units wide (the nominal width),
+             // those away from the corners that wide.
+             size_t at = 32 + 4 * r.U32(24), wide = 0;
+             for (uint32_t band = 0; band < r.U32(24); ++band) {
+                 int16_t least = INT16_MAX, most = INT16_MIN;
+                 for (uint32_t i = 0; i < r.U32(32 + 4 * band); ++i, at += 4) {
+                     least = std::min(least, r.I16(at));
+                     most = std::max(most, r.I16(at));
+                 }
+                 if (most - least > 13) return false;
+                 if (most - least >= 11) ++wide;
+             }
+             return wide >= 10;
          }},
         {"an area without boundary is a polygon too",
          [](zt::GdfWriter &gdf) {

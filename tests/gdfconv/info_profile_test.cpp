@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "run_program.h"
 #include "support/gdf_writer.h"
 
@@ -92,9 +97,13 @@ TEST(Profile, WhatCannotBeUsedIsAWarningOrUnderStrictAnError) {
         std::vector<std::string> options;
         std::string says;
     };
+    // A device or FIFO is no profile, for the filter as for gdfconv: never read, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
     const std::vector<Case> cases = {
         {{"--profile", dir / "missing.ini"}, "the profile " + dir / "missing.ini" + " cannot be read (No such file"},
         {{"--profile", dir.path()}, "cannot be read (it is a folder"},
+        {{"--profile", "/dev/zero"}, "the profile /dev/zero cannot be read (it is not a regular file"},
+        {{"--profile", dir / "fifo.ini"}, "cannot be read (it is not a regular file"},
         {{"--mode", "Nope"}, "--mode Nope names no section: no profile was found (looked for "},
     };
     for (const auto &c : cases) {
@@ -112,6 +121,20 @@ TEST(Profile, WhatCannotBeUsedIsAWarningOrUnderStrictAnError) {
     const auto lacking = RunGdfconv({"--profile", dir / "plot.ini", "--mode", "Nope", "-f", "trace", Corpus("text")});
     EXPECT_EQ(lacking.exitCode, 1);
     EXPECT_THAT(lacking.err, HasSubstr("the mode Nope names no section of the profile " + dir / "plot.ini"));
+}
+
+// A profile of gigabytes (a sparse file) is read only as far as the filter
+// reads one: at once, and what its start says is used.
+TEST(Profile, AHugeProfileIsReadOnlyAsFarAsTheFilterReads) {
+    TempDir dir;
+    const std::string profile = dir / "huge.ini";
+    WriteFile(profile, "[vx_gdf]\n~Mode=Plotter\n[Plotter]\nDriver=vx_gdf.0\n");
+    ASSERT_EQ(::truncate(profile.c_str(), off_t(3) << 30), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = RunGdfconv({"--verbose", "--profile", profile, "-f", "trace", Corpus("text"), "-o", dir / "t"});
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.ErrLines(), Contains("gdfconv: driver: vx_gdf.0"));
 }
 
 TEST(Profile, VerboseSaysWhatWasUsed) {

@@ -143,7 +143,7 @@ TEST(Inputs, BatchMessagesComeInInputOrder) {
 TEST(Inputs, TheInputFromStandardInputOrAFifoIsBounded) {
     const auto run = RunGdfconv({"--max-input", "1k", "-f", "trace", "-"}, std::string(5000, 'x'));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("larger than 1024 bytes"), HasSubstr("--max-input"))));
+    EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("larger than 1 KiB"), HasSubstr("--max-input"))));
     // A FIFO that nobody writes to gives up after --timeout, and the batch goes on.
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "silent.gdf").c_str(), 0600), 0);

@@ -11,7 +11,9 @@
 namespace gdfconv_test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -48,7 +50,7 @@ constexpr bool kAddressSpaceLimitWorks = true;
 
 // A batch of an image bomb and an ordinary picture, run under 3 GB of
 // address space: each file is finished (the bomb with the images that fit
-// the memory limit), whatever the output.
+// the memory limit, told as incomplete even with -q), whatever the output.
 TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
     if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
     TempDir dir;
@@ -59,7 +61,9 @@ TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
         const auto run = RunProgram("/bin/sh", {"-c", "ulimit -v 3000000 && exec \"$0\" \"$@\"", GDFCONV_PATH, "-q",
                                                 "-j", "2", "-f", format, "--output-dir", out, dir / "bomb.gdf",
                                                 dir / "ordinary.gdf"});
-        EXPECT_EQ(run.exitCode, 0) << format << ": " << run.err;
+        EXPECT_EQ(run.exitCode, 3) << format << ": " << run.err;
+        EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("bomb.gdf: incomplete:"), HasSubstr("--max-memory"))))
+            << format;
         EXPECT_THAT(ListDir(out), Contains(StartsWith("ordinary."))) << format;
         EXPECT_THAT(ListDir(out), Contains(StartsWith("bomb."))) << format;
         if (format == "trace") {
@@ -73,7 +77,7 @@ TEST(Memory, ImageBombsInABatchUnderALowAddressSpaceLimitFinishEveryFile) {
 }
 
 // A small --max-memory leaves the large image out, with status 27 in words,
-// and draws the rest; the default limit draws it.
+// and draws the rest, told as incomplete (exit 3); the default limit draws it.
 TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
     TempDir dir;
     GdfWriter gdf;
@@ -85,20 +89,75 @@ TEST(Memory, ASmallMaxMemoryLeavesTheLargeImageOutAndDrawsTheRest) {
     for (const char *limit : {"16M", "1G"}) {
         const bool small = std::string(limit) == "16M";
         const auto trace = RunGdfconv({"--max-memory", limit, "-f", "trace", dir / "image.gdf", "-o", "-"});
-        EXPECT_EQ(trace.exitCode, 0) << limit << ": " << trace.err;
+        EXPECT_EQ(trace.exitCode, small ? 3 : 0) << limit << ": " << trace.err;
         const auto lines = Lines(trace.out);
         EXPECT_THAT(lines, Contains("DlPolyline 2 0 10 10 10")) << limit;
         EXPECT_THAT(lines, Contains("DlPolyline 2 0 20 10 20")) << limit;
         EXPECT_EQ(StartsAny(lines, "DlBeginImage "), !small) << limit;
         const auto svg = RunGdfconv({"--max-memory", limit, "-f", "svg", dir / "image.gdf", "-o", dir / "image.svg"});
-        EXPECT_EQ(svg.exitCode, 0) << limit << ": " << svg.err;
+        EXPECT_EQ(svg.exitCode, small ? 3 : 0) << limit << ": " << svg.err;
         if (small) {
             EXPECT_THAT(svg.err, HasSubstr("warning: out of memory")) << limit;
+            EXPECT_THAT(svg.err, HasSubstr("image.gdf: incomplete: the picture needs more memory than --max-memory "
+                                           "allows (16 MiB)"))
+                << limit;
         } else {
             EXPECT_THAT(svg.err, Not(HasSubstr("out of memory"))) << limit;
             EXPECT_THAT(ReadFile(dir / "image.svg"), HasSubstr("<image")) << limit;
         }
     }
+}
+
+// A picture whose image of `width` x 1000 one-bit pixels is recorded row by
+// row (width / 8 kB in all), between two lines.
+std::vector<uint8_t> PictureWithImage(int width) {
+    GdfWriter gdf;
+    gdf.Header(0, 0, 1000, 800);
+    gdf.Order(0xC1, gdf.Points({{0, 10}, {1000, 700}}));
+    gdf.Order(0xD1, Join({gdf.Point(0, 700), {0, 0}, GdfWriter::Int16(width), GdfWriter::Int16(1000)}));
+    for (int i = 0; i < 4; ++i) gdf.Order(0x92, ByteString(255, 0xA5));
+    gdf.Order(0x93);
+    gdf.Order(0xC1, gdf.Points({{0, 700}, {1000, 10}}));
+    return gdf.Bytes();
+}
+
+// What one picture gets never depends on what the others beside it hold:
+// fifteen that each fit the limit alone, and one that does not, give the
+// same outputs one at a time and all at once. The one past the limit is
+// told as incomplete even under -q, and the run ends with status 3.
+TEST(Memory, ABatchGivesTheSameOutputsWhateverTheJobs) {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 15; ++i) {
+        inputs.push_back(dir / ("fits" + std::to_string(i) + ".gdf"));
+        WriteFile(inputs.back(), PictureWithImage(8000)); // 1 MB of rows
+    }
+    inputs.push_back(dir / "alone-too-large.gdf");
+    WriteFile(inputs.back(), PictureWithImage(32000)); // 4 MB of rows
+    for (const std::string format : {"trace", "svg", "png"}) {
+        std::string first;
+        for (const std::string jobs : {"1", "15"}) {
+            const std::string out = dir / (format + "-" + jobs);
+            std::vector<std::string> arguments = {"-q", "--max-memory", "3M", "-j", jobs, "-f", format, "--output-dir", out};
+            // A small page: the page a PNG is drawn on counts against the limit too.
+            if (format == "png") arguments.insert(arguments.end(), {"-w", "100"});
+            arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+            const auto run = RunGdfconv(arguments);
+            EXPECT_EQ(run.exitCode, 3) << format << " -j " << jobs << ": " << run.err;
+            EXPECT_THAT(run.ErrLines(), ElementsAre(AllOf(HasSubstr("alone-too-large.gdf: incomplete: the picture needs "
+                                                                    "more memory than --max-memory allows (3 MiB)"))))
+                << format << " -j " << jobs;
+            std::string all;
+            for (const auto &name : ListDir(out)) all += name + "\n" + ReadFile(out + "/" + name);
+            if (first.empty()) first = all;
+            else EXPECT_TRUE(all == first) << format << ": -j 15 gave other outputs than -j 1";
+        }
+    }
+    // Without -q the summary counts it apart.
+    const auto told = RunGdfconv({"--max-memory", "3M", "-f", "trace", "--output-dir", dir / "told", inputs.front(),
+                                  inputs.back()});
+    EXPECT_EQ(told.exitCode, 3);
+    EXPECT_THAT(told.ErrLines(), Contains("gdfconv: 1 of 2 files converted, 1 incomplete (--max-memory), 0 failed"));
 }
 
 // The trace goes out as it is made; an output that cannot take it fails the file.

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include "emf_header.h"
 #include "run_program.h"
 #include "support/gdf_writer.h"
@@ -95,6 +97,100 @@ TEST(Outputs, ALinkIsFollowedAndAnExistingFileKeepsItsPermissions) {
     EXPECT_THAT(ListDir(dir.path()), ElementsAre("link.png", "made.svg", "new.svg", "target.png"));
 }
 
+// The uid and gid of "nobody", for the tests that need another user.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Links go where the system's rule for shared folders lets them, and no
+// new file appears where another user's link points. Needs root, to plant
+// links of another user and to run gdfconv as one.
+TEST(Outputs, ALinkOfAnotherUserIsFollowedOnlyWhereTheSystemWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make links of another user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string shared = dir / "shared", theirs = dir / "theirs", victim = dir / "victim";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0); // as /tmp is
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNogroup), 0);
+    WriteFile(victim, "secret");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    const auto plant = [](const std::string &target, const std::string &link, uid_t owner) {
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner, kNogroup), 0);
+    };
+    // Another user's link in the shared folder: not followed, the file it names untouched.
+    plant(victim, shared + "/planted.svg", kNobody);
+    const auto planted = RunGdfconv({"-f", "svg", Sample(), "-o", shared + "/planted.svg"});
+    EXPECT_EQ(planted.exitCode, 1);
+    EXPECT_THAT(planted.err, HasSubstr("will not follow the link " + shared + "/planted.svg"));
+    EXPECT_EQ(ReadFile(victim), "secret");
+    // Another user's link to nothing, in a folder of theirs: no file of ours appears where it points.
+    plant(dir / "chosen.svg", theirs + "/dangling.svg", kNobody);
+    const auto dangling = RunGdfconv({"-f", "svg", Sample(), "-o", theirs + "/dangling.svg"});
+    EXPECT_EQ(dangling.exitCode, 1);
+    EXPECT_THAT(dangling.err, HasSubstr("will not make " + dir / "chosen.svg"));
+    EXPECT_FALSE(Exists(dir / "chosen.svg"));
+    // As an ordinary user: the folder owner's link is followed, a stranger's is not.
+    WriteFile(theirs + "/kept.svg", "old");
+    ASSERT_EQ(::chown((theirs + "/kept.svg").c_str(), kNobody, kNogroup), 0);
+    plant(theirs + "/kept.svg", shared + "/owners.svg", 0);
+    plant(theirs + "/kept.svg", shared + "/strangers.svg", 4321);
+    const auto asNobody = [&](const std::string &output) {
+        return RunProgram("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", GDFCONV_PATH, "-f", "svg",
+                                      Sample(), "-o", output});
+    };
+    const auto owners = asNobody(shared + "/owners.svg");
+    EXPECT_EQ(owners.exitCode, 0) << owners.err;
+    EXPECT_THAT(ReadFile(theirs + "/kept.svg"), StartsWith("<?xml"));
+    WriteFile(theirs + "/kept.svg", "old");
+    const auto strangers = asNobody(shared + "/strangers.svg");
+    EXPECT_EQ(strangers.exitCode, 1);
+    EXPECT_THAT(strangers.err, HasSubstr("will not follow the link"));
+    EXPECT_EQ(ReadFile(theirs + "/kept.svg"), "old");
+}
+
+// What a run killed outright left (its private folder, a hidden output) is
+// removed by the next run that writes there, when it is the user's own, old
+// and held by no running conversion; the rest stays.
+TEST(Outputs, ARunRemovesWhatAKilledRunLeft) {
+    TempDir dir;
+    const std::string tmp = dir / "tmp", out = dir / "out";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    const auto old = [](const std::string &path) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    // Left by a killed run: its private folder with a spooled input and a long name's folder.
+    ASSERT_EQ(::mkdir((tmp + "/gdfconv-Killed").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((tmp + "/gdfconv-Killed/gdfconv-Inner1").c_str(), 0700), 0);
+    WriteFile(tmp + "/gdfconv-Killed/gdfconv-input-Spool1", "spooled");
+    ASSERT_EQ(::symlink("/", (tmp + "/gdfconv-Killed/gdfconv-Inner1/input.gdf").c_str()), 0);
+    old(tmp + "/gdfconv-Killed");
+    WriteFile(out + "/.gdfconv-Killed", "half an output");
+    old(out + "/.gdfconv-Killed");
+    // Not to be touched: made just now, held by a run, not of the pattern, a link.
+    ASSERT_EQ(::mkdir((tmp + "/gdfconv-Recent").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((tmp + "/gdfconv-Held12").c_str(), 0700), 0);
+    old(tmp + "/gdfconv-Held12");
+    WriteFile(out + "/.gdfconv-Held12", "being written");
+    old(out + "/.gdfconv-Held12");
+    WriteFile(out + "/.gdfconv-other-name", "not ours");
+    old(out + "/.gdfconv-other-name");
+    ASSERT_EQ(::symlink("/etc/hostname", (out + "/.gdfconv-Linked").c_str()), 0);
+    old(out + "/.gdfconv-Linked");
+    const auto run = RunProgram(
+        "sh", {"-c",
+               "flock -x \"$1/gdfconv-Held12\" flock -x \"$2/.gdfconv-Held12\" sh -c 'touch \"$0\"; sleep 3' "
+               "\"$4/held\" & while [ ! -e \"$4/held\" ]; do sleep 0.05; done; "
+               "TMPDIR=\"$1\" \"$0\" -f svg --output-dir \"$2\" \"$3\"; rc=$?; kill $! 2>/dev/null; wait; exit $rc",
+               GDFCONV_PATH, tmp, out, Sample(), dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(ListDir(tmp), ElementsAre("gdfconv-Held12", "gdfconv-Recent"));
+    EXPECT_THAT(ListDir(out), ElementsAre(".gdfconv-Held12", ".gdfconv-Linked", ".gdfconv-other-name", "showcase.svg"));
+}
+
 TEST(Outputs, NewOutputsOfABatchTakeTheCreationMaskAndLeaveNothingElse) {
     TempDir dir;
     ASSERT_EQ(::mkdir((dir / "in").c_str(), 0700), 0);
@@ -117,6 +213,23 @@ TEST(Outputs, NewOutputsOfABatchTakeTheCreationMaskAndLeaveNothingElse) {
             EXPECT_THAT(ReadFile(dir / ("out/" + name)), StartsWith("<?xml")) << run << ": " << name;
         }
     }
+}
+
+// A batch reads its folder once: what is there already (a link, a file) is
+// still followed or replaced as a single output would be.
+TEST(Outputs, ABatchFollowsWhatIsInItsFolderAlready) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+    for (const char *name : {"a", "b", "c"}) WriteFile(dir / (std::string(name) + ".gdf"), ReadFile(Sample()));
+    ASSERT_EQ(::symlink("../made.svg", (dir / "out/a.svg").c_str()), 0);
+    WriteFile(dir / "out/b.svg", "old");
+    const auto run = RunGdfconv({"-q", "-f", "svg", "-j", "2", "--output-dir", dir / "out", dir / "a.gdf",
+                                 dir / "b.gdf", dir / "c.gdf"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir / "out/a.svg")));
+    EXPECT_THAT(ReadFile(dir / "made.svg"), StartsWith("<?xml"));
+    EXPECT_THAT(ReadFile(dir / "out/b.svg"), StartsWith("<?xml"));
+    EXPECT_THAT(ListDir(dir / "out"), ElementsAre("a.svg", "b.svg", "c.svg"));
 }
 
 TEST(Outputs, TheInputThroughALinkIsLeftAlone) {
@@ -157,45 +270,6 @@ TEST(Outputs, ASignalRemovesEverythingTemporary) {
         EXPECT_THAT(ListDir(dir.path()), ElementsAre("feed", "tmp")) << signal;
         ::unlink((dir / "out.png").c_str());
     }
-}
-
-// A run killed outright (SIGKILL) leaves its private folder and hidden
-// outputs; the next run removes them, but not what a live run holds.
-TEST(Outputs, ALaterRunRemovesWhatAKilledRunLeft) {
-    TempDir dir;
-    ASSERT_EQ(::mkdir((dir / "tmp").c_str(), 0700), 0);
-    ASSERT_EQ(::mkfifo((dir / "feed").c_str(), 0600), 0);
-    RunProgram(
-        "sh", {"-c",
-               "(head -c 100000 \"$2\"; sleep 30) > \"$1/feed\" & feeder=$!; "
-               "TMPDIR=\"$1/tmp\" \"$0\" -o \"$1/out.png\" - < \"$1/feed\" & pid=$!; "
-               "sleep 0.5; kill -KILL $pid; wait $pid; kill $feeder",
-               GDFCONV_PATH, dir.path(), Sample()});
-    const std::vector<std::string> left = ListDir(dir / "tmp");
-    ASSERT_EQ(left.size(), 1u) << "the killed run's private folder";
-    // Hidden outputs of an earlier run, and a folder and an output a live run holds.
-    const auto old = [](const std::string &path) {
-        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << path;
-    };
-    WriteFile(dir / ".gdfconv-stale1", "an output cut by SIGKILL");
-    WriteFile(dir / ".gdfconv-held01", "an output being written");
-    WriteFile(dir / ".gdfconv-other", "not a name gdfconv makes");
-    ASSERT_EQ(::mkdir((dir / "tmp/gdfconv-held02").c_str(), 0700), 0);
-    for (const char *name : {".gdfconv-stale1", ".gdfconv-held01", ".gdfconv-other"}) old(dir / name);
-    old(dir / "tmp/gdfconv-held02");
-    const int heldFile = ::open((dir / ".gdfconv-held01").c_str(), O_RDONLY | O_CLOEXEC);
-    const int heldFolder = ::open((dir / "tmp/gdfconv-held02").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(::flock(heldFile, LOCK_EX), 0);
-    ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
-    WriteFile(dir / "out.svg", "an earlier output, replaced through a hidden file");
-
-    const auto run = RunProgram("env", {"TMPDIR=" + (dir / "tmp"), GDFCONV_PATH, Sample(), dir / "out.svg"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(ListDir(dir / "tmp"), ElementsAre("gdfconv-held02"));
-    EXPECT_THAT(ListDir(dir.path()), ElementsAre(".gdfconv-held01", ".gdfconv-other", "feed", "out.svg", "tmp"));
-    ::close(heldFile);
-    ::close(heldFolder);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+#include "zplatform/temp_files.h"
 #include "zplatform/testing.h"
 #include "zplatform/win32.h"
 
@@ -141,7 +142,9 @@ TEST_F(FilesTest, TempPathIsTmpdirMadeAbsoluteWithATrailingSlash) {
     }
 }
 
-TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
+// The file is held in memory (zplatform/temp_files.h): a new name every
+// time, none of them on disk, each held until it is forgotten once.
+TEST_F(FilesTest, TempFileNameHoldsANewNameOffTheDisk) {
     const std::string folder = work.PathOf("tmp");
     fs::create_directories(folder);
     // 64 random bits in the name; the number returned is its low 32 bits.
@@ -155,14 +158,18 @@ TEST_F(FilesTest, TempFileNameMakesAPrivateNewFile) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08X.TMP", number);
         EXPECT_NE(std::string(name).find(hex), std::string::npos) << name << " " << hex;
-        struct stat status {};
-        ASSERT_EQ(::lstat(name, &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_mode & 0777, 0600u);
-        EXPECT_EQ(status.st_size, 0);
+        EXPECT_NE(ZpTempFileHeld(name), 0);
         names.insert(name);
     }
     EXPECT_EQ(names.size(), 5u);
+    EXPECT_TRUE(fs::is_empty(folder));
+    for (const std::string &name : names) {
+        EXPECT_NE(ZpForgetTempFile(name.c_str()), 0);
+        EXPECT_EQ(ZpTempFileHeld(name.c_str()), 0);
+        EXPECT_EQ(ZpForgetTempFile(name.c_str()), 0) << "forgotten once";
+    }
+    EXPECT_EQ(ZpTempFileHeld(nullptr), 0);
+    EXPECT_EQ(ZpForgetTempFile(nullptr), 0);
 }
 
 TEST_F(FilesTest, TempFileNamesCannotBeUsedUpOrRedirected) {
@@ -183,9 +190,9 @@ TEST_F(FilesTest, TempFileNamesCannotBeUsedUpOrRedirected) {
         char name[MAX_PATH];
         ASSERT_NE(GetTempFileNameA(folder.c_str(), "P", 0, name), 0u);
         struct stat status {};
-        ASSERT_EQ(::lstat(name, &status), 0) << name;
-        EXPECT_TRUE(S_ISREG(status.st_mode));
-        EXPECT_EQ(status.st_size, 0);
+        EXPECT_NE(::lstat(name, &status), 0) << name << " is a name of no file yet";
+        EXPECT_NE(ZpTempFileHeld(name), 0);
+        ZpForgetTempFile(name);
     }
     EXPECT_FALSE(fs::exists(target));
 }
@@ -197,8 +204,12 @@ TEST_F(FilesTest, TempFileNameWithANumberOnlyMakesTheName) {
     EXPECT_EQ(GetTempFileNameA("/nonexistent/dir", "", 0x2a, name), 0x2Au);
     EXPECT_STREQ(name, "/nonexistent/dir/002A.TMP");
     EXPECT_FALSE(fs::exists("/nonexistent/dir/002A.TMP"));
-    // A folder that does not exist cannot hold a new file.
+    // A folder that does not exist, or a file, cannot hold a new file.
     EXPECT_EQ(GetTempFileNameA("/nonexistent/dir", "ab", 0, name), 0u);
+    const std::string plain = work.PathOf("plain");
+    std::ofstream(plain).put('x');
+    EXPECT_EQ(GetTempFileNameA(plain.c_str(), "ab", 0, name), 0u);
+    EXPECT_EQ(GetTempFileNameA((plain + "/").c_str(), "ab", 0, name), 0u);
 }
 
 TEST_F(FilesTest, TempFileNameNeverWritesPastMaxPath) {

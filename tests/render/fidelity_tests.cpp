@@ -1,6 +1,8 @@
-// The same picture from every output: the gallery and the corpus pictures
-// drawn by each reader of our files (our SVG through rsvg-convert and
-// through headless Chromium, our EMF through emf2svg-conv and rsvg-convert,
+// The same picture from every output: the gallery and the corpus pictures,
+// and pictures of what readers once drew their own way, drawn by each reader
+// of our files (our SVG through rsvg-convert and through headless Chromium,
+// our PDF through pdftocairo and pdftoppm, our EMF through emf2svg-conv and
+// rsvg-convert,
 // played by GDI's PlayEnhMetaFile under Wine, drawn by the office suite's
 // drawing program and by Inkscape) and compared with the Cairo PNG.
 //
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -208,8 +211,155 @@ struct Subject {
     size_t dotRunsAsPolygons = qzgdi::EmfOptions{}.dotRunsAsPolygons;
 };
 
+// Pictures of what readers once drew their own way.
+std::vector<qzgdi::Rgb> BaseColours() {
+    std::vector<qzgdi::Rgb> colours;
+    for (int i = 0; i <= 80; ++i) {
+        const auto c = qzgdi::style::BasePaletteColor(i);
+        colours.push_back({c.red, c.green, c.blue});
+    }
+    return colours;
+}
+
+Picture StartFidelity(qzgdi::Rect window) {
+    Picture p(window);
+    p.Palette(0, BaseColours());
+    p.Fonts({"Swiss:Helvetica", "Roman:Tms Rmn"});
+    return p;
+}
+
+// Titles with the shears of real pictures: a slight one, a steep one and a
+// backward one, in both families.
+Picture ShearedTitles() {
+    Picture p = StartFidelity({0, 0, 1000, 500});
+    p.Set(IntAttr::TextColor, 7).Set(RealAttr::CharHeight, 50);
+    const struct {
+        double shear, y;
+        int32_t font;
+        const char *text;
+    } titles[] = {{0.121, 420, 1, "Quarterly Results 1987"}, {1.67, 300, 1, "Steep shear"},
+                  {-0.34, 180, 2, "Backward Title"},          {0.121, 60, 2, "Regional Totals"}};
+    for (const auto &t : titles) p.Set(IntAttr::SelectFont, t.font).Set(RealAttr::CharShear, t.shear).Text({60, t.y}, t.text);
+    p.Set(RealAttr::CharShear, 0.3).Angle(-10, 0, 0, 10).Text({960, 40}, "Climbing");
+    return p;
+}
+
+// Dimension lines of width 0: level, upright and slanting, grey and black,
+// with their arrow heads, and a hairline box.
+Picture Hairlines() {
+    Picture p = StartFidelity({0, 0, 1000, 600});
+    p.Set(RealAttr::LineWidth, 0);
+    for (int i = 0; i < 6; ++i) {
+        p.Set(IntAttr::LineColor, i % 2 ? 7 : 15);
+        const double y = 60 + 90.0 * i;
+        p.Line({{50, y}, {600, y}});
+        p.Line({{50, y - 10}, {50, y + 10}}).Line({{600, y - 10}, {600, y + 10}});
+        p.Line({{50, y}, {70, y + 6}, {70, y - 6}, {50, y}});
+    }
+    p.Set(IntAttr::LineColor, 7).Line({{650, 40}, {950, 560}}).Line({{650, 560}, {950, 40}});
+    p.Line({{700, 300}, {900, 320}, {700, 340}});
+    p.Set(IntAttr::AreaEdges, 1).Set(IntAttr::BorderColor, 7).Set(RealAttr::BorderWidth, 0).Set(IntAttr::FillStyle, 4);
+    p.Box(620, 20, 980, 580);
+    return p;
+}
+
+// A float picture of a small, fractional frame, 4:1.
+Picture FractionalFrame() {
+    Picture p = StartFidelity({-1, -1.5, 11, 1.5});
+    p.Add(qzgdi::rec::SetPictureFrame{{-1, -1.5, 11, 1.5}});
+    p.Set(IntAttr::AreaEdges, 1).Set(IntAttr::BorderColor, 7).Set(RealAttr::BorderWidth, 1);
+    const int32_t colours[] = {1, 2, 4, 6, 10};
+    for (int i = 0; i < 5; ++i) p.Set(IntAttr::FillColor, colours[i]).Box(-0.5 + 2.2 * i, -1.2, 1.2 + 2.2 * i, 0.2 + 0.25 * i);
+    p.Set(IntAttr::LineColor, 7).Set(RealAttr::LineWidth, 1).Line({{-1, 0.5}, {3, 1.4}, {7, 0.9}, {11, 1.45}});
+    p.Set(IntAttr::TextColor, 7).Set(RealAttr::CharHeight, 0.4).Text({0, 1}, "Frame -1 -1.5 11 1.5");
+    return p;
+}
+
+// A chart drawn in GDDM's default colour (index 0) on a black page: title,
+// axes, legend text, an arrow and a wall.
+Picture DefaultColourOnBlack() {
+    Picture p = StartFidelity({0, 0, 1000, 750});
+    p.Set(IntAttr::TextColor, 0).Set(RealAttr::CharHeight, 40).Text({250, 680}, "Sales by Region");
+    p.Set(IntAttr::LineColor, 0).Set(RealAttr::LineWidth, 2).Line({{100, 100}, {100, 600}}).Line({{100, 100}, {900, 100}});
+    for (int i = 1; i <= 4; ++i) p.Line({{90, 100 + 120.0 * i}, {100, 100 + 120.0 * i}});
+    p.Set(IntAttr::AreaEdges, 1).Set(IntAttr::BorderColor, 0).Set(RealAttr::BorderWidth, 1);
+    const int32_t colours[] = {2, 4, 6};
+    for (int i = 0; i < 3; ++i) p.Set(IntAttr::FillColor, colours[i]).Box(180 + 220.0 * i, 100, 320 + 220.0 * i, 250 + 110.0 * i);
+    p.Set(IntAttr::FillColor, 0).Area({{{850, 100}, {880, 130}, {880, 560}, {850, 530}}});  // the wall
+    p.Set(IntAttr::TextColor, 0).Set(RealAttr::CharHeight, 20).Text({700, 620}, "North  South  West");
+    p.Line({{600, 560}, {700, 610}}).Line({{690, 590}, {700, 610}, {678, 608}});  // an arrow
+    return p;
+}
+
+// Thick hatches in small areas with slanting edges: the swatches of a pie
+// chart's legend, and a slice.
+Picture ThickHatchInSmallAreas() {
+    Picture p = StartFidelity({0, 0, 1000, 750});
+    p.Set(IntAttr::AreaEdges, 1).Set(IntAttr::BorderColor, 7).Set(RealAttr::BorderWidth, 1).Set(IntAttr::FillStyle, 3);
+    const int32_t hatches[] = {-13, -14, 3, 4, 1, 2};
+    for (int i = 0; i < 6; ++i) {
+        const double x = 60 + 150.0 * i;
+        p.Set(IntAttr::FillColor, 1 + i % 3).Set(IntAttr::FillHatch, hatches[i]);
+        p.Area({{{x, 600}, {x + 70, 600}, {x + 50, 690}}});
+        p.Area({{{x, 420}, {x + 110, 450}, {x + 90, 560}, {x + 10, 520}}});
+    }
+    p.Set(IntAttr::FillColor, 2).Set(IntAttr::FillHatch, -13);
+    std::vector<DlPoint> slice = {{500, 200}};
+    for (int k = 0; k <= 20; ++k) {
+        const double t = (20 + 70 * k / 20.0) * 3.14159265358979 / 180;
+        slice.push_back({500 + 300 * std::cos(t), 200 + 180 * std::sin(t)});
+    }
+    p.Area({slice});
+    p.Set(IntAttr::FillColor, 4).Set(IntAttr::FillHatch, -14).Area({{{60, 40}, {380, 60}, {200, 330}}});
+    return p;
+}
+
+// Underpaint over and beneath overpaint, in boxes, a line and text.
+Picture Underpaint() {
+    Picture p = StartFidelity({0, 0, 1000, 750});
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 2).Box(100, 100, 500, 500);
+    p.Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 4).Box(300, 300, 800, 650);
+    p.Set(IntAttr::FillColor, 1).Box(200, 200, 650, 400);
+    p.Set(IntAttr::LineColor, 6).Set(RealAttr::LineWidth, 6).Line({{50, 50}, {950, 700}});
+    p.Set(IntAttr::TextColor, 7).Set(RealAttr::CharHeight, 50).Text({120, 560}, "Beneath");
+    p.Set(IntAttr::MixMode, 3).Set(IntAttr::FillColor, 10).Box(700, 100, 900, 250);
+    return p;
+}
+
+// A bilevel image 100 pixels wide over 600 of the window's 1000 units: 3.6
+// times its size at 600 pixels, where PDF readers smooth what is drawn less
+// than 4 times its size.
+Picture SmallUpscaledImage() {
+    Picture p = StartFidelity({0, 0, 1000, 750});
+    constexpr int kWide = 100, kHigh = 75, kRow = (kWide + 31) / 32 * 4;
+    std::vector<uint8_t> bits(size_t(kRow) * kHigh, 0);
+    for (int y = 0; y < kHigh; ++y)
+        for (int x = 0; x < kWide; ++x) {
+            const bool on = ((x / 4 + y / 3) % 3 == 0) || (x * x + y * y) % 97 < 20 || x == 60 || y == 40;
+            if (on) bits[size_t(y) * kRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    p.Palette(0, {{255, 255, 255}, {0, 0, 0}});
+    p.Image({200, 650, 800, 200}, kWide, kHigh, -1, bits);
+    return p;
+}
+
 std::vector<Subject> Subjects() {
     std::vector<Subject> subjects;
+    const struct {
+        const char *name;
+        Picture picture;
+        bool screenLook;
+    } measured[] = {
+        {"sheared_title", ShearedTitles(), false},   {"hairline", Hairlines(), false},
+        {"fractional_frame", FractionalFrame(), false}, {"black_page", DefaultColourOnBlack(), true},
+        {"thick_hatch", ThickHatchInSmallAreas(), false}, {"underpaint", Underpaint(), false},
+        {"small_image", SmallUpscaledImage(), false},
+    };
+    for (const auto &m : measured) {
+        qzgdi::Recording begun{qzgdi::rec::BeginPicture{}};
+        begun.Append(m.picture.recording().records());
+        subjects.push_back({m.name, std::move(begun), m.screenLook});
+    }
     for (GalleryPicture &g : Gallery()) {
         // The metafile player wants a picture begun, as the filter begins it.
         qzgdi::Recording begun{qzgdi::rec::BeginPicture{}};
@@ -276,6 +426,19 @@ zrender::Raster ReadSvg(const Subject &s, int width, int height) {
     const zrender::RenderOutput svg = zrender::RenderSvg(s.recording, OptionsFor(s));
     if (!svg.ok()) return {};
     return RasteriseSvg(svg.bytes, width, height, "fidelity-" + s.name);
+}
+
+// Our PDF read by poppler's two renderers: pdftocairo (Cairo, as viewers
+// built on it draw) and pdftoppm (its own rasteriser), at the PNG's size.
+zrender::Raster ReadPdfWith(const std::string &tool, const Subject &s, int width, int height) {
+    const zrender::RenderOutput pdf = zrender::RenderCairo(s.recording, zrender::CairoFormat::Pdf, OptionsFor(s));
+    if (!pdf.ok()) return {};
+    const std::string base = OutputDir() + "/fidelity-" + s.name + "." + tool;
+    WriteFile(base + ".pdf", pdf.bytes);
+    const std::string cmd = tool + " -png -singlefile -scale-to-x " + std::to_string(width) + " -scale-to-y " +
+                            std::to_string(height) + " '" + base + ".pdf' '" + base + "' > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return ReadPngFile(base + ".png");
 }
 
 // Headless Chromium's screenshot of the SVG document, at its own size.
@@ -450,16 +613,28 @@ TEST(Fidelity, SvgInChromiumMatchesThePng) {
     CompareReader({"svg-chromium", {"chromium"}, 6, ReadSvgInChromium});
 }
 
+TEST(Fidelity, PdfThroughPdftocairoMatchesThePng) {
+    CompareReader({"pdf-pdftocairo", {"pdftocairo"}, 6,
+                   [](const Subject &s, int w, int h) { return ReadPdfWith("pdftocairo", s, w, h); }});
+}
+
+TEST(Fidelity, PdfThroughPdftoppmMatchesThePng) {
+    CompareReader({"pdf-pdftoppm", {"pdftoppm"}, 6,
+                   [](const Subject &s, int w, int h) { return ReadPdfWith("pdftoppm", s, w, h); }});
+}
+
 TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
     // emf2svg-conv ignores EMR_EXTTEXTOUTW's advances (dx) and the font's
     // width (lfWidth: narrow and fitted text), clips rotated text in the
     // text's own rotated frame, shifts rotated text off its baseline and
-    // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix).
+    // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix)
+    // and draws sheared text upright (the shear of the text's world
+    // transform).
     CompareReader({"emf-emf2svg",
                    {"emf2svg-conv", "rsvg-convert"},
                    3,
                    ReadEmfThroughSvg,
-                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 15}}});
+                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 10}, {"sheared_title", 16}}});
 }
 
 Reader WineGdi() {
@@ -467,14 +642,13 @@ Reader WineGdi() {
     // faces, whose average character width (OS/2 xAvgCharWidth, what GDI
     // divides EMR_EXTCREATEFONTINDIRECTW's lfWidth by) is a third larger than
     // the Windows faces': narrow and fitted text come out less stretched
-    // than on Windows. images_mix: OR on paper and underpaint have no binary
-    // raster operation (SETROP2) of their effect; our file draws them as
-    // overpaint.
+    // than on Windows. images_mix: OR on paper has no binary raster
+    // operation (SETROP2) of its effect; our file draws it as overpaint.
     return {"emf-wine",
             {"wine", "wineserver"},
             3,
             {},
-            {{"text", 6}, {"corpus-text", 6}, {"images_mix", 12}},
+            {{"text", 6}, {"corpus-text", 6}, {"images_mix", 7}},
             PlayEmfsUnderWine};
 }
 
@@ -487,20 +661,34 @@ Reader OfficeDrawing() {
     // unpainted, which a dark page shows); no change of frame or bounds
     // moves that without moving GDI's mapping too; at 1800 pixels the
     // shortfall is 3 pixels at the far side and most pictures fail there.
-    // images_mix as under Wine.
-    return {"emf-office", {}, 3, {}, {{"text", 8}, {"screen", 8}, {"images_mix", 12}}, ReadEmfsInOffice};
+    // It turns sheared text by the angle of its shear instead of slanting
+    // it (the shear of the text's world transform). images_mix as under Wine.
+    return {"emf-office",
+            {},
+            3,
+            {},
+            {{"text", 10}, {"corpus-text", 8}, {"screen", 8}, {"images_mix", 7}, {"sheared_title", 80}},
+            ReadEmfsInOffice};
 }
 
 Reader Inkscape() {
     // Inkscape ignores EMR_EXTTEXTOUTW's advances (dx) and the world
     // transform of text (EMR_SETWORLDTRANSFORM; lfWidth too): proportional
     // text takes its own length, narrow, fitted and squeezed text its
-    // natural width. images_mix as under Wine.
+    // natural width, sheared text upright. It draws a cosmetic pen (a
+    // hairline) one logical unit wide, 1/1200 inch, a faint line at these
+    // sizes (lines, screen). images_mix as under Wine.
     return {"emf-inkscape",
             {"inkscape"},
             3,
             ReadEmfInInkscape,
-            {{"text", 14}, {"corpus-text", 9}, {"images_mix", 12}}};
+            {{"text", 14},
+             {"corpus-text", 9},
+             {"images_mix", 7},
+             {"sheared_title", 32},
+             {"hairline", 27},
+             {"lines", 5},
+             {"screen", 5}}};
 }
 
 constexpr const char *kNoWinePlayer = "run by the ctest fidelity_emf_under_wine, after the Windows build (MinGW-w64 and "

@@ -145,6 +145,91 @@ TEST(EmfPlayer, StretchedTextIsTheFaceAtItsOwnWidthUnderAWorldTransform) {
     EXPECT_NEAR(total * std::fabs(m12), 400 * 6, 400 * 6 * 0.01);
 }
 
+// Shear slants the upright face under the text's world transform (an italic
+// face would slant by its own angle, in other glyphs): the face's up goes to
+// the up direction moved along the baseline by the shear.
+TEST(EmfPlayer, ShearedTextIsTheUprightFaceUnderASlantingTransform) {
+    enum : uint32_t { kSetWorldTransform = 35, kCreateFont = 82, kTextOut = 84 };
+    const struct {
+        double shear, upX, upY, baseX, baseY;
+        float m21, m22;  // the face's up (0, -1) goes to (-m21, -m22), logical y down
+    } cases[] = {
+        {0.121, 0, 1, 1, 0, -0.121f, 1},
+        {1.67, 0, 1, 1, 0, -1.67f, 1},
+        {-0.34, 0, 1, 1, 0, 0.34f, 1},
+        {0.5, -1, 0, 0, 1, 1, 0.5f},  // climbing the page: its tops lean down the baseline's way
+        {0, 0, -1, 1, 0, 0, -1},      // up below the baseline: mirrored, not sheared
+    };
+    for (const auto &c : cases) {
+        Picture p;
+        p.Set(RealAttr::CharShear, c.shear).Angle(c.upX, c.upY, c.baseX, c.baseY).Text({300, 300}, "Title");
+        const auto records = EmfRecords(p);
+        const auto find = [&](uint32_t type) {
+            const auto it = std::find_if(records.begin(), records.end(), [&](const auto &r) { return r.first == type; });
+            return it == records.end() ? std::vector<uint8_t>() : it->second;
+        };
+        const auto font = find(kCreateFont), transform = find(kSetWorldTransform), text = find(kTextOut);
+        ASSERT_FALSE(transform.empty()) << c.shear;
+        EXPECT_EQ(Field<uint8_t>(font, 32), 0) << "not italic: " << c.shear;
+        EXPECT_EQ(Field<int32_t>(font, 20), 0) << "no escapement: " << c.shear;
+        EXPECT_NEAR(Field<float>(transform, 16), c.m21, 1e-5) << c.shear;
+        EXPECT_NEAR(Field<float>(transform, 20), c.m22, 1e-5) << c.shear;
+        // The reference point stays where it is.
+        const float rx = float(Field<int32_t>(text, 36)), ry = float(Field<int32_t>(text, 40));
+        EXPECT_NEAR(Field<float>(transform, 8) * rx + Field<float>(transform, 16) * ry + Field<float>(transform, 24), rx, 0.5);
+        EXPECT_NEAR(Field<float>(transform, 12) * rx + Field<float>(transform, 20) * ry + Field<float>(transform, 28), ry, 0.5);
+    }
+}
+
+// A line of width 0 is the thinnest line of the device that draws it: a
+// cosmetic pen in the metafile, a stroke that does not scale in SVG, width 0
+// in PDF (one pixel of the reader at any scale).
+TEST(Formats, AHairlineIsOnePixelOfWhatDrawsIt) {
+    Picture p;
+    p.Set(RealAttr::LineWidth, 0).Line({{100, 500}, {900, 500}});
+    enum : uint32_t { kExtCreatePen = 95 };
+    const auto records = EmfRecords(p);
+    const auto pen = std::find_if(records.begin(), records.end(), [](const auto &r) { return r.first == kExtCreatePen; });
+    ASSERT_NE(pen, records.end());
+    EXPECT_EQ(Field<uint32_t>(pen->second, 28), 0u) << "PS_COSMETIC | PS_SOLID";
+    EXPECT_EQ(Field<uint32_t>(pen->second, 32), 1u);
+    EXPECT_NE(Svg(p).find("vector-effect=\"non-scaling-stroke\""), std::string::npos);
+    const zrender::RenderOutput ps = zrender::RenderCairo(p, zrender::CairoFormat::Ps, {});
+    ASSERT_TRUE(ps.ok()) << ps.error;
+    EXPECT_NE(std::string(ps.bytes.begin(), ps.bytes.end()).find("\n0 w\n"), std::string::npos) << "width 0";
+
+    if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
+    zrender::RenderOptions options;
+    options.width = 100;
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, options);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    for (int scale : {1, 8}) {
+        const zrender::Raster read = RasterisePdf(pdf.bytes, 100 * scale, 100 * scale, "hairline-" + std::to_string(scale));
+        ASSERT_EQ(read.width, 100 * scale);
+        EXPECT_GE(CountDark(read, 50 * scale, 0, 50 * scale, 100 * scale - 1), 1) << scale;
+        EXPECT_LE(CountNot(read, 50 * scale, 0, 50 * scale, 100 * scale - 1, kWhite, 40), 2) << "one pixel at " << scale;
+    }
+}
+
+// Underpainted items go beneath everything drawn before them in the
+// metafile too: the last one lowest, over the page.
+TEST(EmfPlayer, UnderpaintIsDrawnBeneathWhatCameBefore) {
+    Picture p;
+    p.Set(IntAttr::AreaEdges, 0).Set(IntAttr::FillColor, 2).Box(0, 0, 600, 600);        // red
+    p.Set(IntAttr::MixMode, 12).Set(IntAttr::FillColor, 4).Box(400, 400, 1000, 1000);  // green, beneath
+    p.Set(IntAttr::FillColor, 1).Box(200, 200, 800, 800);                              // blue, lower still
+    p.Set(IntAttr::MixMode, 3).Set(IntAttr::FillColor, 3).Box(0, 900, 100, 1000);      // pink, on top
+    enum : uint32_t { kCreateBrush = 39, kPolyPolygon16 = 91 };
+    // The colour of the brush each polygon is filled with, in the order drawn.
+    std::vector<uint32_t> filled;
+    uint32_t brush = 0;
+    for (const auto &[type, record] : EmfRecords(p)) {
+        if (type == kCreateBrush) brush = Field<uint32_t>(record, 16);
+        if (type == kPolyPolygon16) filled.push_back(brush);
+    }
+    EXPECT_EQ(filled, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF}));
+}
+
 TEST(SvgPlayer, ShadingsArePatternsHatchesClippedLinesAreasEvenOdd) {
     Picture p;
     p.Set(IntAttr::FillStyle, 2).Set(IntAttr::FillPattern, 4).Set(IntAttr::FillColor, 2).Box(0, 0, 400, 400);
@@ -380,6 +465,24 @@ TEST(Formats, ManyTinyImagesStayWithinTheUpscalingBudget) {
     EXPECT_EQ(images, 1000u);
     EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
     EXPECT_GT(emf.size(), 1000u * 40u) << "every image is still there";
+    // The PDF's images, from their dictionaries (the first are scaled up
+    // whole, the rest embedded at their size once the budget is spent).
+    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, options);
+    ASSERT_TRUE(pdf.ok()) << pdf.error;
+    const std::string document(pdf.bytes.begin(), pdf.bytes.end());
+    const std::regex size("/Width ([0-9]+)\\s*/Height ([0-9]+)");
+    size_t embedded = 0, upscaled = 0;
+    pixels = 0;
+    for (std::sregex_iterator it(document.begin(), document.end(), size), end; it != end; ++it, ++embedded) {
+        const size_t w = std::stoul((*it)[1]), h = std::stoul((*it)[2]);
+        pixels += w * h;
+        if (w > 1) ++upscaled;
+        EXPECT_EQ(w, h);
+    }
+    EXPECT_EQ(embedded, 1000u);
+    EXPECT_GT(upscaled, 0u);
+    EXPECT_LT(upscaled, 1000u);
+    EXPECT_LE(pixels, qzgdi::style::UpscaleBudget::kPixels + 1000);
 }
 
 }  // namespace

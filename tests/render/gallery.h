@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace rendertest {
 

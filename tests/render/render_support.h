@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/backend.h"
-#include "zplayers/recording.h"
+#include "zplayers/canvas.h"
+#include "zrecording/recording.h"
 #include "support/files.h"
 #include "zrender/cairo_player.h"
 

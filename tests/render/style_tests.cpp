@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 #include "render_support.h"
 
 namespace {
@@ -19,7 +19,7 @@ using qzgdi::Marker;
 using qzgdi::RealAttr;
 
 // Keeps everything the walker hands on.
-struct Collector final : Backend {
+struct Collector final : Canvas {
     PictureFrame frame;
     std::vector<qzgdi::Rect> clips;
     std::vector<PathItem> paths;
@@ -472,7 +472,7 @@ TEST(StyleWalker, BandsOfOneImageAreJoined) {
 }
 
 // Keeps only the size of each image the walker hands on.
-struct ImageSizes final : Backend {
+struct ImageSizes final : Canvas {
     std::vector<std::pair<int32_t, int32_t>> sizes;
     std::vector<Color> firstColumn;  // of the first image
     void Begin(const PictureFrame &) override {}
@@ -552,10 +552,10 @@ TEST(StyleWalker, ImagesOfAPictureHandOnABoundedTotal) {
     EXPECT_LT(total, 3 * options.imageBudget);
 }
 
-// Memory that runs out in a backend ends the picture as it stands: the
-// walker answers false, and the backend's picture is still ended once.
+// Memory that runs out in a canvas ends the picture as it stands: the
+// walker answers false, and the canvas's picture is still ended once.
 TEST(StyleWalker, MemoryRunningOutEndsThePictureSoFar) {
-    struct RunsOutAtTheThirdPath final : Backend {
+    struct RunsOutAtTheThirdPath final : Canvas {
         int paths = 0, ends = 0;
         void Begin(const PictureFrame &) override {}
         void Clip(const qzgdi::Rect &) override {}
@@ -565,12 +565,12 @@ TEST(StyleWalker, MemoryRunningOutEndsThePictureSoFar) {
         void Text(const TextItem &) override {}
         void Image(const ImageItem &) override {}
         void End() override { ++ends; }
-    } backend;
+    } canvas;
     Picture p;
     for (int i = 0; i < 5; ++i) p.Line({{0, double(i)}, {100, double(i)}});
-    EXPECT_FALSE(WalkPicture(p, backend));
-    EXPECT_EQ(backend.paths, 3);
-    EXPECT_EQ(backend.ends, 1);
+    EXPECT_FALSE(WalkPicture(p, canvas));
+    EXPECT_EQ(canvas.paths, 3);
+    EXPECT_EQ(canvas.ends, 1);
 }
 
 TEST(StyleWalker, FarGeometryIsCutBeforeItReachesThePlayers) {

@@ -27,6 +27,12 @@ const std::filesystem::path kFolder = std::filesystem::path(ZARED_SOURCE_DIR) / 
 //   a release build, about 13 s under the sanitizers (over 10 s in the
 //   optimised fuzz build under load): the image rows the file never supplies
 //   are recorded, up to the memory limit, and then sampled by each player.
+// - pattern-areas-called-1000-times-ps-time.gdf: 6 kB whose one segment of
+//   eight pattern-filled areas, each the whole page, is called 1000 times.
+//   The host's metafile of it takes 8 s in a release build and over two
+//   minutes under the sanitizers (every run of dots a polygon, 3 GB of
+//   metafile), its PostScript about 50 s (600 MB); gdfconv bounds both with
+//   --timeout and --max-output (tests/gdfconv/limits_test.cpp).
 std::vector<std::filesystem::path> Inputs(bool awaitingFix) {
     std::vector<std::filesystem::path> inputs;
     std::error_code missing;  // an empty awaiting-fix/ is not kept

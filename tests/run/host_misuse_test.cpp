@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "zplayers/trace.h"
 #include "setup/SetupBlock.h"
 #include "support/gdf_writer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "qzgdi/testing.h"
 #include "setup/SetupBlock.h"
 #include "support/conversion.h"

@@ -18,6 +18,7 @@
 #include "support/gdf_writer.h"
 #include "zplatform/optutil.h"
 #include "zared/zared_status.h"
+#include "zplatform/temp_files.h"
 
 using namespace zared;
 
@@ -78,7 +79,8 @@ TEST_F(TempFileTest, TheDirectoryComesFromTheOptionUtility) {
     const fs::path made(name);
     EXPECT_TRUE(SameDirectory(made, directory_)) << name;
     EXPECT_EQ(made.filename().string().rfind("TMP", 0), 0u) << name;
-    EXPECT_TRUE(fs::exists(made));
+    EXPECT_NE(ZpTempFileHeld(name), 0) << "made, and held in memory";
+    ZpForgetTempFile(name);
 
     char named[MAX_PATH] = {};
     MakeTempFileName("ABC", 0, named);
@@ -104,29 +106,40 @@ TEST_F(TempFileTest, WithoutTheOptionTheSystemTemporaryDirectoryIsUsed) {
         const fs::path made(name);
         EXPECT_TRUE(SameDirectory(made, SystemTempDirectory())) << c.name << ": " << name;
         EXPECT_EQ(made.filename().string().rfind("TMP", 0), 0u) << c.name << ": " << name;
-        std::error_code ignored;
-        fs::remove(made, ignored);
+        ZpForgetTempFile(name);
     }
 }
 
-TEST_F(TempFileTest, TheAttributeFileLivesOnlyDuringTheOrderLoop) {
+// The attribute file is held in memory: a picture whose attribute stack stays
+// small never puts it in the folder; one whose stack grows large has it there
+// from then on, and both leave nothing behind.
+TEST_F(TempFileTest, TheAttributeFileReachesTheFolderOnlyWhenItGrowsLarge) {
     SetDirectoryOption(directory_.string() + "/");
-    zt::GdfWriter gdf;
-    gdf.Header(0, 0, 1000, 800).Raw({0x00, 0x00, 0x00, 0x00});
-    std::vector<std::vector<std::string>> seen;  // files at each progress call
-    zt::ConvertOptions options;
-    options.answer = [&](int32_t kind, int32_t code) {
-        if (kind == 0 && code == 0) seen.push_back(FilesInDirectory());
-        return 0;
+    struct Case {
+        const char *name;
+        int pushes;  // push-and-set colour orders: three bytes of the stack each
+        bool reachesTheFolder;
     };
-    const zt::Conversion c = zt::Convert(gdf.Bytes(), options);
-    EXPECT_EQ(c.result, 0);
-    ASSERT_FALSE(seen.empty());
-    for (const auto &files : seen) {
-        ASSERT_EQ(files.size(), 1u);
-        EXPECT_EQ(files[0].rfind("TMP", 0), 0u) << files[0];
+    const Case cases[] = {{"a small stack", 100, false}, {"a stack past 64 KiB", 30000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::GdfWriter gdf;
+        gdf.Header(0, 0, 1000, 800);
+        for (int i = 0; i < c.pushes; ++i) gdf.Order(0x4A, {uint8_t(1 + i % 7)});
+        std::vector<size_t> seen;  // files in the folder at some progress calls
+        int calls = 0;
+        zt::ConvertOptions options;
+        options.answer = [&](int32_t kind, int32_t code) {
+            if (kind == 0 && code == 0 && ++calls % 1000 == 1) seen.push_back(FilesInDirectory().size());
+            return 0;
+        };
+        const zt::Conversion conversion = zt::Convert(gdf.Bytes(), options);
+        EXPECT_EQ(conversion.result, 0);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0u);
+        EXPECT_EQ(seen.back(), c.reachesTheFolder ? 1u : 0u);
+        EXPECT_TRUE(FilesInDirectory().empty());
     }
-    EXPECT_TRUE(FilesInDirectory().empty());
 }
 
 TEST_F(TempFileTest, AnAttributeFileThatCannotBeOpenedLeavesNothingBehind) {

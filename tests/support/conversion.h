@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/capture.h"
-#include "zplayers/recording.h"
+#include "zrecording/capture.h"
+#include "zrecording/recording.h"
 #include "zared/zared.h"
 
 namespace zt {

@@ -157,6 +157,28 @@ TEST(GdfconvOutputTest, ReplacesAnExistingFileAndLeavesNothingBeside) {
     EXPECT_EQ(wh::FilesIn(out.Path()), std::vector<std::string>{"text.trace"});
 }
 
+// Every write is checked and an output that would pass --max-output is
+// refused, in every format: the file that was there stays, nothing is left
+// beside it; written whole, the output ends as it should.
+TEST(GdfconvOutputTest, AnOutputPastMaxOutputIsRefusedNotCut) {
+    wh::TempFolder out;
+    const std::string gdf = wh::CorpusFolder() + "showcase.gdf";
+    for (const std::string format : {"trace", "emf", "svg"}) {
+        const std::string target = out.Write("picture." + format, std::string("older"));
+        const GdfconvRun refused =
+            RunGdfconv("--max-output 1k -f " + format + " " + Quoted(gdf) + " -o " + Quoted(target));
+        EXPECT_EQ(refused.status, 1) << format;
+        EXPECT_NE(refused.errors.find("larger than 1 KiB (--max-output)"), std::string::npos) << refused.errors;
+        EXPECT_EQ(Text(wh::ReadBytes(target)), "older") << format;
+        EXPECT_EQ(wh::FilesIn(out.Path()), std::vector<std::string>{"picture." + format}) << format;
+        DeleteFileA(target.c_str());
+    }
+    const std::string svg = out.Path() + "whole.svg";
+    ASSERT_EQ(RunGdfconv("-f svg " + Quoted(gdf) + " -o " + Quoted(svg)).status, 0);
+    const std::string text = Text(wh::ReadBytes(svg));
+    EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+}
+
 // What is not a regular file of the user's to replace is left as it was.
 TEST(GdfconvOutputTest, LeavesAloneWhatItMayNotReplace) {
     wh::TempFolder out;

@@ -1,6 +1,6 @@
 #include "host.h"
 
-#include "zplayers/capture.h"
+#include "zrecording/capture.h"
 #include "zplayers/trace.h"
 
 #include <gtest/gtest.h>

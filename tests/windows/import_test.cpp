@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host.h"
+#include "support/gdf_writer.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_P(CorpusImportTest, EveryImportEntryGivesTheSameEnhancedMetafile) {
     std::vector<uint8_t> expected;
     ExpectEnhancedMetafile(fromFile.picture, &expected);
     ExpectBox(fromFile.picture, box);
-    EXPECT_EQ(fromFile.picture.unitsPerInch, larger / 5);
+    EXPECT_EQ(fromFile.picture.unitsPerInch, larger / 5);  // the corpus frames are whole fifths
 
     // From a global memory block with an empty file name.
     {
@@ -157,7 +158,7 @@ TEST_P(CorpusImportTest, EveryImportEntryGivesTheSameEnhancedMetafile) {
         ExpectEnhancedMetafile(host.picture, &bytes);
         EXPECT_EQ(bytes, expected);
         ExpectBox(host.picture, box);
-        EXPECT_EQ(host.picture.unitsPerInch, 1440);
+        EXPECT_EQ(host.picture.unitsPerInch, larger / 5);  // the library's, not the embedded default
         EXPECT_EQ(GlobalFree(freshBlock), nullptr);
     }
     EXPECT_EQ(GlobalFree(optionBlock), nullptr);
@@ -187,8 +188,10 @@ TEST_P(CorpusImportTest, TheSetupFamilyTracesTheGoldenTrace) {
     std::ofstream out(folder + "\\" + GetParam() + ".trace", std::ios::binary);
     for (const std::string &line : run.trace) out << line << '\n';
     EXPECT_EQ(run.destroyResult, 0);
-    ExpectBox(run.picture, BoxOfTrace(Trace()));
-    EXPECT_EQ(run.picture.unitsPerInch, 0);  // ImportFile leaves the resolution to the host
+    const Box box = BoxOfTrace(Trace());
+    ExpectBox(run.picture, box);
+    // The library's units per inch, through ImportFile too (the corpus frames are whole fifths).
+    EXPECT_EQ(run.picture.unitsPerInch, std::max(std::abs(box.right - box.left), std::abs(box.bottom - box.top)) / 5);
     wh::OwnedPicture owned;
     owned.picture = run.picture;
     EXPECT_EQ(GetObjectType(run.picture.metafile), DWORD(OBJ_ENHMETAFILE));
@@ -201,6 +204,52 @@ std::string CaseName(const ::testing::TestParamInfo<std::string> &info) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
     return name;
+}
+
+// A host that places the picture by its box gets the metafile's shape and
+// size: the box keeps the frame's proportions and, at its units per inch,
+// spans the header's frame, for integer and float pictures, small frames
+// and large ones.
+TEST(PictureBox, AHostSizingByTheBoxGetsTheMetafilesShape) {
+    const wh::FilterExports &filter = wh::Filter::Get().Exports();
+    const struct {
+        bool floats;
+        double x0, y0, x1, y1;
+    } cases[] = {
+        {false, 0, 0, 1000, 750}, {false, 0, 0, 1001, 750}, {false, 0, 0, 3, 2},
+        {false, -32000, -1000, 32000, 1000}, {true, -1, -1.5, 11, 1.5}, {true, 0, 0, 0.004, 0.003},
+        {true, 0, 0, 1e9, 2.5e8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x1 - c.x0) + " x " + std::to_string(c.y1 - c.y0) +
+                     (c.floats ? " float" : " integer"));
+        zt::GdfWriter gdf(c.floats);
+        gdf.Header(c.x0, c.y0, c.x1, c.y1);
+        gdf.Raw({0x00, 0x00, 0x00});
+        DataBlock data(gdf.Bytes());
+        HostFileRecord memory{};
+        memory.dataHandle = data.Handle();
+        wh::OwnedPicture host;
+        ASSERT_EQ(filter.ImportGR(0, &memory, &host.picture, nullptr), 0);
+        const PictureResult &p = host.picture;
+        ASSERT_GT(p.unitsPerInch, 0);
+        ENHMETAHEADER header{};
+        ASSERT_EQ(GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(p.metafile), sizeof header, &header), sizeof header);
+        // The header's frame is inclusive, in hundredths of a millimetre.
+        const double wide = (header.rclFrame.right - header.rclFrame.left + 1) / 2540.0,
+                     high = (header.rclFrame.bottom - header.rclFrame.top + 1) / 2540.0;
+        const double boxWide = std::abs(double(p.right) - p.left) / p.unitsPerInch,
+                     boxHigh = std::abs(double(p.bottom) - p.top) / p.unitsPerInch;
+        EXPECT_NEAR(std::max(boxWide, boxHigh), 5, 0.005 * 5);
+        EXPECT_NEAR(boxWide, wide, 0.005 * wide);
+        EXPECT_NEAR(boxHigh, high, 0.005 * high);
+        const double aspect = (c.x1 - c.x0) / (c.y1 - c.y0);
+        EXPECT_NEAR(boxWide / boxHigh, aspect, 0.005 * aspect);
+        // The box lies where the frame does, in its units.
+        const double unit = std::abs(double(p.right) - p.left) / (c.x1 - c.x0);
+        EXPECT_NEAR(p.left / unit, c.x0, 1 / unit + 1e-9 * std::abs(c.x0));
+        EXPECT_NEAR(p.bottom / unit, c.y1, 1 / unit + 1e-9 * std::abs(c.y1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusImportTest, ::testing::ValuesIn(wh::CorpusPictures()), CaseName);

@@ -26,13 +26,16 @@
 namespace gdfconv {
 namespace {
 
-enum Exit { kConverted = 0, kFailed = 1, kBadUsage = 2 };
+// kIncomplete: every output written, but one of them without what passed the memory limit.
+enum Exit { kConverted = 0, kFailed = 1, kBadUsage = 2, kIncomplete = 3 };
 
 ConversionSettings SettingsFrom(const Options &options) {
     ConversionSettings settings;
     zhost::ConvertOptions &convert = settings.convert;
     convert.profile = options.profile;
     convert.mode = options.mode;
+    // The profile is looked for and read once for the whole run.
+    convert.setup = zhost::SetupTemplate::Make(options.profile, options.mode);
     if (options.width) convert.size.width = options.width->Pixels(options.dpi);
     if (options.height) convert.size.height = options.height->Pixels(options.dpi);
     convert.size.zoom = options.zoom;
@@ -47,6 +50,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     settings.timeoutSeconds = options.timeout;
     settings.input.maxSpooled = options.maxInput;
     settings.input.timeoutSeconds = options.timeout;
+    settings.maxOutput = options.maxOutput;
     settings.info = options.info;
     settings.json = options.json;
     return settings;
@@ -72,7 +76,8 @@ std::string LookNote(const ConversionSettings &settings, const Options &options)
 // The profile is never silent: what cannot be used is a warning (an error
 // under --strict); --verbose says what is used. False: stop here.
 bool TellProfile(const Options &options, const ConversionSettings &settings, Messages &messages) {
-    const ProfileReport report = InspectProfile(options.profile, options.mode, ProgramPath());
+    const ProfileReport report = InspectProfile(options.profile, options.mode, ProgramPath(),
+                                                {options.maxInput, Deadline::After(options.timeout)});
     if (options.verbose) {
         for (const auto &line : DescribeProfile(report)) messages.Note(line);
         if (!options.info) messages.Note(LookNote(settings, options));
@@ -93,7 +98,7 @@ bool MemberJobs(const Options &options, const std::string &input, Format format,
     const zhost::ContainerListing listing =
         input == "-" || !options.member.empty() ? zhost::ContainerListing{} : zhost::ListContainer(zhost::Input::File(input));
     if (!listing.partitioned) {
-        jobs.push_back({input, output({}), format, {}});
+        jobs.push_back({input, output({}), format, false, {}});
         return true;
     }
     std::string read;
@@ -103,7 +108,7 @@ bool MemberJobs(const Options &options, const std::string &input, Format format,
             messages.Warning(input, "member " + member.name + " is not a GDF picture; skipped");
             continue;
         }
-        jobs.push_back({input, output(member.name), format, member.name});
+        jobs.push_back({input, output(member.name), format, false, member.name});
     }
     if (!listing.failure.empty()) {
         messages.Failure(input, listing.failure + (read.empty() ? "" : " (members read: " + read + ")"));
@@ -123,9 +128,13 @@ int ConvertOneFile(const Options &options, const ConversionSettings &settings, M
                      " picture to a terminal; give an output file or --format trace");
         return kBadUsage;
     }
-    const Outcome outcome = Convert(job, settings);
+    if (job.output != "-") {
+        const std::filesystem::path folder = std::filesystem::path(job.output).parent_path();
+        RemoveLeftoversOfKilledRuns({folder.empty() ? std::string(".") : folder.string()});
+    }
+    const Outcome outcome = ConvertCountingMemory(job, settings);
     TellOutcome(job, outcome, messages);
-    return outcome.converted ? kConverted : kFailed;
+    return !outcome.converted ? kFailed : outcome.cut ? kIncomplete : kConverted;
 }
 
 bool EnsureFolder(const std::string &dir, std::string &error) {
@@ -175,21 +184,27 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
     if (jobs.size() > 1) {
         std::vector<std::string> outputs;
         for (const auto &job : jobs) outputs.push_back(job.output);
-        LookUpOutputNames(outputs);
+        const std::vector<char> missing = MissingOutputs(*options.outputDir, outputs);
+        for (size_t i = 0; i < jobs.size(); ++i) jobs[i].outputMissing = missing[i] != 0;
     }
+    RemoveLeftoversOfKilledRuns({*options.outputDir});
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) { TellOutcome(job, outcome, messages); };
     const auto outcomes = ConvertAll(jobs, settings, options.jobs, messages, tell);
-    size_t converted = 0, withWarnings = 0;
+    size_t converted = 0, withWarnings = 0, cut = 0;
     for (const auto &outcome : outcomes) {
-        if (outcome.converted) {
+        if (outcome.cut) {
+            ++cut;
+        } else if (outcome.converted) {
             ++converted;
             if (!outcome.warnings.empty()) ++withWarnings;
         } else {
             ++failed;
         }
     }
-    messages.Summary(converted, withWarnings, failed + (jobs.size() - std::min(jobs.size(), converted + failed)));
-    return failed == 0 && converted == jobs.size() ? kConverted : kFailed;
+    failed += jobs.size() - std::min(jobs.size(), converted + cut + failed); // not begun: stopped
+    messages.Summary(converted, withWarnings, cut, failed);
+    if (failed > 0) return kFailed;
+    return cut > 0 ? kIncomplete : kConverted;
 }
 
 int DescribeFiles(const Options &options, const ConversionSettings &settings, Messages &messages) {

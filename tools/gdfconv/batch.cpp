@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "files.h"
 #include "temporaries.h"
+#include "zplatform/memory.h"
 
 namespace gdfconv {
 namespace {
@@ -27,13 +30,69 @@ void KeepFreedMemoryForTheNextFile() {
 #endif
 }
 
+// Conversions side by side, or one alone: a conversion to be run again
+// alone waits until those running are over, and none starts meanwhile.
+class AloneGate {
+public:
+    void EnterBeside() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !alone_ && waitingAlone_ == 0; });
+        ++running_;
+    }
+    void LeaveBeside() {
+        const std::lock_guard lock(mutex_);
+        --running_;
+        changed_.notify_all();
+    }
+    void EnterAlone() {
+        std::unique_lock lock(mutex_);
+        ++waitingAlone_;
+        changed_.wait(lock, [&] { return !alone_ && running_ == 0; });
+        --waitingAlone_;
+        alone_ = true;
+    }
+    void LeaveAlone() {
+        const std::lock_guard lock(mutex_);
+        alone_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t running_ = 0, waitingAlone_ = 0;
+    bool alone_ = false;
+};
+
+// `shared`: set when the conversion was refused memory only because of what others held.
+Outcome Counted(const Job &job, const ConversionSettings &settings, bool &shared) {
+    ZpMemoryAccount account{};
+    ZpSetThreadMemoryAccount(&account);
+    Outcome outcome = Convert(job, settings);
+    ZpSetThreadMemoryAccount(nullptr);
+    shared = account.refusedShared > 0;
+    if (account.refusedAlone + account.refusedShared > 0 && outcome.converted) outcome.cut = true;
+    return outcome;
+}
+
+std::string CutInWords() {
+    return "incomplete: the picture needs more memory than --max-memory allows (" + SizeInWords(ZpMemoryLimit()) +
+           "); what did not fit is left out";
+}
+
 }  // namespace
+
+Outcome ConvertCountingMemory(const Job &job, const ConversionSettings &settings) {
+    bool shared = false;
+    return Counted(job, settings, shared);
+}
 
 void TellOutcome(const Job &job, const Outcome &outcome, Messages &messages) {
     const std::string name = DisplayName(job.input);
     for (const auto &note : outcome.notes) messages.Note(name + ": " + note);
     for (const auto &warning : outcome.warnings) messages.Warning(name, warning);
     if (!outcome.converted) messages.Failure(name, outcome.failure);
+    else if (outcome.cut) messages.Failure(name, CutInWords());
 }
 
 std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSettings &settings, unsigned threads,
@@ -45,13 +104,27 @@ std::vector<Outcome> ConvertAll(const std::vector<Job> &jobs, const ConversionSe
     if (jobs.size() > 1) KeepFreedMemoryForTheNextFile();
     std::atomic<size_t> next{0};
     std::mutex telling;
+    AloneGate gate;
     size_t told = 0, done = 0;
     messages.Progress(0, jobs.size());
     const auto work = [&] {
         for (size_t i = next++; i < jobs.size() && !StopRequested(); i = next++) {
             const std::string &input = jobs[i].input;
             messages.Started(input.substr(input.find_last_of('/') + 1));
-            Outcome outcome = Convert(jobs[i], settings);
+            bool shared = false;
+            gate.EnterBeside();
+            Outcome outcome = Counted(jobs[i], settings, shared);
+            gate.LeaveBeside();
+            // Not again past the time limit: that was the file's whole time.
+            const bool timedOut = outcome.failure.find("(--timeout)") != std::string::npos;
+            if (shared && !timedOut && !StopRequested()) {
+                gate.EnterAlone();
+                // The first run may have put its cut output in place: this one replaces it.
+                Job again = jobs[i];
+                again.outputMissing = false;
+                outcome = Counted(again, settings, shared);
+                gate.LeaveAlone();
+            }
             const std::lock_guard lock(telling);
             outcomes[i] = std::move(outcome);
             over[i] = 1;

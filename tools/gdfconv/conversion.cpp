@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "deadline.h"
 #include "files.h"
 #include "temporaries.h"
 
@@ -37,9 +38,25 @@ bool OpensWithoutWaiting(const std::string &path) {
     return ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
+// An output that was not there when the batch began is written as a new
+// file, without looking its name up again.
+std::string WriteJobOutput(const Job &job, const OutputProducer &produce, const OutputLimits &limits) {
+    return job.outputMissing ? WriteNewOutput(job.output, produce, limits) : WriteOutput(job.output, produce, limits);
+}
+
+// What a step past the deadline or a stop failed with, in words.
+std::string Unfinished(const OutputLimits &limits) {
+    if (StopRequested()) return zhost::kStopped;
+    return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
+}
+
 Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
+    // One deadline for the whole of the file: reading, the filter, drawing and writing.
+    const OutputLimits limits{settings.maxOutput, Deadline::After(settings.timeoutSeconds)};
+    const auto stopped = [&limits] { return StopRequested() || limits.deadline.Passed(); };
     Outcome outcome;
-    if (!settings.info && job.input != "-" && job.output != "-" && SameFile(job.input, job.output)) {
+    if (!settings.info && !job.outputMissing && job.input != "-" && job.output != "-" &&
+        SameFile(job.input, job.output)) {
         outcome.failure = "the output " + job.output + " is the input itself; it is left alone";
         return outcome;
     }
@@ -47,6 +64,8 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     options.format = settings.info ? Format::Trace : job.format;
     options.info = settings.info;
     if (!job.member.empty()) options.member = job.member;
+    options.stopDrawing = stopped;
+    options.maxOutputBytes = settings.maxOutput;
 
     std::string error;
     auto input = PreparedInput::Prepare(job.input, settings.input, error);
@@ -55,7 +74,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         if (job.format == Format::Trace && !settings.info && job.input != "-" && OpensWithoutWaiting(job.input)) {
             zhost::Conversion conversion = zhost::Conversion::Run(zhost::Input::File(job.input), options);
             if (conversion.HasOutput() && conversion.report().filterRan)
-                WriteOutput(job.output, [&](std::ostream &out) { return conversion.Write(out); });
+                WriteJobOutput(job, [&](std::ostream &out) { return conversion.Write(out); }, limits);
         }
         outcome.failure = error;
         if (settings.info) {
@@ -71,17 +90,11 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
         return outcome;
     }
 
-    using Clock = std::chrono::steady_clock;
-    const bool timed = settings.timeoutSeconds > 0;
-    const Clock::time_point deadline =
-        timed ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(settings.timeoutSeconds))
-              : Clock::time_point{};
     bool timedOut = false, signalled = false;
     // Asked at every order: stop once the time is up or a signal came.
     options.stop = [&](int32_t) {
         if (StopRequested()) signalled = true;
-        else if (timed && Clock::now() >= deadline) timedOut = true;
+        else if (limits.deadline.Passed()) timedOut = true;
         return signalled || timedOut;
     };
     zhost::Input named = zhost::Input::File(input->FilterName());
@@ -89,8 +102,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     named.head = input->Head();
     zhost::Conversion conversion = zhost::Conversion::Run(named, options);
     TakeReport(conversion.report(), outcome);
-    if (timedOut) outcome.failure = "not finished within " + SecondsInWords(settings.timeoutSeconds) + " (--timeout)";
-    else if (signalled) outcome.failure = zhost::kStopped;
+    if (timedOut || signalled) outcome.failure = Unfinished(limits);
 
     if (settings.info) {
         zhost::Report report = conversion.report();
@@ -104,11 +116,14 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
 
     // A trace is the record of the run: it goes out whatever the run found,
     // written as it is made; a picture is written as it is drawn.
-    const std::string writeError = WriteOutput(job.output, [&](std::ostream &out) {
+    std::string writeError = WriteJobOutput(job, [&](std::ostream &out) {
         std::string failed = conversion.Write(out);
         if (failed.empty() && job.format != Format::Trace) failed = conversion.report().failure;  // --strict
         return failed;
-    });
+    }, limits);
+    // Drawing that was stopped fails with the reason it was stopped for.
+    if (!writeError.empty() && stopped() && writeError.find("(--timeout)") == std::string::npos)
+        writeError = Unfinished(limits);
     TakeReport(conversion.report(), outcome);
     if (!writeError.empty() && outcome.failure.empty()) outcome.failure = writeError;
     outcome.converted = outcome.failure.empty();

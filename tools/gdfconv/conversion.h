@@ -17,17 +17,22 @@ struct ConversionSettings {
     double timeoutSeconds = 0;      // 0: none
     bool info = false;              // describe the picture instead of converting it
     bool json = false;              // the description as JSON
+    uint64_t maxOutput = uint64_t(4) << 30; // bytes of one output (--max-output)
 };
 
 struct Job {
     std::string input;  // "-": standard input
     std::string output; // "-": standard output
     Format format = Format::Png;
+    bool outputMissing = false; // the output was not there when the batch began
     std::string member;  // of a library; empty: as the options say
 };
 
 struct Outcome {
     bool converted = false;
+    // Written, but without what passed the memory limit (--max-memory) by
+    // itself: an incomplete picture.
+    bool cut = false;
     std::string failure;               // the reason, when not converted
     std::vector<std::string> warnings; // problems inside the picture
     std::vector<std::string> notes;    // what --verbose tells

@@ -13,8 +13,10 @@ std::string SecondsInWords(double seconds) {
 }
 
 std::string SizeInWords(uint64_t bytes) {
+    if (bytes == 0) return "0 bytes";
     if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
     if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (uint64_t(1) << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
     return std::to_string(bytes) + " bytes";
 }
 
@@ -23,15 +25,21 @@ std::string SizeInWords(uint64_t bytes) {
 // The POSIX form; files_win32.cpp is the Windows one.
 #if !defined(_WIN32)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_set>
+
+#include "zcommon/ascii.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ostream>
 #include <streambuf>
@@ -149,20 +157,52 @@ std::string FolderOf(const std::string &path) {
     return path.substr(0, slash);
 }
 
-// `path` with the symbolic links of its last part followed to what they
-// name (which may not exist yet). Empty with errno set on a loop.
-std::string FollowLinks(std::string path) {
+// Where the links of an output's last part lead.
+struct FollowedLinks {
+    std::string target;        // what they name (which may not exist yet); empty: not followed
+    std::string refusal;       // why not, when not followed
+    bool allOfTheUser = true;  // every link followed belongs to the user running
+};
+
+// A link the system's rule for shared folders would not follow: one in a
+// sticky folder that everyone may write to, whose owner is neither the
+// folder's owner nor the user running. Anyone can plant such a link (in
+// /tmp, say) to make a program that writes there write somewhere else.
+bool PlantedInASharedFolder(const std::string &link, const struct stat &info) {
+    if (info.st_uid == ::geteuid()) return false;
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return true;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && info.st_uid != folder.st_uid;
+}
+
+// `path` with the symbolic links of its last part followed, each only where
+// that rule lets it be.
+FollowedLinks FollowLinks(std::string path) {
+    FollowedLinks followed;
     for (int hops = 0; hops < kMaxLinks; ++hops) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            followed.target = path;
+            return followed;
+        }
+        if (PlantedInASharedFolder(path, info)) {
+            followed.refusal = "will not follow the link " + path +
+                               ": it belongs to another user, in a folder that everyone may write to";
+            return followed;
+        }
+        if (info.st_uid != ::geteuid()) followed.allOfTheUser = false;
         std::string target(size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) return path;
+        if (length < 0) {
+            followed.target = path;
+            return followed;
+        }
         target.resize(size_t(length));
         path = !target.empty() && target[0] == '/' ? target : FolderOf(path) + "/" + target;
     }
-    errno = ELOOP;
-    return {};
+    followed.refusal = "cannot follow the links of " + path + ": " + std::strerror(ELOOP);
+    return followed;
 }
 
 // The standard stream a name stands for (/dev/stdout, /dev/fd/1), else -1.
@@ -176,12 +216,24 @@ int StandardStreamNamed(const std::string &path) {
     return -1;
 }
 
-// A stream onto a file descriptor, written 64 KiB at a time; the first
-// failure of a write stops it and is kept.
+// Why an output stopped being written, other than an error of the system.
+enum class Refusal { None, TooLarge, TimedOut, Stopped };
+
+// A stream onto a file descriptor, written 64 KiB at a time within the
+// output's limits; the first failure of a write stops it and is kept. A
+// pipe, FIFO or device is waited on before each write, so that a reader
+// that takes nothing cannot hold the conversion past its deadline.
 class DescriptorBuffer : public std::streambuf {
 public:
-    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    DescriptorBuffer(int fd, const OutputLimits &limits) : fd_(fd), limits_(limits) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+        struct stat info {};
+        waited_ = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+        const int flags = ::fcntl(fd, F_GETFL);
+        blocking_ = flags < 0 || (flags & O_NONBLOCK) == 0;
+    }
     int Failure() const { return failure_; }
+    Refusal Refused() const { return refused_; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -212,9 +264,37 @@ protected:
     }
 
 private:
+    bool Refuse(Refusal why) {
+        refused_ = why;
+        failure_ = ECANCELED;
+        return false;
+    }
     bool Send(const char *data, size_t size) {
         if (failure_ != 0) return false;
-        if (WriteAll(fd_, reinterpret_cast<const uint8_t *>(data), size)) return true;
+        if (size > limits_.maxBytes - std::min(written_, limits_.maxBytes)) return Refuse(Refusal::TooLarge);
+        written_ += size;
+        while (size > 0) {
+            if (StopRequested()) return Refuse(Refusal::Stopped);
+            if (limits_.deadline.Passed()) return Refuse(Refusal::TimedOut);
+            size_t chunk = size;
+            // Without a deadline a blocking write may wait as long as it takes.
+            if (waited_ && (limits_.deadline.Timed() || !blocking_)) {
+                pollfd ready{fd_, POLLOUT, 0};
+                const int polled = ::poll(&ready, 1, limits_.deadline.WaitMilliseconds(200));
+                if (polled < 0 && errno != EINTR) break;
+                if (polled <= 0) continue;
+                // Once it polls writable, a blocking pipe takes this much without waiting.
+                if (blocking_) chunk = std::min<size_t>(chunk, PIPE_BUF);
+            }
+            const ssize_t written = ::write(fd_, data, chunk);
+            if (written < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                break;
+            }
+            data += written;
+            size -= size_t(written);
+        }
+        if (size == 0) return true;
         failure_ = errno != 0 ? errno : EIO;
         return false;
     }
@@ -224,27 +304,66 @@ private:
         return sent;
     }
     int fd_;
+    const OutputLimits &limits_;
+    bool waited_ = false, blocking_ = true;
+    uint64_t written_ = 0;
     int failure_ = 0;
+    Refusal refused_ = Refusal::None;
     char buffer_[64 * 1024];
 };
 
+std::string RefusalInWords(Refusal why, const OutputLimits &limits) {
+    switch (why) {
+    case Refusal::TooLarge:
+        return "the output would be larger than " + SizeInWords(limits.maxBytes) + " (--max-output); it is refused";
+    case Refusal::TimedOut: return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
+    case Refusal::Stopped: return "stopped";
+    case Refusal::None: break;
+    }
+    return {};
+}
+
 // Runs `produce` onto `fd`; empty when all of it was written, else why not
 // (`name` is what the messages call the file).
-std::string ProduceInto(int fd, const std::string &name, const OutputProducer &produce) {
-    DescriptorBuffer buffer(fd);
+std::string ProduceInto(int fd, const std::string &name, const OutputProducer &produce, const OutputLimits &limits) {
+    DescriptorBuffer buffer(fd, limits);
     std::ostream out(&buffer);
     std::string produced = produce(out);
     out.flush();
+    if (buffer.Refused() != Refusal::None) return RefusalInWords(buffer.Refused(), limits);
     if (buffer.Failure() != 0) return "cannot write " + name + ": " + std::strerror(buffer.Failure());
     if (!produced.empty()) return produced;
     if (!out) return "cannot write " + name;
     return {};
 }
 
-std::string WriteInPlace(const std::string &path, const OutputProducer &produce) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return "cannot open " + path + " for writing: " + Reason();
-    if (std::string failed = ProduceInto(fd.get(), path, produce); !failed.empty()) return failed;
+// Opens a device, FIFO or socket for writing. A FIFO opens only once it has
+// a reader: that is waited for within the deadline.
+int OpenInPlace(const std::string &path, const OutputLimits &limits, std::string &error) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno != ENXIO && errno != EINTR) break;
+        if (StopRequested()) {
+            error = "stopped";
+            return -1;
+        }
+        if (limits.deadline.Passed()) {
+            error = "nothing read from " + path + " within " + SecondsInWords(limits.deadline.Seconds()) +
+                    " (--timeout); is anything reading it?";
+            return -1;
+        }
+        ::poll(nullptr, 0, limits.deadline.WaitMilliseconds(50));
+    }
+    error = "cannot open " + path + " for writing: " + Reason();
+    return -1;
+}
+
+std::string WriteInPlace(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
+    std::string error;
+    FileDescriptor fd(OpenInPlace(path, limits, error));
+    if (fd.get() < 0) return error;
+    if (std::string failed = ProduceInto(fd.get(), path, produce, limits); !failed.empty()) return failed;
     if (const int failed = fd.Close(); failed != 0) return "cannot write " + path + ": " + std::strerror(failed);
     return {};
 }
@@ -281,10 +400,10 @@ int NameUnnamed(int fd, const std::string &target) {
 // success; kNotNamed when this system cannot name it (nothing was created),
 // else the reason.
 constexpr char kNotNamed[] = "\x01";
-std::string CreateUnnamed(const std::string &target, const OutputProducer &produce) {
+std::string CreateUnnamed(const std::string &target, const OutputProducer &produce, const OutputLimits &limits) {
     FileDescriptor fd(OpenUnnamedIn(FolderOf(target)));
     if (fd.get() < 0) return kNotNamed;
-    if (std::string failed = ProduceInto(fd.get(), target, produce); !failed.empty()) return failed;
+    if (std::string failed = ProduceInto(fd.get(), target, produce, limits); !failed.empty()) return failed;
     if (const int failed = NameUnnamed(fd.get(), target); failed != 0) {
         if (failed == EEXIST) return target + " appeared while it was being written; it is left alone";
         return kNotNamed; // no /proc: made with a name instead
@@ -304,17 +423,16 @@ std::string CreateUnnamed(const std::string &target, const OutputProducer &produ
 // Writes a new file beside `target` and renames it over `target`: a
 // regular file (`existing`), or nothing at all.
 std::string ReplaceAtomically(const std::string &target, const struct stat *existing,
-                              const OutputProducer &produce) {
+                              const OutputProducer &produce, const OutputLimits &limits) {
     if (existing == nullptr) {
-        if (std::string made = CreateUnnamed(target, produce); made != kNotNamed) return made;
+        if (std::string made = CreateUnnamed(target, produce, limits); made != kNotNamed) return made;
     }
     // A short name of its own, so that a long output name does not grow too long.
-    RemoveStaleOutputsIn(FolderOf(target));
     std::string name = FolderOf(target) + "/.gdfconv-XXXXXX";
     const int raw = ::mkostemp(name.data(), O_CLOEXEC);
     if (raw < 0) return "cannot create a file in the folder of " + target + ": " + Reason();
     FileDescriptor fd(raw);
-    HoldHiddenOutput(fd.get());
+    HoldFile(fd.get()); // so that a later run does not take it for one a killed run left
     Temporary temporary(name, Temporary::Kind::File);
     if (existing != nullptr) {
         // Keep who owns the file where we may, and its permissions.
@@ -323,7 +441,7 @@ std::string ReplaceAtomically(const std::string &target, const struct stat *exis
     } else {
         ::fchmod(fd.get(), 0666 & ~kCreationMask);
     }
-    if (std::string failed = ProduceInto(fd.get(), target, produce); !failed.empty()) return failed;
+    if (std::string failed = ProduceInto(fd.get(), target, produce, limits); !failed.empty()) return failed;
     if (const int failed = fd.Close(); failed != 0) return "cannot write " + target + ": " + std::strerror(failed);
     if (existing != nullptr) {
         // It must still be the regular file we looked at.
@@ -429,26 +547,33 @@ std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, co
     return prepared;
 }
 
-std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
-    return WriteOutput(path, [&bytes](std::ostream &out) {
-        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        return std::string();
-    });
+std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputLimits &limits) {
+    return WriteOutput(
+        path,
+        [&bytes](std::ostream &out) {
+            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+            return std::string();
+        },
+        limits);
 }
 
-std::string WriteOutput(const std::string &path, const OutputProducer &produce) {
+std::string WriteOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
     int stream = path == "-" ? STDOUT_FILENO : StandardStreamNamed(path);
-    if (stream >= 0) return ProduceInto(stream, stream == 1 ? "standard output" : "standard error", produce);
-    const std::string target = FollowLinks(path);
-    if (target.empty()) return "cannot follow the links of " + path + ": " + Reason();
+    if (stream >= 0) return ProduceInto(stream, stream == 1 ? "standard output" : "standard error", produce, limits);
+    const FollowedLinks followed = FollowLinks(path);
+    if (followed.target.empty()) return followed.refusal;
+    const std::string &target = followed.target;
     struct stat existing {};
     if (::stat(target.c_str(), &existing) != 0) {
         if (errno != ENOENT) return "cannot write " + path + ": " + Reason();
-        return ReplaceAtomically(target, nullptr, produce);
+        // Where a link of someone else leads is theirs to choose, not a place for a new file of ours.
+        if (!followed.allOfTheUser)
+            return "will not make " + target + " through the link " + path + ": the link belongs to another user";
+        return ReplaceAtomically(target, nullptr, produce, limits);
     }
     if (S_ISDIR(existing.st_mode)) return path + " is a folder";
-    if (S_ISREG(existing.st_mode)) return ReplaceAtomically(target, &existing, produce);
-    return WriteInPlace(target, produce); // a device, FIFO or socket
+    if (S_ISREG(existing.st_mode)) return ReplaceAtomically(target, &existing, produce, limits);
+    return WriteInPlace(target, produce, limits); // a device, FIFO or socket
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
@@ -457,11 +582,25 @@ bool SameFile(const std::string &a, const std::string &b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void LookUpOutputNames(const std::vector<std::string> &paths) {
-    for (const auto &path : paths) {
-        struct stat info {};
-        [[maybe_unused]] const int found = ::lstat(path.c_str(), &info);
+std::vector<char> MissingOutputs(const std::string &folder, const std::vector<std::string> &paths) {
+    std::vector<char> missing(paths.size(), 0);
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return missing;
+    std::unordered_set<std::string> there;
+    errno = 0;
+    while (const dirent *entry = ::readdir(listing)) there.insert(zcommon::AsciiLowered(entry->d_name));
+    const bool whole = errno == 0;  // else some names may be missing from the listing
+    ::closedir(listing);
+    for (size_t i = 0; i < paths.size() && whole; ++i) {
+        const size_t slash = paths[i].find_last_of('/');
+        const std::string name = slash == std::string::npos ? paths[i] : paths[i].substr(slash + 1);
+        missing[i] = there.count(zcommon::AsciiLowered(name)) == 0 ? 1 : 0;
     }
+    return missing;
+}
+
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
+    return ReplaceAtomically(path, nullptr, produce, limits);
 }
 
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension) {

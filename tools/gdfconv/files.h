@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
 #include "temporaries.h"
 
 namespace gdfconv {
@@ -17,6 +18,13 @@ namespace gdfconv {
 struct InputLimits {
     uint64_t maxSpooled = uint64_t(4) << 30; // bytes read from standard input or a FIFO
     double timeoutSeconds = 0;                // 0: wait for ever
+};
+
+// What one output may take: past either it is refused, and nothing is put
+// in place.
+struct OutputLimits {
+    uint64_t maxBytes = uint64_t(4) << 30; // --max-output
+    Deadline deadline;                     // --timeout
 };
 
 // "1 second", "2.5 seconds".
@@ -50,24 +58,33 @@ private:
 
 // Writes `bytes` to `path` ("-": standard output). A regular file is replaced
 // atomically (a temporary file in the same folder, renamed over it, keeping
-// its permissions); a symbolic link is followed and its target replaced; a
-// device, FIFO or socket is written in place. Nothing but a regular file of
-// ours is ever unlinked or renamed over. Empty on success, else the reason.
-std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes);
+// its permissions); a symbolic link is followed and its target replaced
+// where the system's rule for links in shared folders lets it be followed,
+// and a new file is made through a link only when the link is of the user
+// running; a device, FIFO or socket is written in place (a FIFO waits for
+// its reader within the deadline). Nothing but a regular file of ours is
+// ever unlinked or renamed over. Empty on success, else the reason.
+std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes,
+                        const OutputLimits &limits = {});
 // The same for an output written as it is produced: `produce` writes it to
 // the stream it is given and answers empty, or why it could not. A regular
 // file is renamed into place only when all of it was written.
 using OutputProducer = std::function<std::string(std::ostream &out)>;
-std::string WriteOutput(const std::string &path, const OutputProducer &produce);
+std::string WriteOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits = {});
 
 // Both names lead to the same existing file.
 bool SameFile(const std::string &a, const std::string &b);
 
-// Looks each output of a batch up once before the conversions start, so that
-// the system knows every name, there or not. Conversions side by side then
-// find their outputs' names at once, instead of waiting on the folder each
-// time another output is being named in it (a new name's first look-up does).
-void LookUpOutputNames(const std::vector<std::string> &paths);
+// Which outputs of a batch, all in `folder`, are not there before the
+// conversions start (1), from one read of the folder: each of those is then
+// written as a new file with no look-up of its name (WriteNewOutput), and
+// conversions side by side do not wait on the folder to be told, one name at
+// a time, that it is not there. A name there in any case of its letters
+// counts as there. All 0 when the folder cannot be read.
+std::vector<char> MissingOutputs(const std::string &folder, const std::vector<std::string> &paths);
+// WriteOutput for a path that was not there: written as a new file, never
+// over a name that appeared meanwhile.
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits = {});
 
 // "dir/name.png" for the input "some/where/name.gdf" and the extension ".png".
 std::string OutputPathInDir(const std::string &dir, const std::string &input, std::string_view extension);

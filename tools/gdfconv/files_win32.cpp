@@ -17,7 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include "temporaries_registry.h"
 
@@ -62,11 +63,106 @@ bool WriteAll(HANDLE file, const uint8_t *data, size_t size) {
     while (size > 0) {
         const DWORD chunk = DWORD(std::min<size_t>(size, 1u << 24));
         DWORD written = 0;
-        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(file, data, chunk, &written, nullptr)) return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT); // a write that takes nothing would never end
+            return false;
+        }
         data += written;
         size -= written;
     }
     return true;
+}
+
+// Why an output stopped being written, other than an error of the system.
+enum class Refusal { None, TooLarge, TimedOut, Stopped };
+
+// A stream onto a file handle, written 64 KiB at a time within the
+// output's limits; the first failure stops it and is kept, so that an output
+// is never taken for whole when any part of it did not reach the file.
+class HandleBuffer : public std::streambuf {
+public:
+    HandleBuffer(HANDLE file, const OutputLimits &limits) : file_(file), limits_(limits) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    DWORD Failure() const { return failure_; }
+    Refusal Refused() const { return refused_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        if (size < std::streamsize(sizeof buffer_)) return std::streambuf::xsputn(data, size);
+        if (!Drain() || !Send(data, size_t(size))) return 0;
+        return size;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+    // A disk file can be sought, to write a header last.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::out) || GetFileType(file_) != FILE_TYPE_DISK || !Drain()) return pos_type(-1);
+        const DWORD method = dir == std::ios_base::beg ? FILE_BEGIN : dir == std::ios_base::cur ? FILE_CURRENT : FILE_END;
+        LARGE_INTEGER distance{}, at{};
+        distance.QuadPart = offset;
+        if (!SetFilePointerEx(file_, distance, &at, method)) return pos_type(-1);
+        return pos_type(off_type(at.QuadPart));
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    bool Refuse(Refusal why) {
+        refused_ = why;
+        failure_ = ERROR_CANCELLED;
+        return false;
+    }
+    bool Send(const char *data, size_t size) {
+        if (failure_ != 0) return false;
+        if (size > limits_.maxBytes - std::min(written_, limits_.maxBytes)) return Refuse(Refusal::TooLarge);
+        if (StopRequested()) return Refuse(Refusal::Stopped);
+        if (limits_.deadline.Passed()) return Refuse(Refusal::TimedOut);
+        written_ += size;
+        if (WriteAll(file_, reinterpret_cast<const uint8_t *>(data), size)) return true;
+        failure_ = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+        return false;
+    }
+    bool Drain() {
+        const bool sent = Send(pbase(), size_t(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return sent;
+    }
+    HANDLE file_;
+    const OutputLimits &limits_;
+    uint64_t written_ = 0;
+    DWORD failure_ = 0;
+    Refusal refused_ = Refusal::None;
+    char buffer_[64 * 1024];
+};
+
+// Runs `produce` onto `file`; empty when all of it was written, else why not.
+std::string ProduceInto(HANDLE file, const std::string &name, const OutputProducer &produce,
+                        const OutputLimits &limits) {
+    HandleBuffer buffer(file, limits);
+    std::ostream out(&buffer);
+    std::string produced = produce(out);
+    out.flush();
+    switch (buffer.Refused()) {
+    case Refusal::TooLarge:
+        return "the output would be larger than " + SizeInWords(limits.maxBytes) + " (--max-output); it is refused";
+    case Refusal::TimedOut: return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
+    case Refusal::Stopped: return "stopped";
+    case Refusal::None: break;
+    }
+    if (buffer.Failure() != 0) return "cannot write " + name + ": " + registry::WindowsReason(buffer.Failure());
+    if (!produced.empty()) return produced;
+    if (!out) return "cannot write " + name;
+    return {};
 }
 
 // Waits until `from` has bytes or ends; false on the deadline, a stop or an
@@ -187,11 +283,11 @@ std::string FollowLinks(const std::string &path) {
     return target;
 }
 
-std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &bytes) {
+std::string WriteInPlace(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
     Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             0, nullptr));
     if (!file.valid()) return "cannot open " + path + " for writing: " + Reason();
-    if (!WriteAll(file.get(), bytes.data(), bytes.size())) return "cannot write " + path + ": " + Reason();
+    if (std::string failed = ProduceInto(file.get(), path, produce, limits); !failed.empty()) return failed;
     if (!file.Close()) return "cannot write " + path + ": " + Reason();
     return {};
 }
@@ -199,7 +295,7 @@ std::string WriteInPlace(const std::string &path, const std::vector<uint8_t> &by
 // Writes a new file beside `target` and moves it over `target`: the regular
 // file `existing`, or nothing at all.
 std::string ReplaceAtomically(const std::string &target, const std::optional<FileIdentity> &existing,
-                              const std::vector<uint8_t> &bytes) {
+                              const OutputProducer &produce, const OutputLimits &limits) {
     const std::string folder = FolderOf(target);
     std::string name;
     Handle file;
@@ -211,7 +307,10 @@ std::string ReplaceAtomically(const std::string &target, const std::optional<Fil
     }
     if (!file.valid()) return "cannot create a file in the folder of " + target + ": " + Reason();
     Temporary temporary(name, Temporary::Kind::File);
-    if (!WriteAll(file.get(), bytes.data(), bytes.size())) return "cannot write " + target + ": " + Reason();
+    if (std::string failed = ProduceInto(file.get(), target, produce, limits); !failed.empty()) {
+        file.Close(); // an open file cannot be removed
+        return failed;
+    }
     if (!file.Close()) return "cannot write " + target + ": " + Reason();
     if (existing) {
         // It must still be the regular file we looked at.
@@ -309,12 +408,21 @@ std::optional<PreparedInput> PreparedInput::Prepare(const std::string &input, co
     return prepared;
 }
 
-std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes) {
+std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputLimits &limits) {
+    return WriteOutput(
+        path,
+        [&bytes](std::ostream &out) {
+            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+            return std::string();
+        },
+        limits);
+}
+
+// Written as it is produced, checked write by write.
+std::string WriteOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
     if (path == "-") {
-        _setmode(_fileno(stdout), _O_BINARY);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            return "cannot write standard output";
-        return {};
+        std::fflush(stdout);
+        return ProduceInto(GetStdHandle(STD_OUTPUT_HANDLE), "standard output", produce, limits);
     }
     const std::string target = FollowLinks(path);
     if (target.empty()) return "cannot follow the link " + path + ": " + Reason();
@@ -325,15 +433,21 @@ std::string WriteOutput(const std::string &path, const std::vector<uint8_t> &byt
     if (const auto existing = DiskFileIdentity(target, type)) {
         // Windows refuses to move a file over a read-only one; so do we, whatever the file system allows.
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return "cannot replace " + path + ": it is read-only";
-        return ReplaceAtomically(target, existing, bytes);
+        return ReplaceAtomically(target, existing, produce, limits);
     }
-    if (type != 0) return WriteInPlace(target, bytes); // a device or a pipe
+    if (type != 0) return WriteInPlace(target, produce, limits); // a device or a pipe
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return "cannot write " + path + ": " + Reason();
-    return ReplaceAtomically(target, std::nullopt, bytes);
+    return ReplaceAtomically(target, std::nullopt, produce, limits);
 }
 
 // On Windows the names are left to the system to look up when they are used.
-void LookUpOutputNames(const std::vector<std::string> &) {}
+std::vector<char> MissingOutputs(const std::string &, const std::vector<std::string> &paths) {
+    return std::vector<char>(paths.size(), 0);
+}
+
+std::string WriteNewOutput(const std::string &path, const OutputProducer &produce, const OutputLimits &limits) {
+    return WriteOutput(path, produce, limits);
+}
 
 bool SameFile(const std::string &a, const std::string &b) {
     DWORD type = 0;
@@ -350,14 +464,6 @@ std::string OutputPathInDir(const std::string &dir, const std::string &input, st
     std::string path = dir.empty() ? std::string(".") : dir;
     if (path.back() != '/' && path.back() != '\\') path += '\\';
     return path + base + std::string(extension);
-}
-
-// Held whole until this layer writes as it goes.
-std::string WriteOutput(const std::string &path, const OutputProducer &produce) {
-    std::ostringstream out;
-    if (std::string failed = produce(out); !failed.empty()) return failed;
-    const std::string text = std::move(out).str();
-    return WriteOutput(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace gdfconv

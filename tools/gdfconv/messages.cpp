@@ -126,14 +126,16 @@ void Messages::Progress(size_t done, size_t total) {
     std::fflush(stderr);
 }
 
-void Messages::Summary(size_t converted, size_t withWarnings, size_t failed) {
+void Messages::Summary(size_t converted, size_t withWarnings, size_t cut, size_t failed) {
     const std::lock_guard lock(mutex_);
     if (barShown_) std::fputs("\r\033[K", stderr);
     barShown_ = false;
     if (quiet_) return;
-    std::string text = std::to_string(converted) + " of " + std::to_string(converted + failed) +
-                       (converted + failed == 1 ? " file" : " files") + " converted";
+    const size_t total = converted + cut + failed;
+    std::string text = std::to_string(converted) + " of " + std::to_string(total) +
+                       (total == 1 ? " file" : " files") + " converted";
     if (withWarnings > 0) text += " (" + std::to_string(withWarnings) + " with warnings)";
+    if (cut > 0) text += ", " + std::to_string(cut) + " incomplete (--max-memory)";
     text += ", " + std::to_string(failed) + " failed";
     std::fprintf(stderr, "gdfconv: %s\n", text.c_str());
     std::fflush(stderr);

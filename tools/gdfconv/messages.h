@@ -27,7 +27,8 @@ public:
     void Started(const std::string &file);
     // `done` of `total` conversions are over.
     void Progress(size_t done, size_t total);
-    void Summary(size_t converted, size_t withWarnings, size_t failed);
+    // `cut`: written without what passed the memory limit, counted apart from `converted`.
+    void Summary(size_t converted, size_t withWarnings, size_t cut, size_t failed);
 
 private:
     void Line(const std::string &text);

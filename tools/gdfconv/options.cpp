@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kTimeout, kPicture, kMember, kHelp
+    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kMaxOutput, kTimeout, kPicture, kMember, kHelp
 };
 
 const option kLongOptions[] = {
@@ -40,6 +40,7 @@ const option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"max-input", required_argument, nullptr, kMaxInput},
     {"max-memory", required_argument, nullptr, kMaxMemory},
+    {"max-output", required_argument, nullptr, kMaxOutput},
     {"timeout", required_argument, nullptr, kTimeout},
     {"picture", required_argument, nullptr, kPicture},
     {"member", required_argument, nullptr, kMember},
@@ -254,6 +255,12 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
         options.maxMemory = *bytes;
         break;
     }
+    case kMaxOutput: {
+        const auto bytes = ParseByteCount(value);
+        if (!bytes || *bytes == 0) return bad("expected a size such as 4G, 512M or 100000");
+        options.maxOutput = *bytes;
+        break;
+    }
     case kTimeout: {
         const auto seconds = Number(value);
         if (!seconds || *seconds < 0 || *seconds > 1e7) return bad("expected seconds (0: no limit)");
@@ -427,6 +434,7 @@ std::string HelpText() {
            "                           with --output-dir every member is converted\n"
            "      --max-input SIZE     largest standard input or FIFO read (default 4G)\n"
            "      --max-memory SIZE    most the conversions hold together (default 1G)\n"
+           "      --max-output SIZE    largest output written (default 4G)\n"
            "      --info               describe each picture instead of converting it\n"
            "      --json               with --info: as JSON\n"
            "  -q, --quiet              no progress bar, summary or warnings\n"

@@ -58,6 +58,7 @@ struct Options {
     bool json = false;
     uint64_t maxInput = uint64_t(4) << 30; // bytes from standard input or a FIFO
     uint64_t maxMemory = uint64_t(1) << 30; // what the conversions hold together
+    uint64_t maxOutput = uint64_t(4) << 30; // bytes of one output
     double timeout = 0;                     // seconds per file; 0: none
     size_t picture = 0;                     // --picture N: the Nth picture alone; 0: the file as it is
     std::string member;                     // --member NAME: of a library; empty: every member (the first alone to one output)

@@ -2,12 +2,21 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <sstream>
 
+#include "files.h"
 #include "zplatform/win32.h"
 
 namespace gdfconv {
@@ -15,6 +24,8 @@ namespace {
 
 constexpr char kDefaultDriver[] = "vx_gdf.0";
 constexpr int kFontEntries = 32;
+// The filter reads no more of a profile than this.
+constexpr uint64_t kLargestProfile = 16 * 1024 * 1024;
 
 std::string Lower(std::string text) {
     for (char &c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -36,9 +47,59 @@ std::string Unquoted(std::string value) {
 // Sections by lower-case name, each its keys by lower-case name.
 using Sections = std::map<std::string, std::map<std::string, std::string>>;
 
-Sections ReadSections(const std::string &path) {
+// What the filter would read of `path`: a regular file, opened without
+// waiting (a FIFO without a writer would block), read up to what the filter
+// reads and no more than `limits` allow. Empty with `reason` set when it is
+// no profile.
+std::string ReadProfile(const std::string &path, const ProfileLimits &limits, std::string &reason) {
+    const uint64_t most = std::min(kLargestProfile, limits.maxBytes);
+    std::string text;
+    char chunk[8192];
+#if defined(_WIN32)
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = "cannot be opened";
+        return {};
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        reason = "it is not a regular file";
+        return {};
+    }
+    DWORD got = 0;
+    while (text.size() < most && !limits.deadline.Passed() && ReadFile(file, chunk, sizeof chunk, &got, nullptr) &&
+           got > 0)
+        text.append(chunk, got);
+    CloseHandle(file);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        reason = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+        return {};
+    }
+    while (text.size() < most && !limits.deadline.Passed()) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(chunk, size_t(got));
+    }
+    ::close(fd);
+#endif
+    if (text.size() > most) text.resize(size_t(most));
+    if (text.empty()) reason = "it is empty";
+    return text;
+}
+
+Sections ReadSections(const std::string &text) {
     Sections sections;
-    std::ifstream in(path, std::ios::binary);
+    std::istringstream in(text);
     std::string line, current;
     bool inSection = false;
     while (std::getline(in, line)) {
@@ -80,13 +141,12 @@ std::string WindowsDirectory() {
     return length > 0 && length < sizeof buffer ? std::string(buffer) : std::string();
 }
 
-// Why `path` is no profile; empty when it is a readable file.
+// Why `path` is no profile the filter would read; empty when it is one.
 std::string Unreadable(const std::string &path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
     if (S_ISDIR(info.st_mode)) return "it is a folder";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
     return {};
 }
 
@@ -99,7 +159,7 @@ std::string Quoted(const std::vector<std::string> &names) {
 }  // namespace
 
 ProfileReport InspectProfile(const std::optional<std::string> &profile, const std::optional<std::string> &mode,
-                             const std::string &programPath) {
+                             const std::string &programPath, const ProfileLimits &limits) {
     ProfileReport report;
     const std::string programFolder = FolderOf(programPath);
     std::string base = programPath.substr(programPath.find_last_of(kSeparators) + 1);
@@ -134,7 +194,12 @@ ProfileReport InspectProfile(const std::optional<std::string> &profile, const st
                                       Quoted(report.lookedFor) + ")");
         return report;
     }
-    const Sections sections = ReadSections(*report.used);
+    std::string unread;
+    const std::string text = ReadProfile(*report.used, limits, unread);
+    if (limits.deadline.Passed())
+        report.problems.push_back("the profile " + *report.used + " was not read within " +
+                                  SecondsInWords(limits.deadline.Seconds()) + " (--timeout)");
+    const Sections sections = ReadSections(text);
     const auto section = [&](const std::string &name) -> const std::map<std::string, std::string> * {
         const auto found = sections.find(Lower(name));
         return found == sections.end() ? nullptr : &found->second;

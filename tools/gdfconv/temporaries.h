@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace gdfconv {
 
@@ -50,17 +51,21 @@ bool StopRequested();
 // too: on a signal, and at the end (RemovePrivateTemporaryFolder). Call it
 // before any thread starts. Without a usable temporary folder nothing
 // changes (each conversion then fails with the reason).
+//
+// A run holds its private folder (a lock) while it lives; the private
+// folders that no run holds, left by runs killed outright, are removed
+// here first, with what they hold (only the user's own, older than a minute).
 void UsePrivateTemporaryFolder();
 void RemovePrivateTemporaryFolder();
 
-// What a run killed without a chance to clean up (SIGKILL) left behind: its
-// private folders beside ours, and hidden outputs (.gdfconv-XXXXXX) in a
-// folder where an output is written. Each is removed when it is ours (same
-// owner), older than this run, and no process holds its lock (every run
-// locks its private folder and its hidden outputs while it lives). A folder
-// is looked through once a run. Nothing is done on Windows.
-void RemoveStaleOutputsIn(const std::string &folder);
-// Locks a hidden output of ours for as long as `fd` is open.
-void HoldHiddenOutput(int fd);
+// Removes the hidden files of outputs being written (.gdfconv-XXXXXX) that
+// runs killed outright left in `folders`: only the user's own, older than a
+// minute, and held by no process. Each file being written is held (a lock)
+// by its writer. On Windows nothing is removed yet.
+void RemoveLeftoversOfKilledRuns(const std::vector<std::string> &folders);
+
+// Takes the lock by which a running conversion holds a file of its own
+// (see above); on Windows an open file holds itself.
+void HoldFile(int fd);
 
 }  // namespace gdfconv

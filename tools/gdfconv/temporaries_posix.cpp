@@ -60,6 +60,81 @@ void RemoveAll() {
     }
 }
 
+// What a killed run may have left, once it is this old: a run that is still
+// alive has long taken its lock by then.
+constexpr time_t kLeftoverAge = 60;
+const time_t runStart = std::time(nullptr);
+
+// `name` is `prefix` and the six letters or digits mkstemp and mkdtemp add.
+bool OfOurPattern(const char *name, const char *prefix) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0 || std::strlen(name) != length + 6) return false;
+    for (const char *c = name + length; *c != 0; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+// Opened without following a link: the user's own, of the kind asked for,
+// older than the run by kLeftoverAge, and locked by no one (the lock is then
+// ours until `fd` closes). -1 otherwise.
+int OpenLeftover(int folder, const char *name, bool isFolder, struct stat &info) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0);
+    const int fd = ::openat(folder, name, flags);
+    if (fd < 0) return -1;
+    const bool ours = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+                      (isFolder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) &&
+                      info.st_mtime < runStart - kLeftoverAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (ours) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Empties the folder `fd` (a private folder holds files and one level of folders).
+void EmptyFolder(int fd, int depth) {
+    DIR *listing = ::fdopendir(::dup(fd));
+    if (listing == nullptr) return;
+    while (const dirent *entry = ::readdir(listing)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        struct stat info {};
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode) && depth < 4) {
+            const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                EmptyFolder(inner, depth + 1);
+                ::close(inner);
+            }
+            ::unlinkat(fd, name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// Calls `each` with every name in `path` of our pattern.
+template <typename Each> void ForEachOfOurPattern(const std::string &path, const char *prefix, Each each) {
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    if (DIR *listing = ::fdopendir(::dup(folder))) {
+        while (const dirent *entry = ::readdir(listing))
+            if (OfOurPattern(entry->d_name, prefix)) each(folder, entry->d_name);
+        ::closedir(listing);
+    }
+    ::close(folder);
+}
+
+void RemoveKilledRunsFolders(const std::string &parent) {
+    ForEachOfOurPattern(parent, "gdfconv-", [](int folder, const char *name) {
+        struct stat info {};
+        const int fd = OpenLeftover(folder, name, true, info);
+        if (fd < 0) return;
+        EmptyFolder(fd, 0);
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+        ::close(fd);
+    });
+}
+
 extern "C" void OnSignal(int signal) {
     registry::RequestStop();
     RemoveAll();
@@ -67,61 +142,8 @@ extern "C" void OnSignal(int signal) {
     std::raise(signal);
 }
 
-// When this run began: what a killed run left is older.
-const timespec runStart = [] {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}();
-
-bool BeforeThisRun(const timespec &when) {
-    return when.tv_sec < runStart.tv_sec || (when.tv_sec == runStart.tv_sec && when.tv_nsec < runStart.tv_nsec);
-}
-
-// `name` is "prefix" and six more characters, as mkdtemp and mkostemp make them.
-bool MadeByUs(const char *name, const char *prefix) {
-    const size_t length = std::strlen(prefix);
-    return std::strncmp(name, prefix, length) == 0 && std::strlen(name) == length + 6;
-}
-
-// Removes the entry `name` of `dir` when it is ours, older than this run and
-// unlocked (its run is gone); a folder is emptied first.
-void RemoveIfStale(int dir, const char *name, bool folder) {
-    const int fd = ::openat(dir, name, (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
-                                           O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return;
-    struct stat info {};
-    const bool stale = ::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && BeforeThisRun(info.st_mtim) &&
-                       (folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (stale) {
-        if (folder) RemovePrivateFolderContents(fd);
-        ::unlinkat(dir, name, folder ? AT_REMOVEDIR : 0);
-    }
-    ::close(fd);
-}
-
-void RemoveStaleEntries(const std::string &folder, const char *prefix, bool folders) {
-    DIR *dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (const dirent *entry = ::readdir(dir))
-        if (MadeByUs(entry->d_name, prefix)) RemoveIfStale(::dirfd(dir), entry->d_name, folders);
-    ::closedir(dir);
-}
-
 }  // namespace
 
-void RemoveStaleOutputsIn(const std::string &folder) {
-    static std::mutex mutex;
-    static std::set<std::string> seen;
-    {
-        const std::lock_guard lock(mutex);
-        if (!seen.insert(folder).second) return;
-    }
-    RemoveStaleEntries(folder, ".gdfconv-", false);
-}
-
-void HoldHiddenOutput(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
 
 namespace registry {
 
@@ -151,6 +173,7 @@ void UsePrivateTemporaryFolder() {
     std::string error;
     const std::string parent = TemporaryFolder(error);
     if (parent.empty()) return;
+    RemoveKilledRunsFolders(parent);
     std::string path = parent + "/gdfconv-XXXXXX";
     if (path.size() >= kPathSize || ::mkdtemp(path.data()) == nullptr) return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -158,12 +181,27 @@ void UsePrivateTemporaryFolder() {
         ::rmdir(path.c_str());
         return;
     }
-    // Held while this run lives: a later run removes the folder only once it is free.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    HoldFile(fd);
     std::memcpy(privatePath, path.c_str(), path.size() + 1);
     privateFd = fd;
     ::setenv("TMPDIR", path.c_str(), 1);
-    RemoveStaleEntries(parent, "gdfconv-", true);
+}
+
+void HoldFile(int fd) { [[maybe_unused]] const int held = ::flock(fd, LOCK_EX | LOCK_NB); }
+
+void RemoveLeftoversOfKilledRuns(const std::vector<std::string> &folders) {
+    for (const auto &path : folders)
+        ForEachOfOurPattern(path, ".gdfconv-", [](int folder, const char *name) {
+            struct stat info {};
+            const int fd = OpenLeftover(folder, name, false, info);
+            if (fd < 0) return;
+            // Still the file that was looked at, not one put there since.
+            struct stat now {};
+            if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == info.st_ino &&
+                now.st_dev == info.st_dev)
+                ::unlinkat(folder, name, 0);
+            ::close(fd);
+        });
 }
 
 void RemovePrivateTemporaryFolder() {

@@ -113,6 +113,10 @@ void UsePrivateTemporaryFolder() {
     }
 }
 
+void RemoveLeftoversOfKilledRuns(const std::vector<std::string> &) {}
+
+void HoldFile(int) {}
+
 void RemovePrivateTemporaryFolder() {
     RemovePrivateFolder();
     privateMade = false;
@@ -142,8 +146,6 @@ std::string TemporaryFolder(std::string &error) {
 }
 
 // The Windows form keeps no locks on its temporaries: nothing is looked for.
-void RemoveStaleOutputsIn(const std::string &) {}
-void HoldHiddenOutput(int) {}
 
 }  // namespace gdfconv
 

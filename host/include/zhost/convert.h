@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "zhost/formats.h"
+#include "zhost/import.h"
 #include "zhost/page_size.h"
 #include "zhost/report.h"
 #include "zplayers/style.h"
@@ -46,6 +47,9 @@ struct ConvertOptions {
     Look look = Look::FromPage;
     std::optional<std::string> profile;  // the filter's profile and its mode section
     std::optional<std::string> mode;
+    // A setup made once for many conversions (a batch); when set, `profile`
+    // and `mode` are not read again.
+    std::shared_ptr<const SetupTemplate> setup;
     bool strict = false;    // a problem inside the picture fails it
     bool describe = false;  // the report tells what the picture holds
     // --info: a description alone, no output; it fails where a conversion to
@@ -61,7 +65,15 @@ struct ConvertOptions {
     // Asked after every order read, with the percentage read: true asks the
     // filter to stop (a time limit, a signal, a page's stop button).
     std::function<bool(int32_t percent)> stop;
+    // Asked now and then while the output is drawn and written: true stops
+    // it there (a time limit, a signal); the output is then not whole.
+    std::function<bool()> stopDrawing;
+    // The largest output in bytes; past it the output is refused, not cut. 0: none.
+    uint64_t maxOutputBytes = 0;
 };
+
+// The words of an output past ConvertOptions::maxOutputBytes.
+std::string OutputTooLarge(uint64_t maxOutputBytes);
 
 // The look these options draw with.
 qzgdi::style::Look LookOf(const ConvertOptions &options);

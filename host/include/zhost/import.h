@@ -12,15 +12,33 @@
 #include <string>
 #include <vector>
 
-#include "zplayers/capture.h"
-#include "zplayers/recording.h"
+#include "zrecording/capture.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace zhost {
 
+// A setup made once for many imports (a batch): the profile is looked for and
+// read once, and each import is handed a copy of the block as a setup of its
+// own, the same as CreateSetup would make it again.
+class SetupTemplate {
+public:
+    // CreateSetup with these names (null for those not given).
+    static std::shared_ptr<const SetupTemplate> Make(const std::optional<std::string> &profile,
+                                                     const std::optional<std::string> &mode);
+    // A new setup handle, for DestroySetup; null when CreateSetup made none,
+    // or memory ran out.
+    void *Copy() const;
+
+private:
+    std::vector<uint8_t> block_;  // empty: CreateSetup made none
+};
+
 struct ImportSettings {
     std::optional<std::string> profile;  // profileName of CreateSetup
     std::optional<std::string> mode;     // modeName of CreateSetup
+    // When set, each import takes a copy of it, and `profile` and `mode` are not read.
+    std::shared_ptr<const SetupTemplate> setup;
     bool wantMetafile = false;           // the picture record's metafile is kept
     // Asked after each status callback call is recorded; its answer goes back
     // to the filter (non-zero to a progress call asks to stop). Null answers 0.

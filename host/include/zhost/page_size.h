@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace zhost {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zhost/gdf_scan.h"
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace zhost {
 

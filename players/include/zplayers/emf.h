@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi {
@@ -25,10 +26,13 @@ struct EmfOptions {
     // dot shadings go row by row, each row one line of a dashed pen (a few
     // readers draw such a pen's dashes solid).
     size_t dotRunsAsPolygons = size_t(1) << 13;
+    // Asked now and then while the metafile is made: true stops it there.
+    std::function<bool()> stop;
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to
-// play or memory runs out before its end is written. Never throws.
+// play, memory runs out before its end is written or options.stop stopped
+// it. Never throws.
 std::vector<uint8_t> PlayEmf(RecordSpan picture, const EmfOptions &options = {});
 
 enum class EmfWritten {
@@ -37,6 +41,7 @@ enum class EmfWritten {
     OutOfMemory,
     TooLarge,    // past the 4 GiB a metafile's header can count
     WriteFailed, // the stream failed
+    Stopped,     // options.stop answered true
 };
 // The same metafile written to `out` as it is made, so that it is never held
 // whole. Its header, which counts the records, is written last where `out`

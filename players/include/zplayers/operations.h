@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "qzgdi/errors.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace qzgdi::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace qzgdi {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zrender/render_options.h"
 
 typedef struct _cairo_surface cairo_surface_t;

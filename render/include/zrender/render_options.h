@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace zrender {
 
@@ -27,6 +28,14 @@ struct RenderOptions {
     std::optional<qzgdi::style::Look> look;
     // A host's colour table for the base palette (a profile's Color entries); empty: none.
     std::vector<qzgdi::style::Color> colorTable;
+    // Asked now and then while the picture is drawn: true stops the drawing
+    // there (a caller's time limit), and the player fails.
+    std::function<bool()> stop;
+    // The largest PDF or PostScript document to make (0: no limit): past it
+    // the player fails with kDocumentTooLarge as soon as it gets there, not
+    // once the document is whole (Cairo writes a PostScript page out only
+    // at its end).
+    uint64_t maxDocumentBytes = 0;
 };
 
 // The one rule every output follows: the look asked for, else the screen
@@ -41,6 +50,8 @@ qzgdi::style::Look LookOf(const RenderOptions &options);
 
 // The error of a picture that memory ran out for (the players never throw).
 inline constexpr char kOutOfMemory[] = "not enough memory to draw the picture";
+// The error of a document past RenderOptions::maxDocumentBytes.
+inline constexpr char kDocumentTooLarge[] = "the document would be larger than the most it may be";
 
 // The warning of a picture whose text the font rasterisers cannot make
 // (an em below 1/1000 or above 10000 pixels, or stretched more than 500

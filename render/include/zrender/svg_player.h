@@ -13,7 +13,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zrender/render_options.h"
 
 namespace zrender {

@@ -265,8 +265,14 @@ public:
         Iterator(const uint8_t *at, const uint8_t *end) : at_(at), end_(end) { Settle(); }
         Record operator*() const;
         // Walks of millions of records step here: kept inline, where the
-        // header's first fields are read (see kSizeBytes, kKindOffset).
+        // header's first fields are read (see kSizeBytes, kKindOffset). A
+        // packed record (see kRunShift) is stepped through call by call.
         Iterator &operator++() {
+            if ((at_[kSubOffset] >> kRunShift) > part_) {
+                ++part_;
+                return *this;
+            }
+            part_ = 0;
             uint32_t size;
             std::memcpy(&size, at_, sizeof size);
             at_ += size;
@@ -278,9 +284,11 @@ public:
             ++*this;
             return before;
         }
-        bool operator==(const Iterator &other) const { return at_ == other.at_; }
-        // Where this record begins in the bytes.
+        bool operator==(const Iterator &other) const { return at_ == other.at_ && part_ == other.part_; }
+        // Where this record begins in the bytes (a packed record's calls share it).
         const uint8_t *position() const { return at_; }
+        // Which of a packed record's calls this is (0 for a record of one).
+        unsigned part() const { return part_; }
         // The alternative of Record this record reads as, told by its header
         // alone: a walk that looks for one kind reads no other.
         size_t index() const { return at_[kKindOffset]; }
@@ -288,6 +296,13 @@ public:
         // Every record begins with its size in bytes (32 bits, a multiple of
         // 8 that counts the 8-byte header) and, after it, its kind (8 bits).
         static constexpr size_t kHeaderBytes = 8, kKindOffset = 4;
+        // The sub-code (8 bits) follows the kind. A sub-code of 32 or more
+        // marks a packed record: its top three bits count the calls it
+        // holds beyond the first. Only integer attributes are packed (a
+        // colour order's calls: the same value for consecutive attributes),
+        // and status calls (a progress report made again).
+        static constexpr size_t kSubOffset = 5;
+        static constexpr unsigned kRunShift = 5;
 
     private:
         // An incomplete record, or one of no kind, ends the run.
@@ -298,13 +313,18 @@ public:
                 uint32_t size;
                 std::memcpy(&size, at_, sizeof size);
                 if (size >= kHeaderBytes && size % 8 == 0 && size <= left &&
-                    at_[kKindOffset] < std::variant_size_v<Record>)
+                    at_[kKindOffset] < std::variant_size_v<Record> &&
+                    (at_[kSubOffset] >> kRunShift == 0 ||
+                     ((at_[kKindOffset] == RecordIndex<rec::SetInt>() ||
+                       at_[kKindOffset] == RecordIndex<rec::Status>()) &&
+                      size == kHeaderBytes)))
                     return;
             }
             at_ = end_;
         }
         const uint8_t *at_ = nullptr;
         const uint8_t *end_ = nullptr;
+        unsigned part_ = 0;
     };
 
     Iterator begin() const { return Iterator(bytes_, bytes_ + size_); }
@@ -378,6 +398,9 @@ private:
     void Release();
     // Room for `more` bytes beyond those used and the margin, grown by half at least.
     void Reserve(size_t more);
+    // A large block's capacity, in a mapping of its own; false (nothing
+    // changed) where the system offers none.
+    bool GrowMapped(size_t capacity);
     // Kept free until the block first cannot grow: the calls that end a
     // picture whose recording reached the memory limit (the report of the
     // failure, the closing calls) are recorded in it.
@@ -386,6 +409,9 @@ private:
     uint64_t *words_ = nullptr;
     size_t capacity_ = 0;  // bytes
     size_t used_ = 0;
+    // A large block is a mapping of its own, `mapped_` bytes of address space
+    // (see LargeBlock in recording.cpp); 0 for one from the allocator.
+    size_t mapped_ = 0;
 };
 
 }  // namespace detail
@@ -405,8 +431,19 @@ public:
     void push_back(const Record &record) { Append(record); }
     // Appends records read from another recording.
     void Append(RecordSpan records);
-    void clear() { bytes_.clear(); }
+    void clear() {
+        bytes_.clear();
+        packable_ = kNothingPackable;
+    }
     void reserve(size_t bytes) { bytes_.reserve(bytes); }
+    // Where the next record will begin, as byteSize(), and no record before
+    // that takes in any later call: the offset of a boundary kept for later
+    // (where an output's calls begin, where a host's events begin) or the
+    // bytes handed to a host.
+    size_t Seal() {
+        packable_ = kNothingPackable;
+        return bytes_.size();
+    }
 
     RecordSpan records() const { return RecordSpan(bytes_.data(), bytes_.size()); }
     operator RecordSpan() const { return records(); }
@@ -423,7 +460,13 @@ public:
 
 private:
     bool AddWholePoints(uint8_t kind, const PointList &points);
+    bool JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive);
+    void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value);
+    static constexpr size_t kNothingPackable = SIZE_MAX;
     detail::WordBlock bytes_;
+    // The last record, when it is a header alone that the next one may join
+    // (see RecordSpan::Iterator::kRunShift).
+    size_t packable_ = kNothingPackable;
 };
 
 // Bytes in one image row of `width` pixels at `depth` (-1: one bit, -4: four bits a pixel).

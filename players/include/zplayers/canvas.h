@@ -1,17 +1,18 @@
-// The backend interface of the players: the picture walker replays a
+// The canvas interface of the players: the picture walker replays a
 // recording, keeps the attribute state and hands each drawing primitive with
-// its resolved attributes (zplayers/style.h) to a Backend. A player implements
-// Backend and calls WalkPicture; it never interprets attribute records itself,
+// its resolved attributes (zplayers/style.h) to a Canvas. A player implements
+// Canvas and calls WalkPicture; it never interprets attribute records itself,
 // so all players agree on what a picture means.
 //
 // Everything here is in device units, y up, as the recording holds them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 #include "zplayers/style.h"
 
 namespace qzgdi::style {
@@ -83,9 +84,9 @@ struct PictureFrame {
     Color background;  // page colour
 };
 
-class Backend {
+class Canvas {
 public:
-    virtual ~Backend();
+    virtual ~Canvas();
     virtual void Begin(const PictureFrame &frame) = 0;
     // Everything drawn after this is clipped to `clip` (normalised, inside the
     // window; may be empty). Called once after Begin with the window itself,
@@ -118,6 +119,11 @@ struct WalkOptions {
     // The pixels all the images of a picture hand on (two 4096 x 4096
     // blocks) before those that follow are sampled more coarsely.
     size_t imageBudget = size_t(2) * 4096 * 4096;
+    // Asked between records (every kStopCheckInterval of them): true ends the
+    // walk there, as when memory runs out, so that a caller's time limit or
+    // stop holds while a long picture is drawn. Unset: never asked.
+    std::function<bool()> stop;
+    static constexpr size_t kStopCheckInterval = 16;
 };
 
 // The window the picture shows: the first usable DlSetWindow, else the
@@ -127,10 +133,12 @@ Rect PictureWindow(RecordSpan picture);
 // The picture's name: the description its first DlBeginPicture recorded
 // (code page 1252), as UTF-8; empty when it has none.
 std::string PictureName(RecordSpan picture);
+// Some item of `picture` may be underpainted: it records a mix mode that says so.
+bool MayUnderpaint(RecordSpan picture);
 
-// Replays `picture` into `backend`: Begin, Clip, the primitives in order, End.
-// Never throws: when memory runs out it stops there, ends the backend's
-// picture as it stands and answers false.
-[[nodiscard]] bool WalkPicture(RecordSpan picture, Backend &backend, const WalkOptions &options = {});
+// Replays `picture` into `canvas`: Begin, Clip, the primitives in order, End.
+// Never throws: when memory runs out, or `options.stop` answers true, it
+// stops there, ends the canvas's picture as it stands and answers false.
+[[nodiscard]] bool WalkPicture(RecordSpan picture, Canvas &canvas, const WalkOptions &options = {});
 
 }  // namespace qzgdi::style

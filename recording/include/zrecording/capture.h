@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "qzgdi/dl.h"
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
 
 namespace qzgdi {
 

@@ -6,14 +6,22 @@
 // values as they are, a text as a 32-bit length and its bytes, an array as a
 // 32-bit count and its items. An integer attribute whose value fits in 16
 // bits, and a status call of a small kind with only a small first value,
-// keep them in the header: such a record is the header alone. Records start at multiples of 8 in a block that
+// keep them in the header: such a record is the header alone. Such integer
+// attributes in a row, of consecutive attributes and one value (the calls of
+// a colour order), share one header, and so does a progress report made
+// again with nothing between: its sub-code gives the first attribute (the
+// report's kind) and how many follow. Records start at multiples of 8 in a block that
 // is 8-byte aligned, so the doubles of a point array can be viewed in place.
 // The points of a polyline or polymarker are kept in the smallest form that
 // gives each value back exactly (the form is the record's sub-code): 16-bit
 // integers when every coordinate is a whole number in their range (and no
 // zero is negative), else 32-bit integers, else floats, else doubles. Most
 // pictures draw on whole device units, so most points take 4 bytes, not 16.
-#include "zplayers/recording.h"
+#include "zrecording/recording.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -264,18 +272,22 @@ struct Reader {
 // One kind's reading, chosen through a table by the header's kind (checked
 // against the kinds before any record is read).
 template <size_t I>
-Record DecodeAs(const uint8_t *at, const Header &header) {
+Record DecodeAs(const uint8_t *at, const Header &header, unsigned part) {
     using Kind = std::variant_alternative_t<I, Record>;
     Kind record{};
     if constexpr (std::is_same_v<Kind, rec::SetInt>) {
         record.attr = IntAttr(header.sub);
         if (header.size == sizeof header) {  // the value travels in the header
+            // A packed record's calls set consecutive attributes.
+            record.attr = IntAttr((header.sub & ((1u << RecordSpan::Iterator::kRunShift) - 1)) + part);
             record.value = int16_t(header.shortValue);
             return Record(std::in_place_index<I>, record);
         }
     } else if constexpr (std::is_same_v<Kind, rec::Status>) {
-        if (header.size == sizeof header)
-            return Record(std::in_place_index<I>, rec::Status{header.sub, 0, int16_t(header.shortValue), 0, 0});
+        if (header.size == sizeof header) {  // a packed record's calls are one report made again
+            const int32_t kind = header.sub & ((1u << RecordSpan::Iterator::kRunShift) - 1);
+            return Record(std::in_place_index<I>, rec::Status{kind, 0, int16_t(header.shortValue), 0, 0});
+        }
     } else if constexpr (std::is_same_v<Kind, rec::SetReal>) {
         record.attr = RealAttr(header.sub);
     } else if constexpr (std::is_same_v<Kind, rec::Bare>) {
@@ -286,18 +298,18 @@ Record DecodeAs(const uint8_t *at, const Header &header) {
     return Record(std::in_place_index<I>, record);
 }
 
-using Decoder = Record (*)(const uint8_t *, const Header &);
+using Decoder = Record (*)(const uint8_t *, const Header &, unsigned);
 template <size_t... I>
 constexpr std::array<Decoder, sizeof...(I)> Decoders(std::index_sequence<I...>) {
     return {&DecodeAs<I>...};
 }
 constexpr auto kDecoders = Decoders(std::make_index_sequence<std::variant_size_v<Record>>());
 
-Record Decode(const uint8_t *at) {
+Record Decode(const uint8_t *at, unsigned part) {
     Header header;
     std::memcpy(&header, at, sizeof header);
     if (header.kind >= kDecoders.size()) return rec::Bare{Marker::EndPicture};  // not reached: kinds are checked first
-    return kDecoders[header.kind](at, header);
+    return kDecoders[header.kind](at, header, part);
 }
 
 }  // namespace
@@ -342,7 +354,7 @@ RecordSpan RecordSpan::FromBytes(const void *bytes, size_t size) {
     return RecordSpan(static_cast<const uint8_t *>(bytes), size);
 }
 
-Record RecordSpan::Iterator::operator*() const { return Decode(at_); }
+Record RecordSpan::Iterator::operator*() const { return Decode(at_, part_); }
 
 Record RecordSpan::operator[](size_t index) const {
     auto it = begin();
@@ -378,7 +390,8 @@ WordBlock &WordBlock::operator=(const WordBlock &other) {
 WordBlock::WordBlock(WordBlock &&other) noexcept
     : words_(std::exchange(other.words_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
 
 WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
     if (this != &other) {
@@ -386,14 +399,80 @@ WordBlock &WordBlock::operator=(WordBlock &&other) noexcept {
         words_ = std::exchange(other.words_, nullptr);
         capacity_ = std::exchange(other.capacity_, 0);
         used_ = std::exchange(other.used_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
     }
     return *this;
 }
 
 WordBlock::~WordBlock() { Release(); }
 
+namespace {
+
+// A large recording is written once, from its start to its end, and every
+// page of it costs a page fault when first written: a quarter of the time of
+// recording a large picture went there. Such a block is a mapping of its own
+// in pages of 2 MiB where the system has them (one fault for 512 small
+// pages), with address space set aside ahead of it, so that it grows in
+// place and moves, when it must, without a copy.
+// The bytes counted against the memory account are the block's capacity, as
+// for any block; the space set aside is no memory until it is written.
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+constexpr bool kLargeBlocks = true;
+#else
+constexpr bool kLargeBlocks = false;
+#endif
+constexpr size_t kLargePage = size_t(2) << 20;
+// Blocks of this many bytes or more are mapped.
+constexpr size_t kMappedFrom = 4 * kLargePage;
+
+// `bytes` (a multiple of kLargePage) of new address space aligned to a large
+// page, or null.
+void *MapAligned(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    void *raw = ::mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+    if (aligned != start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = start + bytes + kLargePage - (aligned + bytes);
+    if (tail != 0) ::munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+    ::madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+// The mapping at `block` (`bytes` long) made `to` bytes long, in place
+// where the space after it is free, else moved without a copy; null if the
+// system refuses.
+void *Remap([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes, [[maybe_unused]] size_t to) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    void *moved = ::mremap(block, bytes, to, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+#else
+    return nullptr;
+#endif
+}
+
+void Unmap([[maybe_unused]] void *block, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+    ::munmap(block, bytes);
+#endif
+}
+
+// The address space set aside for a block of `capacity` bytes: twice that,
+// in whole large pages.
+size_t SpaceFor(size_t capacity) { return AlignUp(capacity, kLargePage) * 2; }
+
+}  // namespace
+
 void WordBlock::Release() {
-    std::free(words_);
+    if (mapped_ != 0) Unmap(words_, mapped_);
+    else std::free(words_);
+    mapped_ = 0;
     const MemoryAccount account = CurrentMemoryAccount();
     if (capacity_ != 0 && account.release != nullptr) account.release(capacity_);
     words_ = nullptr;
@@ -407,13 +486,41 @@ void WordBlock::reserve(size_t bytes) {
     const size_t more = capacity - capacity_;
     const MemoryAccount account = CurrentMemoryAccount();
     if (account.charge != nullptr && !account.charge(more)) throw std::bad_alloc();
-    void *grown = std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
+    if (kLargeBlocks && capacity >= kMappedFrom && GrowMapped(capacity)) return;
+    void *grown = mapped_ != 0 ? nullptr : std::realloc(words_, capacity);  // malloc's alignment suits 8-byte words
     if (grown == nullptr) {
         if (account.release != nullptr) account.release(more);
         throw std::bad_alloc();
     }
     words_ = static_cast<uint64_t *>(grown);
     capacity_ = capacity;
+}
+
+bool WordBlock::GrowMapped(size_t capacity) {
+    if (capacity <= mapped_) {
+        capacity_ = capacity;
+        return true;
+    }
+    // Under a limit of address space, without the space ahead rather than not at all.
+    size_t space = SpaceFor(capacity);
+    if (mapped_ != 0) {
+        void *grown = Remap(words_, mapped_, space);
+        if (grown == nullptr) grown = Remap(words_, mapped_, space = AlignUp(capacity, kLargePage));
+        if (grown == nullptr) return false;
+        words_ = static_cast<uint64_t *>(grown);
+        mapped_ = space;
+        capacity_ = capacity;
+        return true;
+    }
+    void *into = MapAligned(space);
+    if (into == nullptr) into = MapAligned(space = AlignUp(capacity, kLargePage));
+    if (into == nullptr) return false;
+    if (used_ != 0) std::memcpy(into, words_, used_);  // from the allocator's block, small beside this one
+    std::free(words_);
+    words_ = static_cast<uint64_t *>(into);
+    mapped_ = space;
+    capacity_ = capacity;
+    return true;
 }
 
 void WordBlock::Reserve(size_t more) {
@@ -442,25 +549,56 @@ uint8_t *WordBlock::Grow(size_t bytes) {
 
 }  // namespace detail
 
+// A record that is its header alone joins the last record when that is one
+// of its kind and value, and of the code before it (`consecutive`: integer
+// attributes, so that a colour order's four or five calls take one header)
+// or of its code (a progress report made again, with nothing between).
+bool Recording::JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive) {
+    if (packable_ == kNothingPackable) return false;
+    uint8_t *last = bytes_.data() + packable_;
+    Header header;
+    std::memcpy(&header, last, sizeof header);
+    constexpr unsigned kShift = RecordSpan::Iterator::kRunShift;
+    const unsigned first = header.sub & ((1u << kShift) - 1);
+    const unsigned more = header.sub >> kShift;
+    const unsigned follows = consecutive ? first + more + 1 : first;
+    if (header.kind != kind || header.shortValue != value || code != follows || more + 1 >= (1u << (8 - kShift)))
+        return false;
+    header.sub = uint8_t(header.sub + (1u << kShift));
+    std::memcpy(last, &header, sizeof header);
+    return true;
+}
+
+// Appends a record that is its header alone, which a later one may join.
+void Recording::AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
+    const Header header{uint32_t(sizeof(Header)), kind, code, value};
+    packable_ = kNothingPackable;
+    const size_t at = bytes_.size();
+    std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+    packable_ = at;
+}
+
 template <class Kind> void Recording::Add(const Kind &record) {
     constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
+    constexpr unsigned kCodes = 1u << RecordSpan::Iterator::kRunShift;  // the codes a header-only record may hold
     if constexpr (std::is_same_v<Kind, rec::SetInt>) {
-        if (FitsInt16(record.value)) {
-            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.attr), uint16_t(int16_t(record.value))};
-            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+        if (FitsInt16(record.value) && unsigned(record.attr) < kCodes) {
+            const auto value = uint16_t(int16_t(record.value));
+            if (!JoinsLast(kind, unsigned(record.attr), value, true)) AddHeaderOnly(kind, uint8_t(record.attr), value);
             return;
         }
     }
     if constexpr (std::is_same_v<Kind, rec::Status>) {
-        if (record.kind >= 0 && record.kind <= UINT8_MAX && record.code == 0 && FitsInt16(record.value1) &&
+        if (record.kind >= 0 && unsigned(record.kind) < kCodes && record.code == 0 && FitsInt16(record.value1) &&
             record.value2 == 0 && record.severity == 0) {
-            const Header header{uint32_t(sizeof(Header)), kind, uint8_t(record.kind), uint16_t(int16_t(record.value1))};
-            std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
+            const auto value = uint16_t(int16_t(record.value1));
+            if (!JoinsLast(kind, unsigned(record.kind), value, false)) AddHeaderOnly(kind, uint8_t(record.kind), value);
             return;
         }
     }
+    packable_ = kNothingPackable;
     if constexpr (std::is_same_v<Kind, rec::Polyline> || std::is_same_v<Kind, rec::Polymarker>) {
         if (AddWholePoints(kind, record.points)) return;
     }
@@ -554,6 +692,7 @@ void Recording::Append(RecordSpan records) {
         std::memcpy(&size, it.position(), 4);
         whole = size_t(it.position() - records.data()) + size;
     }
+    packable_ = kNothingPackable;
     std::memcpy(bytes_.Grow(whole), records.data(), whole);
 }
 

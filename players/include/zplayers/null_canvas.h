@@ -1,14 +1,14 @@
-// A backend that draws nothing: the fuzzers and benchmarks walk pictures
+// A canvas that draws nothing: the fuzzers and benchmarks walk pictures
 // into it to measure the filter and the walker, not a writer.
 #pragma once
 
 #include <cstddef>
 
-#include "zplayers/backend.h"
+#include "zplayers/canvas.h"
 
 namespace qzgdi::style {
 
-class NullBackend final : public Backend {
+class NullCanvas final : public Canvas {
 public:
     void Begin(const PictureFrame &) override {}
     void Clip(const Rect &) override {}
