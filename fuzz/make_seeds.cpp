@@ -4,6 +4,7 @@
 //   gdf_fuzz_seeds <folder> profile    profiles with colours and font
 //                                      substitutions, with and without a picture
 //   gdf_fuzz_seeds <folder> segments   segment counts and call patterns
+//   gdf_fuzz_seeds <folder> containers  pictures in records with descriptor words and TRANSMIT files
 //   gdf_fuzz_seeds <folder> render [picture files...]
 //                                      the samples and the files given, each
 //                                      behind page settings of its own
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "robustness/sample_pictures.h"
+#include "support/container_writer.h"
 #include "support/files.h"
 
 namespace {
@@ -62,7 +64,7 @@ Bytes RenderSettings(size_t n) {
 
 int main(int argc, char **argv) {
     if (argc < 2 || (argc > 3 && std::string(argv[2]) != "render")) {
-        std::fprintf(stderr, "usage: %s <folder> [entry|profile|segments|render [pictures...]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [entry|profile|segments|containers|render [pictures...]]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -103,6 +105,19 @@ int main(int argc, char **argv) {
         };
         int n = 0;
         for (const Bytes &seed : seeds) ok &= Save(folder / ("segments-" + std::to_string(n++) + ".bin"), seed);
+    } else if (target == "containers") {
+        // Sample pictures in each kind of container, a few to a library.
+        std::vector<zt::Member> members;
+        for (size_t i = 0; i < samples.size() && i < 3; ++i) {
+            const robust::SamplePicture &picture = samples[i];
+            members.push_back({"PIC" + std::to_string(i), {i == 0 ? "ALIAS" : ""}, picture.bytes});
+            if (i != 0) members.back().aliases.clear();
+            ok &= Save(folder / ("rdw-" + picture.name + ".bin"), zt::WithDescriptorWords(picture.bytes, 80, false));
+            ok &= Save(folder / ("bdw-" + picture.name + ".bin"), zt::WithDescriptorWords(picture.bytes, 120, true));
+            ok &= Save(folder / ("xmit-" + picture.name + ".bin"), zt::XmitSequential(picture.bytes));
+        }
+        ok &= Save(folder / "xmit-library.bin", zt::XmitLibrary(members));
+        ok &= Save(folder / "xmit-library-vb.bin", zt::XmitLibrary(members, {.segmentData = 40, .variable = true, .lrecl = 100}));
     } else if (target == "render") {
         size_t n = 0;
         for (const robust::SamplePicture &picture : samples) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the fuzz targets for a bounded time each, from their seed corpora.
 #   fuzz/run-fuzzer.sh <build folder> [seconds] [target|all|ci] [libFuzzer options...]
-# target: gdf (the default), entry, profile, segments or render; all runs each
+# target: gdf (the default), entry, profile, segments, render or containers; all runs each
 # in turn for the given seconds; ci runs them all side by side, each with its
 # output in <build>/fuzz/ci-<target>.log, and prints a line per target (and
 # the report of each that failed). Each target keeps its growing corpus in
@@ -25,7 +25,7 @@ fi
 [ $# -ge 2 ] && shift 2 || shift 1
 [ $# -ge 1 ] && [ "$1" = "$target" ] && shift 1
 here=$(cd "$build/fuzz" && pwd)
-targets="gdf entry profile segments render"
+targets="gdf entry profile segments render containers"
 
 run_one() {
     name=$1
@@ -33,7 +33,7 @@ run_one() {
     case $name in
     gdf) seeds=seeds dict=gdf.dict ;;
     profile) seeds=seeds-profile dict=profile.dict ;;
-    entry | segments | render) seeds=seeds-$name dict=gdf.dict ;;
+    entry | segments | render | containers) seeds=seeds-$name dict=gdf.dict ;;
     *) echo "run-fuzzer.sh: unknown target $name" >&2; return 2 ;;
     esac
     mkdir -p "$here/work-$name" "$here/findings/$name"

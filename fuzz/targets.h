@@ -17,5 +17,7 @@ int SegmentsTarget(const uint8_t *data, size_t size);
 // A picture converted as a host does, then played into every player on a
 // small page (render_target.cpp; built where the Cairo player is).
 int RenderTarget(const uint8_t *data, size_t size);
+// The readers of containers off the host (containers_target.cpp).
+int ContainersTarget(const uint8_t *data, size_t size);
 
 }  // namespace fuzz

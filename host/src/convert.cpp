@@ -1,7 +1,9 @@
 #include "zhost/convert.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <variant>
@@ -9,6 +11,7 @@
 #include "input_name.h"
 #include "render_output.h"
 #include "zared/zared_status.h"
+#include "zhost/containers.h"
 #include "zhost/gdf_scan.h"
 #include "zhost/import.h"
 #include "zplayers/emf.h"
@@ -22,6 +25,7 @@ struct Conversion::State {
     ImportedPicture picture;
     std::vector<uint8_t> pictureBytes;  // the one picture asked for, when the file holds several
     bool textMode = false;
+    std::vector<uint8_t> containerBytes;  // the member read out of a container
 };
 
 namespace {
@@ -87,7 +91,105 @@ std::string Joined(const std::vector<Problem> &problems) {
     return all;
 }
 
+// The container the input is, when its first bytes may begin one: the
+// whole input is read only then.
+std::optional<Container> OpenInputContainer(const Input &input) {
+    std::vector<uint8_t> whole;
+    std::span<const uint8_t> bytes;
+    if (input.bytes) {
+        bytes = *input.bytes;
+    } else {
+        // Only a regular file is looked at here: a FIFO's bytes are read once, by the conversion.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(input.path, error)) return std::nullopt;
+        std::ifstream file(input.path, std::ios::binary);
+        if (!file) return std::nullopt;
+        uint8_t head[16] = {};
+        file.read(reinterpret_cast<char *>(head), sizeof head);
+        if (!MayBeContainer(std::span<const uint8_t>(head, size_t(file.gcount())))) return std::nullopt;
+        file.clear();
+        file.seekg(0);
+        whole.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        bytes = whole;
+    }
+    if (!MayBeContainer(bytes.first(std::min<size_t>(bytes.size(), 16)))) return std::nullopt;
+    Container container = OpenContainer(bytes);
+    if (container.kind == Container::Kind::None) return std::nullopt;
+    return container;
+}
+
+std::string Upper(std::string text) {
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
 }  // namespace
+
+ContainerListing ListContainer(const Input &input) {
+    ContainerListing listing;
+    std::optional<Container> container = OpenInputContainer(input);
+    if (!container) return listing;
+    listing.container = true;
+    listing.partitioned = container->partitioned;
+    listing.description = container->description;
+    listing.failure = container->failure;
+    for (const ContainerMember &member : container->members)
+        listing.members.push_back({member.name, member.aliases,
+                                   !member.bytes.empty() && ScanOrders(member.bytes).headerFound});
+    return listing;
+}
+
+Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
+    std::optional<Container> container = OpenInputContainer(input);
+    if (!container && !options.member.empty()) {
+        auto state = std::make_unique<State>();
+        state->options = options;
+        state->report.file = input.name;
+        state->report.failure = "the input is no library, so it has no member " + options.member;
+        return Conversion(std::move(state));
+    }
+    if (!container) return RunPlain(input, options);
+    // One member of the container, read as the bytes of a file.
+    std::vector<ContainerMember> &members = container->members;
+    auto chosen = members.begin();
+    if (!options.member.empty()) {
+        const std::string asked = Upper(options.member);
+        chosen = std::find_if(members.begin(), members.end(), [&](const ContainerMember &member) {
+            return member.name == asked || std::find(member.aliases.begin(), member.aliases.end(), asked) != member.aliases.end();
+        });
+    }
+    auto failed = [&](std::string failure) {
+        auto state = std::make_unique<State>();
+        state->options = options;
+        state->report.file = input.name;
+        state->report.container = container->description;
+        state->report.failure = std::move(failure);
+        return Conversion(std::move(state));
+    };
+    if (chosen == members.end()) {
+        if (!container->failure.empty()) return failed(container->failure);
+        if (members.empty()) return failed("the library holds no members");
+        return failed("the library holds no member " + options.member);
+    }
+    std::vector<uint8_t> bytes = std::move(chosen->bytes);
+    if (bytes.empty()) return failed(container->failure.empty() ? std::string(kEmptyInput) : container->failure);
+    Conversion conversion = RunPlain(Input::Memory(bytes, input.name), options);
+    State &state = *conversion.state_;
+    state.containerBytes = std::move(bytes);  // the recording's input lives as long as it does
+    Report &report = state.report;
+    report.container = container->description;
+    report.member = chosen->name;
+    if (!container->failure.empty()) {
+        // What was read before the break is drawn in a trace; nothing else is whole.
+        report.failure = container->failure;
+    } else if (container->partitioned && options.member.empty() && members.size() > 1) {
+        report.problems.push_back({0, false, "the library holds " + std::to_string(members.size()) +
+                                                 " members; this is the first, " + chosen->name +
+                                                 " (ask for a member by its name)"});
+    }
+    return conversion;
+}
 
 Input Input::File(std::string path) {
     Input input;
@@ -110,7 +212,7 @@ Conversion::~Conversion() = default;
 
 const Report &Conversion::report() const { return state_->report; }
 
-Conversion Conversion::Run(const Input &input, const ConvertOptions &options) {
+Conversion Conversion::RunPlain(const Input &input, const ConvertOptions &options) {
     auto state = std::make_unique<State>();
     state->options = options;
     Report &report = state->report;

@@ -129,6 +129,8 @@ std::string JsonString(std::string_view utf8) {
 std::string ReportAsText(const Report &report) {
     const PictureFacts facts = report.picture.value_or(PictureFacts{});
     std::string out = report.file + ":\n";
+    if (!report.container.empty()) out += "  container: " + report.container + "\n";
+    if (!report.member.empty()) out += "  member: " + report.member + "\n";
     if (!report.filterRan) return out + "  failure: " + report.failure + "\n";
     out += "  status: " + std::to_string(report.status) + " (" + report.statusWords + ")\n";
     out += "  picture name: " + (facts.name ? "\"" + *facts.name + "\"" : std::string("none")) + "\n";
@@ -174,6 +176,8 @@ std::string ReportAsText(const Report &report) {
 std::string ReportAsJson(const Report &report) {
     const PictureFacts facts = report.picture.value_or(PictureFacts{});
     std::string out = "{\"file\":" + JsonString(ValidUtf8(report.file));
+    if (!report.container.empty()) out += ",\"container\":" + JsonString(ValidUtf8(report.container));
+    if (!report.member.empty()) out += ",\"member\":" + JsonString(ValidUtf8(report.member));
     out += ",\"converted\":" + std::string(Bool(report.converted()));
     out += ",\"failure\":" + JsonString(ValidUtf8(report.failure));
     out += ",\"status\":" + (report.filterRan ? std::to_string(report.status) : std::string("null"));

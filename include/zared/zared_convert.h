@@ -128,6 +128,35 @@ ZARED_CONVERT_API void ZaredFreeText(char *text);
  * conversion runs or will run, so that leak checkers see a clean exit. */
 ZARED_CONVERT_API void ZaredReleaseCaches(void);
 
+/* ---- Libraries: TSO TRANSMIT files of a partitioned data set ----
+ * ZaredConvertFile and ZaredConvertMemory give a library's first member, with
+ * a problem saying that it holds more; these calls list the members and
+ * convert one by name. Either `path` names the file, or (path null) `size`
+ * bytes at `data` hold it. */
+
+typedef struct ZaredMemberList {
+    int32_t count;
+    /* `count` names (an alias is listed with its member: "NAME" alone), and
+     * for each 1 when the member begins as a GDF picture, else 0. Owned by
+     * the list: ZaredFreeMemberList releases them. */
+    const char **names;
+    int32_t *isGdf;
+    /* Why the list is not whole, or why there is none (the input is no
+     * library, it cannot be read, it is damaged: the members read before the
+     * damage are listed); empty when the list is whole. */
+    char failure[256];
+} ZaredMemberList;
+
+/* Returns 0 when `list` holds every member of the library (perhaps none),
+ * else non-zero with `list->failure` saying why. `list` is filled in either
+ * case and must be released with ZaredFreeMemberList. */
+ZARED_CONVERT_API int32_t ZaredListMembers(const char *path, const void *data, size_t size, ZaredMemberList *list);
+ZARED_CONVERT_API void ZaredFreeMemberList(ZaredMemberList *list);
+/* Converts the member `member` (a name or an alias) of the library, as
+ * ZaredConvertFile converts a file. */
+ZARED_CONVERT_API int32_t ZaredConvertMember(const char *path, const void *data, size_t size, const char *member,
+                                             const ZaredConvertOptions *options, ZaredConversion *result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -99,11 +99,13 @@ zhost::ConvertOptions Translate(const ZaredConvertOptions &given, std::string &e
     return options;
 }
 
-int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result, const zhost::Input &input) {
+int32_t Convert(const ZaredConvertOptions *given, ZaredConversion *result, const zhost::Input &input,
+                const char *member = nullptr) {
     ZaredConvertOptions defaults;
     ZaredDefaultConvertOptions(&defaults);
     std::string error;
-    const zhost::ConvertOptions options = Translate(given != nullptr ? *given : defaults, error);
+    zhost::ConvertOptions options = Translate(given != nullptr ? *given : defaults, error);
+    if (member != nullptr) options.member = member;
     if (!error.empty()) {
         SetFailure(*result, error);
         return -1;
@@ -217,5 +219,64 @@ int32_t ZaredDescribeMemory(const void *data, size_t size, const ZaredConvertOpt
 void ZaredFreeText(char *text) { std::free(text); }
 
 void ZaredReleaseCaches(void) { zhost::ReleaseRenderCaches(); }
+
+int32_t ZaredListMembers(const char *path, const void *data, size_t size, ZaredMemberList *list) {
+    if (list == nullptr) return -1;
+    std::memset(list, 0, sizeof *list);
+    const auto fail = [&](const std::string &words) {
+        std::snprintf(list->failure, sizeof list->failure, "%s", words.c_str());
+        return -1;
+    };
+    if (path == nullptr && data == nullptr && size != 0) return fail("no input data");
+    try {
+        const zhost::Input input = path != nullptr ? zhost::Input::File(path)
+                                                   : zhost::Input::Memory({static_cast<const uint8_t *>(data), size});
+        const zhost::ContainerListing listing = zhost::ListContainer(input);
+        if (!listing.partitioned) return fail("the input is no library (a TSO TRANSMIT file of a partitioned data set)");
+        // The pointers, the flags and the names in one block, so that one free releases them all.
+        const size_t count = listing.members.size();
+        size_t bytes = count * (sizeof(const char *) + sizeof(int32_t));
+        for (const zhost::ListedMember &member : listing.members) bytes += member.name.size() + 1;
+        void *block = std::calloc(1, bytes == 0 ? 1 : bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        list->names = static_cast<const char **>(block);
+        list->isGdf = reinterpret_cast<int32_t *>(list->names + count);
+        char *text = reinterpret_cast<char *>(list->isGdf + count);
+        for (const zhost::ListedMember &member : listing.members) {
+            std::memcpy(text, member.name.c_str(), member.name.size() + 1);
+            list->names[list->count] = text;
+            list->isGdf[list->count++] = member.gdf ? 1 : 0;
+            text += member.name.size() + 1;
+        }
+        if (!listing.failure.empty()) return fail(listing.failure);
+        return 0;
+    } catch (const std::bad_alloc &) {
+        ZaredFreeMemberList(list);
+        return fail("out of memory");
+    }
+}
+
+void ZaredFreeMemberList(ZaredMemberList *list) {
+    if (list == nullptr) return;
+    std::free(static_cast<void *>(list->names));
+    std::memset(list, 0, sizeof *list);
+}
+
+int32_t ZaredConvertMember(const char *path, const void *data, size_t size, const char *member,
+                           const ZaredConvertOptions *options, ZaredConversion *result) {
+    if (result == nullptr) return -1;
+    std::memset(result, 0, sizeof *result);
+    if (member == nullptr || *member == '\0') {
+        SetFailure(*result, "no member named");
+        return -1;
+    }
+    if (path == nullptr && data == nullptr && size != 0) {
+        SetFailure(*result, "no input data");
+        return -1;
+    }
+    const zhost::Input input = path != nullptr ? zhost::Input::File(path)
+                                               : zhost::Input::Memory({static_cast<const uint8_t *>(data), size});
+    return Convert(options, result, input, member);
+}
 
 }  // extern "C"

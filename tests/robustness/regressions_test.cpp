@@ -72,6 +72,7 @@ void ReplayThroughTheTargets(const std::filesystem::path &folder) {
         {"entry", fuzz::EntryTarget},
         {"profile", fuzz::ProfileTarget},
         {"segments", fuzz::SegmentsTarget},
+        {"containers", fuzz::ContainersTarget},
 #if defined(ZARED_FUZZ_RENDER_TARGET)
         {"render", fuzz::RenderTarget},
 #endif

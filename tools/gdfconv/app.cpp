@@ -4,9 +4,11 @@
 #include <windows.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "batch.h"
@@ -43,6 +45,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     convert.look = options.look;
     convert.strict = options.strict;
     convert.picture = options.picture;
+    convert.member = options.member;
     convert.fontNotes = options.verbose;
     settings.timeoutSeconds = options.timeout;
     settings.input.maxSpooled = options.maxInput;
@@ -84,6 +87,35 @@ bool TellProfile(const Options &options, const ConversionSettings &settings, Mes
         else messages.Warning("profile", problem);
     }
     return !(options.strict && !report.problems.empty());
+}
+
+// The jobs of one input: a library (a TSO TRANSMIT file of members) gives
+// one job per member that is GDF, unless one member is asked for; `output`
+// names a member's output. False: the input is a damaged library (told).
+bool MemberJobs(const Options &options, const std::string &input, Format format,
+                const std::function<std::string(const std::string &member)> &output, std::vector<Job> &jobs,
+                Messages &messages) {
+    const zhost::ContainerListing listing =
+        input == "-" || !options.member.empty() ? zhost::ContainerListing{} : zhost::ListContainer(zhost::Input::File(input));
+    if (!listing.partitioned) {
+        jobs.push_back({input, output({}), format, false, {}});
+        return true;
+    }
+    std::string read;
+    for (const zhost::ListedMember &member : listing.members) {
+        read += (read.empty() ? "" : ", ") + member.name;
+        if (!member.gdf) {
+            messages.Warning(input, "member " + member.name + " is not a GDF picture; skipped");
+            continue;
+        }
+        jobs.push_back({input, output(member.name), format, false, member.name});
+    }
+    if (!listing.failure.empty()) {
+        messages.Failure(input, listing.failure + (read.empty() ? "" : " (members read: " + read + ")"));
+        return false;
+    }
+    if (listing.members.empty()) messages.Warning(input, "the library holds no members");
+    return true;
 }
 
 int ConvertOneFile(const Options &options, const ConversionSettings &settings, Messages &messages) {
@@ -129,14 +161,25 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
     std::map<std::string, std::string> claimed; // output name -> the input that writes it
     size_t failed = 0;
     for (const auto &input : options.inputs) {
-        const std::string output = OutputPathInDir(*options.outputDir, input, FormatExtension(format));
-        const auto [where, fresh] = claimed.emplace(output, input);
-        if (!fresh) {
-            messages.Failure(input, "its output " + output + " is already written for " + where->second);
-            ++failed;
-            continue;
+        std::vector<Job> inputJobs;
+        const auto output = [&](const std::string &member) {
+            if (member.empty()) return OutputPathInDir(*options.outputDir, input, FormatExtension(format));
+            // A member's name may hold what no file name should.
+            std::string base = member;
+            for (char &c : base)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '$' && c != '#' && c != '@' && c != '-') c = '_';
+            return (std::filesystem::path(*options.outputDir) / (base + std::string(FormatExtension(format)))).string();
+        };
+        if (!MemberJobs(options, input, format, output, inputJobs, messages)) ++failed;
+        for (Job &job : inputJobs) {
+            const auto [where, fresh] = claimed.emplace(job.output, input);
+            if (!fresh) {
+                messages.Failure(input, "its output " + job.output + " is already written for " + where->second);
+                ++failed;
+                continue;
+            }
+            jobs.push_back(std::move(job));
         }
-        jobs.push_back({input, output, format});
     }
     if (jobs.size() > 1) {
         std::vector<std::string> outputs;
@@ -166,8 +209,10 @@ int ConvertIntoFolder(const Options &options, const ConversionSettings &settings
 
 int DescribeFiles(const Options &options, const ConversionSettings &settings, Messages &messages) {
     std::vector<Job> jobs;
-    for (const auto &input : options.inputs) jobs.push_back({input, "-", Format::Trace});
     size_t failed = 0, printed = 0;
+    for (const auto &input : options.inputs)
+        if (!MemberJobs(options, input, Format::Trace, [](const std::string &) { return std::string("-"); }, jobs, messages))
+            ++failed;
     if (options.json) std::fputs("[", stdout);
     // One description per input, in the inputs' order; JSON: one object per input, what failed included.
     const auto tell = [&](size_t, const Job &job, const Outcome &outcome) {

@@ -63,6 +63,7 @@ Outcome ConvertFile(const Job &job, const ConversionSettings &settings) {
     zhost::ConvertOptions options = settings.convert;
     options.format = settings.info ? Format::Trace : job.format;
     options.info = settings.info;
+    if (!job.member.empty()) options.member = job.member;
     options.stopDrawing = stopped;
     options.maxOutputBytes = settings.maxOutput;
 

@@ -25,6 +25,7 @@ struct Job {
     std::string output; // "-": standard output
     Format format = Format::Png;
     bool outputMissing = false; // the output was not there when the batch began
+    std::string member;  // of a library; empty: as the options say
 };
 
 struct Outcome {

@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kMaxOutput, kTimeout, kPicture, kHelp
+    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kMaxOutput, kTimeout, kPicture, kMember, kHelp
 };
 
 const option kLongOptions[] = {
@@ -43,6 +43,7 @@ const option kLongOptions[] = {
     {"max-output", required_argument, nullptr, kMaxOutput},
     {"timeout", required_argument, nullptr, kTimeout},
     {"picture", required_argument, nullptr, kPicture},
+    {"member", required_argument, nullptr, kMember},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
@@ -274,6 +275,10 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
         options.picture = picture;
         break;
     }
+    case kMember:
+        if (value.empty() || value.size() > 8) return bad("expected a member's name (1 to 8 characters)");
+        options.member = value;
+        break;
     case kStrict: options.strict = true; break;
     case 'q': options.quiet = true; break;
     case kVerbose: options.verbose = true; break;
@@ -425,6 +430,8 @@ std::string HelpText() {
            "      --timeout SECONDS    give up on a file after this long (default: never)\n"
            "      --picture N          convert the Nth picture of a file that holds several\n"
            "                           (default: the file as it is, from the first)\n"
+           "      --member NAME        the member NAME of a library (a TSO TRANSMIT file);\n"
+           "                           with --output-dir every member is converted\n"
            "      --max-input SIZE     largest standard input or FIFO read (default 4G)\n"
            "      --max-memory SIZE    most the conversions hold together (default 1G)\n"
            "      --max-output SIZE    largest output written (default 4G)\n"

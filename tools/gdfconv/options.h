@@ -61,6 +61,7 @@ struct Options {
     uint64_t maxOutput = uint64_t(4) << 30; // bytes of one output
     double timeout = 0;                     // seconds per file; 0: none
     size_t picture = 0;                     // --picture N: the Nth picture alone; 0: the file as it is
+    std::string member;                     // --member NAME: of a library; empty: every member (the first alone to one output)
 };
 
 struct ShowHelp {};

@@ -59,6 +59,9 @@ struct ConvertOptions {
     // The Nth picture of a file that holds several, alone (1 the first);
     // 0: the file as it is, its later pictures drawn over the first.
     size_t picture = 0;
+    // The member of a library (a TSO TRANSMIT file) to read, by its name or
+    // an alias; empty: the first.
+    std::string member;
     // Asked after every order read, with the percentage read: true asks the
     // filter to stop (a time limit, a signal, a page's stop button).
     std::function<bool(int32_t percent)> stop;
@@ -109,9 +112,26 @@ public:
 
 private:
     struct State;
+    static Conversion RunPlain(const Input &input, const ConvertOptions &options);
     explicit Conversion(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// What a container off the host holds (zhost/containers.h), without
+// converting: `container` false for a file that is no container.
+struct ListedMember {
+    std::string name;
+    std::vector<std::string> aliases;
+    bool gdf = false;  // it begins with a picture header
+};
+struct ContainerListing {
+    bool container = false;
+    bool partitioned = false;
+    std::string description;
+    std::vector<ListedMember> members;
+    std::string failure;  // a damaged container: why; `members` are those read before
+};
+ContainerListing ListContainer(const Input &input);
 
 // The whole conversion into bytes (the C interface and the web module).
 struct ConvertedBytes {

@@ -61,6 +61,9 @@ struct Report {
     bool stopped = false;                 // the stop hook asked the filter to stop
     std::optional<PictureFacts> picture;  // when a description was asked for
     std::vector<std::string> notes;       // fonts declared, when asked for
+    // The input was a container off the host: what it is, and the member
+    // read from it (empty for a sequential data set).
+    std::string container, member;
 
     bool converted() const { return failure.empty(); }
 };
