@@ -2,6 +2,9 @@
 // TSO TRANSMIT files of a data set or of a library of members.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "corpus/pictures.h"
 #include "gdfconv/run_program.h"
 #include "support/container_writer.h"
@@ -16,6 +19,15 @@ std::vector<zt::Member> Library() {
 }
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// The viewer page's test drops tests/web/library.xmi, this library as the
+// writer packs it; ZARED_WRITE_WEB_FIXTURE=1 writes it again after a change.
+TEST(GdfconvContainers, TheViewerTestsLibraryIsTheWritersOwn) {
+    const std::filesystem::path fixture = std::filesystem::path(ZARED_SOURCE_DIR) / "tests/web/library.xmi";
+    const zt::ByteString library = zt::XmitLibrary(Library());
+    if (std::getenv("ZARED_WRITE_WEB_FIXTURE") != nullptr) WriteFile(fixture, library);
+    EXPECT_TRUE(zt::ReadBytes(fixture) == library) << fixture << " is not the writer's library; write it again";
+}
 
 TEST(GdfconvContainers, ARecordStreamConvertsAsItsPictureAndInfoNamesIt) {
     TempDir dir;

@@ -151,6 +151,43 @@ try {
     `a file that is not GDF says so ("${damaged.notStatus}")`);
   check(damaged.notResult === 'failed: not a GDF picture', `its card's result says what failed ("${damaged.notResult}")`);
 
+  // 2b. A library dropped (tests/web/library.xmi, from the tests' container
+  // writer: LINES and SECOND, the first two corpus pictures, and TEXTONLY,
+  // not GDF) shows each GDF member as its own picture, drawn as its file is,
+  // and lists the other as not GDF.
+  await dropFiles([{ name: 'LIB.XMI', bytes: readFileSync(join(root, 'tests', 'web', 'library.xmi')) }]);
+  for (const member of ['LINES', 'SECOND', 'TEXTONLY']) await settled(`LIB.XMI(${member})`);
+  const library = await page.evaluate(async () => {
+    const cards = [...document.querySelectorAll('.card')];
+    const get = (name) => cards.find((c) => c.querySelector('.file').textContent === name);
+    const drawing = (card) => {
+      const svg = card.querySelector('.stage svg');
+      return svg ? `${svg.getAttribute('viewBox')} ${svg.querySelectorAll('path').length} paths` : 'no picture';
+    };
+    const member = (name, file) => ({ state: get(name).dataset.state, drawing: drawing(get(name)), file: drawing(get(file)) });
+    const skipped = get('LIB.XMI(TEXTONLY)');
+    // A member's EMF download is that member's, by the module.
+    const lines = [...window.zaredViewer.pictures].find((p) => p.fileName === 'LIB.XMI(LINES)');
+    const made = [];
+    const original = URL.createObjectURL;
+    URL.createObjectURL = (blob) => { made.push(blob); return original(blob); };
+    lines.card.querySelector('.downloads [data-format=emf]').click();
+    const deadline = Date.now() + 10000;
+    while (!made.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    URL.createObjectURL = original;
+    return { lines: member('LIB.XMI(LINES)', 'lines-integer.gdf'), second: member('LIB.XMI(SECOND)', 'lines-float.gdf'),
+      skipped: [skipped.dataset.state, skipped.querySelector('.status').textContent],
+      whole: cards.some((c) => c.querySelector('.file').textContent === 'LIB.XMI'),
+      emf: made.length ? [made[0].type, made[0].size] : null };
+  });
+  for (const [name, m] of [['LINES', library.lines], ['SECOND', library.second]])
+    check(m.state === 'done' && /[1-9]\d* paths$/.test(m.drawing) && m.drawing === m.file,
+      `LIB.XMI(${name}) is drawn as its own picture, as its file is (${m.state}: ${m.drawing}; the file: ${m.file})`);
+  check(library.skipped[0] === 'skipped' && /Not a GDF picture/.test(library.skipped[1]) && !library.whole,
+    `a member that is not GDF is listed as such, and the library has no card of its own ("${library.skipped[1]}")`);
+  check(library.emf && library.emf[0] === 'image/emf' && library.emf[1] > 0,
+    `a member downloads like any picture (${library.emf ? library.emf.join(' ') : 'nothing'})`);
+
   // 3. Texts that look like markup are shown as text and run nothing.
   await dropFiles([{ name: '<img src=x onerror=x()>.gdf', bytes: text }]);
   await settled('<img src=x onerror=x()>.gdf');

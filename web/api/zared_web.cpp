@@ -4,7 +4,8 @@
 //
 // zw_convert returns a result handle; zw_output / zw_output_size give the
 // output's bytes, zw_report a JSON object telling what the run found, and
-// zw_free releases it. While the filter runs, every order's progress goes to
+// zw_free releases it. zw_list_members tells what a library (a TSO TRANSMIT
+// file) holds, so that each member can be converted by its name. While the filter runs, every order's progress goes to
 // Module.zwProgress(percent), whose non-zero answer asks to stop; now and then
 // the run waits for Module.zwYield() so that a page's stop request can come in.
 #include <emscripten.h>
@@ -78,9 +79,10 @@ extern "C" {
 // aspect ratio (both 0: 480 across the larger side). page: 0xRRGGBB. flags:
 // 1 transparent page, 2 the look is given, 4 that look is the screen look
 // (else the page colour chooses it), 8 a description alone, as --info. name: how the report names the input
-// (may be null). Null only when out of memory.
+// (may be null). member: the member of a library to convert, by its name or
+// an alias (null or empty: the first). Null only when out of memory.
 EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, int format, int width, int height,
-                                              int page, int flags, const char *name) {
+                                              int page, int flags, const char *name, const char *member) {
     enum { kInfo = 8 };
     zhost::ConvertOptions options;
     options.format = format == kEmf ? zhost::Format::Emf : format == kTrace ? zhost::Format::Trace : zhost::Format::Svg;
@@ -88,6 +90,7 @@ EMSCRIPTEN_KEEPALIVE zweb::Result *zw_convert(const uint8_t *bytes, int size, in
     if (height > 0) options.size.height = height;
     options.page = {(page >> 16) & 0xFF, (page >> 8) & 0xFF, page & 0xFF, (flags & kTransparent) ? 0 : 255};
     options.info = (flags & kInfo) != 0;
+    if (member != nullptr) options.member = member;
     if (flags & kLookGiven) options.look = (flags & kScreenLook) ? zhost::Look::Screen : zhost::Look::Paper;
     try {
         const size_t length = bytes != nullptr && size > 0 ? size_t(size) : 0;
@@ -135,6 +138,32 @@ EMSCRIPTEN_KEEPALIVE const char *zw_unread_report(const char *name, const char *
     report.file = name != nullptr ? name : "";
     report.failure = failure != nullptr ? failure : "";
     json = zhost::ReportAsJson(report);
+    return json.c_str();
+}
+// What the bytes hold as a container, as JSON: {"container", "partitioned",
+// "description", "members": [{"name", "aliases", "gdf"}], "failure"}; a
+// damaged container lists the members read before it broke. Empty when out
+// of memory.
+EMSCRIPTEN_KEEPALIVE const char *zw_list_members(const uint8_t *bytes, int size) {
+    static std::string json;
+    try {
+        const size_t length = bytes != nullptr && size > 0 ? size_t(size) : 0;
+        const zhost::ContainerListing listing =
+            zhost::ListContainer(zhost::Input::Memory(std::span<const uint8_t>(bytes, length)));
+        json = std::string("{\"container\":") + (listing.container ? "true" : "false") +
+               ",\"partitioned\":" + (listing.partitioned ? "true" : "false") +
+               ",\"description\":" + zhost::JsonString(listing.description) + ",\"members\":[";
+        for (size_t i = 0; i < listing.members.size(); ++i) {
+            const zhost::ListedMember &member = listing.members[i];
+            json += std::string(i ? "," : "") + "{\"name\":" + zhost::JsonString(member.name) + ",\"aliases\":[";
+            for (size_t a = 0; a < member.aliases.size(); ++a)
+                json += (a ? "," : "") + zhost::JsonString(member.aliases[a]);
+            json += std::string("],\"gdf\":") + (member.gdf ? "true" : "false") + "}";
+        }
+        json += "],\"failure\":" + zhost::JsonString(listing.failure) + "}";
+    } catch (const std::bad_alloc &) {
+        json.clear();
+    }
     return json.c_str();
 }
 // Whether `name`, after the input on a command line, is the output: "-" or an

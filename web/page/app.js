@@ -46,12 +46,15 @@ function workerBackend() {
   }
   function send(id, job) {
     pending.set(id, job);
-    worker.postMessage({ type: 'convert', id, bytes: job.bytes, options: job.options });
+    worker.postMessage({ type: job.type, id, bytes: job.bytes, options: job.options });
   }
   start();
   return {
     convert(id, bytes, options, onProgress) {
-      return new Promise((resolve, reject) => send(id, { bytes, options, onProgress, resolve, reject }));
+      return new Promise((resolve, reject) => send(id, { type: 'convert', bytes, options, onProgress, resolve, reject }));
+    },
+    list(id, bytes) {
+      return new Promise((resolve, reject) => send(id, { type: 'list', bytes, onProgress() {}, resolve, reject }));
     },
     stop(id) {
       worker.postMessage({ type: 'stop', id });
@@ -82,6 +85,7 @@ function pageBackend() {
         }));
       } finally { stopAsked.delete(id); }
     },
+    async list(id, bytes) { return (await ready).listMembers(bytes); },
     stop(id) { stopAsked.add(id); },
   };
 }
@@ -90,6 +94,7 @@ let backend;
 try { backend = workerBackend(); } catch { backend = pageBackend(); }
 let nextId = 1;
 const convert = (bytes, options, onProgress = () => {}) => backend.convert(nextId++, bytes, options, onProgress);
+const listMembers = (bytes) => backend.list(nextId++, bytes);
 
 // ---- the picture's SVG, rebuilt from what is allowed ----
 
@@ -165,13 +170,46 @@ function addFiles(files) {
     const picture = createCard(file.name);
     file.arrayBuffer().then((buffer) => {
       picture.bytes = new Uint8Array(buffer);
-      show(picture);
+      return showFile(picture);
     }, () => fail(picture, 'cannot read the file'));
   }
   say(list.length === 1 ? 'Converting ' + list[0].name : 'Converting ' + list.length + ' files');
 }
 
-function createCard(fileName) {
+// A library (a TSO TRANSMIT file of a partitioned data set) becomes one card
+// for each member, titled FILE(MEMBER); a member that is not GDF is listed
+// as such. Any other file is one picture.
+async function showFile(picture) {
+  let listing;
+  try {
+    listing = await listMembers(picture.bytes);
+  } catch (error) {
+    fail(picture, error.message);
+    return;
+  }
+  if (!listing.partitioned || !pictures.has(picture)) return show(picture);
+  if (!listing.members.length) {
+    fail(picture, listing.failure || 'the library holds no members');
+    return;
+  }
+  const at = picture.card;
+  for (const member of listing.members) {
+    const shown = createCard(`${picture.fileName}(${member.name})`, at);
+    shown.member = member.name;
+    if (member.gdf) {
+      shown.bytes = picture.bytes;
+      show(shown);
+    } else {
+      shown.card.dataset.state = 'skipped';
+      $('.status', shown.card).textContent = 'Not a GDF picture: this member of the library is skipped.';
+      for (const button of shown.card.querySelectorAll('.downloads [data-format]')) button.disabled = true;
+    }
+  }
+  remove(picture);
+  if (listing.failure) say(`${picture.fileName}: ${listing.failure}; the members read before are shown.`, true);
+}
+
+function createCard(fileName, before = null) {
   const card = $('#card').content.firstElementChild.cloneNode(true);
   const picture = { fileName, card, prefix: 'p' + (++pictureCount) + '-', svgText: '', run: 0,
     view: { scale: 1, x: 0, y: 0 }, size: { width: 0, height: 0 } };
@@ -182,7 +220,7 @@ function createCard(fileName) {
     button.addEventListener('click', () => download(picture, button.dataset.format));
   setUpViewer(picture);
   pictures.add(picture);
-  $('#pictures').appendChild(card);
+  $('#pictures').insertBefore(card, before);
   return picture;
 }
 
@@ -212,7 +250,8 @@ async function show(picture) {
   picture.jobId = id;
   let report;
   try {
-    report = await convert(picture.bytes, Object.assign(currentOptions(), { name: picture.fileName }), (percent) => { bar.value = percent; });
+    report = await convert(picture.bytes, Object.assign(currentOptions(), { name: picture.fileName, member: picture.member }),
+      (percent) => { bar.value = percent; });
   } catch (error) {
     if (run === picture.run) fail(picture, error.message);
     return;
@@ -357,8 +396,9 @@ function setUpViewer(picture) {
 
 // ---- downloads ----
 
+// A member is saved under its own name, as gdfconv's --output-dir does.
 function baseName(picture) {
-  return picture.fileName.replace(/\.gdf$/i, '') || 'picture';
+  return picture.member || picture.fileName.replace(/\.gdf$/i, '') || 'picture';
 }
 
 function save(blob, name) {
@@ -399,7 +439,7 @@ async function download(picture, format) {
       const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
       save(blob, baseName(picture) + '.png');
     } else {
-      const report = await convert(picture.bytes, Object.assign(currentOptions(), { format }));
+      const report = await convert(picture.bytes, Object.assign(currentOptions(), { format, member: picture.member }));
       if (format !== 'trace' && !report.output.length) throw new Error(report.failure || 'the picture could not be drawn');
       save(new Blob([report.output], { type: format === 'trace' ? 'text/plain' : 'image/emf' }),
         baseName(picture) + '.' + format);

@@ -1,6 +1,7 @@
 // The JavaScript side of the WebAssembly module: one call that converts the
-// bytes of a GDF file into SVG, EMF or the trace, with the conversion's report
-// (the JSON of gdfconv's --info --json). Loaded by the page's worker
+// bytes of a GDF file (or of one member of a library, options.member) into
+// SVG, EMF or the trace, with the conversion's report (the JSON of gdfconv's
+// --info --json), and convert.listMembers(bytes), what a library holds. Loaded by the page's worker
 // (importScripts) and by tools/gdfconv.mjs (require); it touches no page.
 (function (root) {
   'use strict';
@@ -41,8 +42,9 @@
       let result = 0;
       try {
         result = await Module.ccall('zw_convert', 'number',
-          ['number', 'number', 'number', 'number', 'number', 'number', 'number', 'string'],
-          [input, bytes.length, format, options.width | 0, options.height | 0, page, flags, options.name || ''],
+          ['number', 'number', 'number', 'number', 'number', 'number', 'number', 'string', 'string'],
+          [input, bytes.length, format, options.width | 0, options.height | 0, page, flags, options.name || '',
+            options.member || ''],
           { async: true });
         if (!result) throw new Error('out of memory');
         const json = Module.UTF8ToString(Module._zw_report(result));
@@ -59,11 +61,27 @@
         Module.zwProgress = Module.zwYield = undefined;
       }
     }
-    return function convert(bytes, options = {}) {
-      const run = queue.then(() => convertNow(bytes, options));
+    // { container, partitioned, description, members: [{ name, aliases, gdf }], failure }
+    function listNow(bytes) {
+      const input = Module._malloc(Math.max(1, bytes.length));
+      if (!input) throw new Error('out of memory');
+      try {
+        Module.HEAPU8.set(bytes, input);
+        const json = Module.UTF8ToString(Module._zw_list_members(input, bytes.length));
+        if (!json) throw new Error('out of memory');
+        return JSON.parse(json);
+      } finally {
+        Module._free(input);
+      }
+    }
+    const queued = (work) => {
+      const run = queue.then(work);
       queue = run.catch(() => {});
       return run;
     };
+    const convert = (bytes, options = {}) => queued(() => convertNow(bytes, options));
+    convert.listMembers = (bytes) => queued(() => listNow(bytes));
+    return convert;
   }
 
   // The format of an output named `name` ('-': standard output) by the rule

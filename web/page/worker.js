@@ -1,7 +1,8 @@
 // Converts in the background so that a large file never freezes the page.
-// Messages in: {type:'convert', id, bytes, options}, {type:'stop', id}.
+// Messages in: {type:'convert', id, bytes, options}, {type:'list', id, bytes}, {type:'stop', id}.
 // Messages out: {type:'ready'}, {type:'progress', id, percent},
-// {type:'done', id, report} (report.output: the output's bytes), {type:'error', id, message, fatal}.
+// {type:'done', id, report} (report.output: the output's bytes; for a list,
+// report is the library's members), {type:'error', id, message, fatal}.
 'use strict';
 importScripts('convert.js', 'zared.js');
 
@@ -19,10 +20,14 @@ self.onmessage = async (event) => {
     stopAsked.add(message.id);
     return;
   }
-  if (message.type !== 'convert') return;
+  if (message.type !== 'convert' && message.type !== 'list') return;
   const { id } = message;
   try {
     const convert = await ready;
+    if (message.type === 'list') {
+      postMessage({ type: 'done', id, report: await convert.listMembers(message.bytes) });
+      return;
+    }
     let lastPercent = -1;
     const report = await convert(message.bytes, Object.assign({}, message.options, {
       onProgress(percent) {
