@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "run_program.h"
@@ -107,6 +108,13 @@ Said WhatGdfconvSaid(const ProgramResult &run, const std::string &input) {
     return said;
 }
 
+// PDF and PostScript carry the moment they were made: two runs a second
+// apart differ there and nowhere else.
+std::string WithoutCreationDate(const std::string &document) {
+    static const std::regex kDate(R"((%%CreationDate: )[^\n]*|(/CreationDate \()[^)]*)");
+    return std::regex_replace(document, kDate, "$1$2");
+}
+
 // The C interface's drawing caches go once every test has run.
 class ReleaseCachesAtExit : public ::testing::Environment {
 public:
@@ -140,7 +148,7 @@ TEST(FrontEnds, GdfconvAndTheCInterfaceGiveTheSameOutputsAndReports) {
 
         EXPECT_EQ(run.exitCode == 0, answer == 0 && result.failure[0] == '\0') << run.err << result.failure;
         EXPECT_EQ(said.failure, result.failure) << run.err;
-        EXPECT_TRUE(bytes == written) << "outputs of " << written.size() << " and " << bytes.size() << " bytes";
+        EXPECT_TRUE(WithoutCreationDate(bytes) == WithoutCreationDate(written)) << "outputs of " << written.size() << " and " << bytes.size() << " bytes";
         if (run.exitCode == 0) {
             EXPECT_EQ(said.warnings, problems);
         } else {
@@ -152,7 +160,8 @@ TEST(FrontEnds, GdfconvAndTheCInterfaceGiveTheSameOutputsAndReports) {
             const std::string gdf = ReadFile(input);
             ZaredConversion fromMemory{};
             ZaredConvertMemory(gdf.data(), gdf.size(), &options, &fromMemory);
-            EXPECT_EQ(std::string(reinterpret_cast<const char *>(fromMemory.bytes), fromMemory.size), bytes);
+            EXPECT_EQ(WithoutCreationDate(std::string(reinterpret_cast<const char *>(fromMemory.bytes), fromMemory.size)),
+                      WithoutCreationDate(bytes));
             EXPECT_STREQ(fromMemory.failure, result.failure);
             ZaredFreeConversion(&fromMemory);
         }
