@@ -406,12 +406,16 @@ std::string Conversion::Write(std::ostream &out) {
     return failed;
 }
 
+std::string SizeInWords(uint64_t bytes) {
+    if (bytes == 0) return "0 bytes";
+    if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+    if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % (uint64_t(1) << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string OutputTooLarge(uint64_t maxOutputBytes) {
-    const char *units[] = {"bytes", "KiB", "MiB", "GiB"};
-    int unit = 0;
-    uint64_t size = maxOutputBytes;
-    while (unit < 3 && size >= 1024 && size % 1024 == 0) size /= 1024, ++unit;
-    return "the output would be larger than " + std::to_string(size) + " " + units[unit] + " (--max-output); it is refused";
+    return "the output would be larger than " + SizeInWords(maxOutputBytes) + " (--max-output); it is refused";
 }
 
 ConvertedBytes ConvertToBytes(const Input &input, const ConvertOptions &options) {

@@ -12,14 +12,6 @@ std::string SecondsInWords(double seconds) {
     return std::string(text) + (seconds == 1 ? " second" : " seconds");
 }
 
-std::string SizeInWords(uint64_t bytes) {
-    if (bytes == 0) return "0 bytes";
-    if (bytes % (uint64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-    if (bytes % (uint64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    if (bytes % (uint64_t(1) << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 }  // namespace gdfconv
 
 // The POSIX form; files_win32.cpp is the Windows one.
@@ -315,7 +307,7 @@ private:
 std::string RefusalInWords(Refusal why, const OutputLimits &limits) {
     switch (why) {
     case Refusal::TooLarge:
-        return "the output would be larger than " + SizeInWords(limits.maxBytes) + " (--max-output); it is refused";
+        return zhost::OutputTooLarge(limits.maxBytes);
     case Refusal::TimedOut: return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
     case Refusal::Stopped: return "stopped";
     case Refusal::None: break;

@@ -12,6 +12,7 @@
 
 #include "deadline.h"
 #include "temporaries.h"
+#include "zhost/convert.h"
 
 namespace gdfconv {
 
@@ -29,8 +30,8 @@ struct OutputLimits {
 
 // "1 second", "2.5 seconds".
 std::string SecondsInWords(double seconds);
-// "4 GiB", "16 MiB", "1000 bytes".
-std::string SizeInWords(uint64_t bytes);
+// "4 GiB", "16 MiB", "1000 bytes": the conversion step's words.
+using zhost::SizeInWords;
 
 // The name under which the filter reads an input. The filter takes names of
 // at most ZARED_FILE_NAME_FIELD - 1 characters; a longer one is reached

@@ -154,7 +154,7 @@ std::string ProduceInto(HANDLE file, const std::string &name, const OutputProduc
     out.flush();
     switch (buffer.Refused()) {
     case Refusal::TooLarge:
-        return "the output would be larger than " + SizeInWords(limits.maxBytes) + " (--max-output); it is refused";
+        return zhost::OutputTooLarge(limits.maxBytes);
     case Refusal::TimedOut: return "not finished within " + SecondsInWords(limits.deadline.Seconds()) + " (--timeout)";
     case Refusal::Stopped: return "stopped";
     case Refusal::None: break;

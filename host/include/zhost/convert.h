@@ -72,6 +72,8 @@ struct ConvertOptions {
     uint64_t maxOutputBytes = 0;
 };
 
+// "4 GiB", "16 MiB", "1000 bytes".
+std::string SizeInWords(uint64_t bytes);
 // The words of an output past ConvertOptions::maxOutputBytes.
 std::string OutputTooLarge(uint64_t maxOutputBytes);
 
