@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace zrender {
 namespace {
@@ -26,11 +28,8 @@ std::string Utf8Of(char32_t c) {
     return utf8;
 }
 
-}  // namespace
-
-bool HaveGlyphOutlines() { return true; }
-
-bool GlyphOutlineOf(const qzgdi::style::FontChoice &font, char32_t character, qzgdi::GlyphOutline &outline) {
+// The outline of one character asked of Cairo.
+bool TakeOutline(const qzgdi::style::FontChoice &font, char32_t character, qzgdi::GlyphOutline &outline) {
     outline.steps.clear();
     outline.points.clear();
     const std::string utf8 = Utf8Of(character);
@@ -74,6 +73,31 @@ bool GlyphOutlineOf(const qzgdi::style::FontChoice &font, char32_t character, qz
     // The move Cairo leaves at the advance is no figure.
     bool drawn = false;
     for (Step step : outline.steps) drawn = drawn || step == Step::Line || step == Step::Curve;
+    return drawn;
+}
+
+}  // namespace
+
+bool HaveGlyphOutlines() { return true; }
+
+bool GlyphOutlineOf(const qzgdi::style::FontChoice &font, char32_t character, qzgdi::GlyphOutline &outline) {
+    // The characters a thread has drawn, each taken from Cairo once: a
+    // string's glyphs repeat, and Cairo's font locks are shared by every thread.
+    using Key = std::tuple<std::string, bool, bool, char32_t>;
+    struct Known {
+        qzgdi::GlyphOutline outline;
+        bool drawn = false;
+    };
+    constexpr size_t kMostKnown = 2048;
+    thread_local std::map<Key, Known> known;
+    Key key{font.family, font.bold, font.italic, character};
+    if (const auto found = known.find(key); found != known.end()) {
+        outline = found->second.outline;
+        return found->second.drawn;
+    }
+    const bool drawn = TakeOutline(font, character, outline);
+    if (known.size() >= kMostKnown) known.clear();
+    known.emplace(std::move(key), Known{outline, drawn});
     return drawn;
 }
 
