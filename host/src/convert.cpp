@@ -16,6 +16,7 @@
 #include "zhost/import.h"
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
+#include "zrender/glyph_outlines.h"
 
 namespace zhost {
 
@@ -378,6 +379,10 @@ std::string Conversion::Write(std::ostream &out) {
         emf.colorTable = picture.colorTable;
         // A refused output stops the drawing too.
         emf.stop = [&options, &out] { return (options.stopDrawing && options.stopDrawing()) || out.fail(); };
+        if (options.text == TextAs::Outlines) {
+            if (!zrender::HaveGlyphOutlines()) return kNoGlyphOutlines;
+            emf.textOutlines = zrender::GlyphOutlineOf;
+        }
         if (LookOf(options) == qzgdi::style::Look::Screen) {
             emf.paperLook = false;
             emf.pageColor = qzgdi::Rgb{uint8_t(options.page.red), uint8_t(options.page.green),

@@ -47,6 +47,13 @@ typedef enum ZaredFormat {
  * screen on dark ones. */
 typedef enum ZaredLook { ZARED_LOOK_AUTOMATIC = 0, ZARED_LOOK_PAPER = 1, ZARED_LOOK_SCREEN = 2 } ZaredLook;
 
+/* How an EMF holds its text: as text (selectable), or as the glyphs' outlines
+ * filled in the text's colour, which every reader draws as GDI does (readers
+ * that place or scale text their own way draw fitted, squeezed and sheared
+ * text wrong), but which is no longer text to select or search and makes a
+ * larger file. Other formats draw text as text. */
+typedef enum ZaredText { ZARED_TEXT_TEXT = 0, ZARED_TEXT_OUTLINES = 1 } ZaredText;
+
 typedef struct ZaredConvertOptions {
     ZaredFormat format;
     /* Page size in pixels (PDF and PostScript: pixels at `dpi`). 0 follows the
@@ -62,6 +69,7 @@ typedef struct ZaredConvertOptions {
     /* The filter's profile and its mode section (see docs/profile.md), or null. */
     const char *profile;
     const char *mode;
+    ZaredText text; /* the EMF's text */
 } ZaredConvertOptions;
 
 /* A problem found while the picture was read: a status of zared_status.h and
@@ -90,7 +98,7 @@ typedef struct ZaredConversion {
     char failure[256];
 } ZaredConversion;
 
-/* White page, automatic look, PNG, 96 dpi, the 5-inch size, no profile. */
+/* White page, automatic look, PNG, 96 dpi, the 5-inch size, no profile, text as text. */
 ZARED_CONVERT_API void ZaredDefaultConvertOptions(ZaredConvertOptions *options);
 
 /* Converts the GDF file at `path` (a name of any length). Returns 0 when

@@ -64,6 +64,7 @@ bool Walk(RecordSpan picture, emf::Player &player, const EmfOptions &options) {
     walk.stop = options.stop;
     player.Describe(style::PictureName(picture));
     player.SetDotRunBudget(options.dotRunsAsPolygons);
+    player.SetGlyphOutlines(options.textOutlines);
     if (style::MayUnderpaint(picture)) {
         // A first walk finds what goes beneath; the items it hands on are
         // those the second hands on, so nothing is drawn twice or left out.

@@ -14,6 +14,7 @@
 #include "emf_logical.h"
 #include "emf_writer.h"
 #include "zplayers/canvas.h"
+#include "zplayers/emf.h"
 
 namespace qzgdi::emf {
 
@@ -37,6 +38,8 @@ public:
     void Describe(std::string_view name) { writer_.Describe(name); }
     // Runs of dots drawn as polygons before the later shadings go as rows.
     void SetDotRunBudget(size_t runs) { dotRunBudget_ = runs; }
+    // Text drawn as the outlines these give (none: text records).
+    void SetGlyphOutlines(GlyphOutlines outlines) { glyphOutlines_ = std::move(outlines); }
     // An item drawn with underpaint, as overpaint, and the clip it was drawn in.
     struct Underpainted {
         std::variant<style::PathItem, style::TextItem, style::ImageItem> item;
@@ -105,6 +108,9 @@ private:
     // its baseline about `reference`, slants it by its shear and turns it
     // onto the baseline.
     void SetTextTransform(PointL reference, const style::TextItem &item, double stretch);
+    // The item's glyphs as filled polygons, placed as the text records place
+    // them (emf_outlines.cpp); `stretch` as for SetTextTransform.
+    void TextAsOutlines(const style::TextItem &item, double stretch);
     // Selects stock objects and deletes every object of ours.
     void ReleaseObjects();
     // Selects `selected` (a stock object or one just made) in place of the
@@ -138,6 +144,8 @@ private:
     PointL page_; // page size in logical units
     std::optional<style::Color> pageColor_;
     style::UpscaleBudget upscaleBudget_;
+    GlyphOutlines glyphOutlines_;
+    GlyphOutline glyph_;  // scratch of TextAsOutlines
     // Kept between paths: no allocation per path.
     Figures figures_, pieces_;
     style::AreaScratch areaScratch_;

@@ -39,6 +39,10 @@ void Player::Text(const style::TextItem &item) {
     double stretch = item.font.widthScale;
     if (item.fittedWidth > 0 && naturalEm > 0) stretch = item.fittedWidth / (naturalEm * item.emSize);
     if (!std::isfinite(stretch) || stretch <= 0) return;
+    if (glyphOutlines_) {
+        TextAsOutlines(item, stretch);
+        return;
+    }
     const int32_t height = std::max(1, LengthToLogical(item.emSize));
     const bool stretched = std::fabs(stretch - 1) > 1e-3;
     // The tops of the glyphs lean from the baseline's normal by the shear,

@@ -22,6 +22,7 @@ def gdfconv_output(gdfconv, source, tmp_path, *args):
     ("svg", ["-f", "svg"]), ("png", ["-f", "png"]), ("pdf", ["-f", "pdf"]), ("emf", ["-f", "emf"]),
     ("trace", ["-f", "trace"]), ("eps", ["-f", "eps"]),
     ("png", ["-f", "png", "-w", "300", "-b", "#102030", "--look", "paper"]),
+    ("emf", ["-f", "emf", "--text", "outlines"]),
 ])
 def test_every_format_is_gdfconvs_bytes(corpus, gdfconv, tmp_path, format, args):
     source = corpus / "showcase.gdf"
@@ -29,6 +30,8 @@ def test_every_format_is_gdfconvs_bytes(corpus, gdfconv, tmp_path, format, args)
     kwargs = {}
     if "-w" in args:
         kwargs = dict(width=300, background="#102030", look="paper")
+    if "--text" in args:
+        kwargs = dict(text="outlines")
     result = zared.convert(source, format=format, **kwargs)
     assert result.output == expected
     assert result.problems == () and result.import_result == 0 and result.ok
@@ -67,6 +70,7 @@ def test_a_damaged_picture_is_drawn_with_its_problems(corpus):
     ("showcase.gdf", {"width": 2**40}, zared.CannotDrawError, "cannot be drawn"),
     ("showcase.gdf", {"format": "gif"}, zared.OptionError, "format: 'gif'"),
     ("showcase.gdf", {"look": "dark"}, zared.OptionError, "look: 'dark'"),
+    ("showcase.gdf", {"format": "emf", "text": "paths"}, zared.OptionError, "text: 'paths'"),
     ("showcase.gdf", {"dpi": float("nan")}, zared.OptionError, "dpi: nan"),
     ("showcase.gdf", {"background": "#12"}, zared.OptionError, "background"),
     ("showcase.gdf", {"width": -3}, zared.OptionError, "width"),

@@ -15,6 +15,7 @@ Background = Union[str, int, tuple]
 
 FORMATS = {"png": 0, "svg": 1, "pdf": 2, "emf": 3, "trace": 4, "ps": 5, "eps": 6}
 LOOKS = {"auto": 0, "paper": 1, "screen": 2}
+TEXTS = {"text": 0, "outlines": 1}
 # The colour names of CSS level 1, and those a page is most often given.
 _NAMED = {
     "white": 0xFFFFFF, "black": 0x000000, "silver": 0xC0C0C0, "gray": 0x808080, "grey": 0x808080,
@@ -87,7 +88,7 @@ def _error_for(failure: str) -> Error:
     """The exception class that these failure words belong to."""
     if failure.startswith(("width:", "height:")) or "cannot be drawn" in failure:
         return CannotDrawError(failure)
-    if failure.startswith(("format:", "look:", "dpi:")):
+    if failure.startswith(("format:", "look:", "text:", "dpi:")):
         return OptionError(failure)
     if failure.startswith(("cannot open the input", "cannot read", "no input")):
         return CannotReadError(failure)
@@ -129,7 +130,7 @@ def _color(background: Background) -> int:
 
 
 def _options(format: str, width: int | None, height: int | None, dpi: float, background: Background,
-             look: str, profile: str | None, mode: str | None) -> _library.ConvertOptions:
+             look: str, profile: str | None, mode: str | None, text: str = "text") -> _library.ConvertOptions:
     lib = _library.library()
     options = _library.ConvertOptions()
     lib.ZaredDefaultConvertOptions(ctypes.byref(options))
@@ -140,6 +141,9 @@ def _options(format: str, width: int | None, height: int | None, dpi: float, bac
     if look not in LOOKS:
         raise OptionError(f"look: {look!r} is not one of {', '.join(LOOKS)}")
     options.look = LOOKS[look]
+    if text not in TEXTS:
+        raise OptionError(f"text: {text!r} is not one of {', '.join(TEXTS)}")
+    options.text = TEXTS[text]
     for name, side in (("width", width), ("height", height)):
         if side is not None and (not isinstance(side, int) or isinstance(side, bool) or side <= 0):
             raise OptionError(f"{name}: {side!r} is not a number of pixels above 0 (None follows the other side)")
@@ -176,7 +180,7 @@ def _read(source: Source) -> tuple[bytes | None, bytes | None]:
 
 def convert(source: Source, format: str = "svg", width: int | None = None, height: int | None = None,
             dpi: float = 96, background: Background = "white", look: str = "auto",
-            profile: str | None = None, mode: str | None = None) -> Result:
+            profile: str | None = None, mode: str | None = None, text: str = "text") -> Result:
     """Converts one GDF picture into an SVG, PNG, PDF, EMF, PostScript, EPS or trace file.
 
     source: a path (str or os.PathLike), the GDF bytes, or a binary file object.
@@ -189,6 +193,9 @@ def convert(source: Source, format: str = "svg", width: int | None = None, heigh
         "#rrggbb", "#rrggbbaa", "transparent", 0xRRGGBBAA or (r, g, b[, a]).
     look: "auto" (from the page colour), "paper" or "screen".
     profile, mode: the filter's profile file and its mode section.
+    text: the EMF's text as "text" (default) or "outlines": the glyphs'
+        outlines, drawn alike by every reader but no longer text to select,
+        in a larger file (as gdfconv --text).
 
     Returns a Result whose ``output`` holds the file's bytes and whose
     ``problems`` list what was found inside the picture: a damaged picture is
@@ -198,7 +205,7 @@ def convert(source: Source, format: str = "svg", width: int | None = None, heigh
     be opened), CannotDrawError (the size asked for cannot be drawn),
     OptionError (an option cannot be used), all subclasses of zared.Error.
     The interpreter lock is released while converting."""
-    options = _options(format, width, height, dpi, background, look, profile, mode)
+    options = _options(format, width, height, dpi, background, look, profile, mode, text)
     path, data = _read(source)
     lib = _library.library()
     conversion = _library.Conversion()

@@ -32,6 +32,7 @@ class ConvertOptions(ctypes.Structure):
         ("look", ctypes.c_int),
         ("profile", ctypes.c_char_p),
         ("mode", ctypes.c_char_p),
+        ("text", ctypes.c_int),
     ]
 
 

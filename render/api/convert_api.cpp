@@ -55,10 +55,12 @@ std::string NumberText(double value) {
 // are read as the integers they hold: a caller may pass any value.
 zhost::ConvertOptions Translate(const ZaredConvertOptions &given, std::string &error) {
     zhost::ConvertOptions options;
-    int32_t format = 0, look = 0;
-    static_assert(sizeof format == sizeof given.format && sizeof look == sizeof given.look);
+    int32_t format = 0, look = 0, text = 0;
+    static_assert(sizeof format == sizeof given.format && sizeof look == sizeof given.look &&
+                  sizeof text == sizeof given.text);
     std::memcpy(&format, &given.format, sizeof format);
     std::memcpy(&look, &given.look, sizeof look);
+    std::memcpy(&text, &given.text, sizeof text);
     constexpr zhost::Format kFormats[] = {zhost::Format::Png, zhost::Format::Svg,   zhost::Format::Pdf,
                                           zhost::Format::Emf, zhost::Format::Trace, zhost::Format::Ps,
                                           zhost::Format::Eps};
@@ -74,6 +76,11 @@ zhost::ConvertOptions Translate(const ZaredConvertOptions &given, std::string &e
     options.look = look == ZARED_LOOK_PAPER    ? zhost::Look::Paper
                    : look == ZARED_LOOK_SCREEN ? zhost::Look::Screen
                                                : zhost::Look::FromPage;
+    if (text < ZARED_TEXT_TEXT || text > ZARED_TEXT_OUTLINES) {
+        error = "text: " + std::to_string(text) + " is not a ZaredText (0 to 1)";
+        return options;
+    }
+    options.text = text == ZARED_TEXT_OUTLINES ? zhost::TextAs::Outlines : zhost::TextAs::Text;
     const double dpi = given.dpi == 0 ? 96 : given.dpi;
     if (!(dpi > 0 && dpi <= zhost::kLargestDpi)) {
         error = "dpi: " + NumberText(given.dpi) + " is not a number above 0 and at most " +
@@ -174,6 +181,7 @@ void ZaredDefaultConvertOptions(ZaredConvertOptions *options) {
     options->dpi = 96;
     options->background = 0xFFFFFFFFu;
     options->look = ZARED_LOOK_AUTOMATIC;
+    options->text = ZARED_TEXT_TEXT;
 }
 
 int32_t ZaredConvertFile(const char *path, const ZaredConvertOptions *options, ZaredConversion *result) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ TEST(ConvertApi, AnOptionThatCannotBeUsedIsNamed) {
         {"format out of range", [](ZaredConvertOptions &o) { std::memset(&o.format, 0x2A, sizeof o.format); }, "format: "},
         {"negative format", [](ZaredConvertOptions &o) { o.format = static_cast<ZaredFormat>(-1); }, "format: -1 "},
         {"look out of range", [](ZaredConvertOptions &o) { std::memset(&o.look, 0x09, sizeof o.look); }, "look: "},
+        {"text out of range", [](ZaredConvertOptions &o) { o.text = static_cast<ZaredText>(2); },
+         "text: 2 is not a ZaredText (0 to 1)"},
+        {"negative text", [](ZaredConvertOptions &o) { o.text = static_cast<ZaredText>(-1); }, "text: -1 "},
         {"NaN dpi", [](ZaredConvertOptions &o) { o.dpi = std::nan(""); }, "dpi: "},
         {"negative dpi", [](ZaredConvertOptions &o) { o.dpi = -96; }, "dpi: -96 "},
         {"infinite dpi", [](ZaredConvertOptions &o) { o.dpi = HUGE_VAL; }, "dpi: inf "},
@@ -194,6 +198,50 @@ TEST(ConvertApi, AnInputNameOfAnyLengthIsRead) {
     EXPECT_EQ(longName.Text(), shortName.Text());
     // Nothing of ours is left behind.
     EXPECT_TRUE(std::filesystem::is_regular_file(input));
+}
+
+// The kinds of record of a metafile, each with how many there are.
+std::map<uint32_t, size_t> RecordKinds(const std::string &emf) {
+    std::map<uint32_t, size_t> kinds;
+    for (size_t at = 0; at + 8 <= emf.size();) {
+        uint32_t type = 0, size = 0;
+        std::memcpy(&type, emf.data() + at, 4);
+        std::memcpy(&size, emf.data() + at + 4, 4);
+        if (size < 8 || size % 4 != 0 || at + size > emf.size()) break;
+        ++kinds[type];
+        at += size;
+    }
+    return kinds;
+}
+
+// Text as outlines: the EMF's text records give way to filled polygons, and
+// nothing else of the metafile changes; other formats keep their text.
+TEST(ConvertApi, TextAsOutlinesLeavesNoTextRecordsInTheEmf) {
+    constexpr uint32_t kEof = 14, kCreateFont = 82, kTextOut = 84, kPolyPolygon16 = 91, kPolyPolygon = 8;
+    const auto convert = [](ZaredFormat format, ZaredText text) {
+        ZaredConvertOptions options = Options(format);
+        options.text = text;
+        Conversion result;
+        EXPECT_EQ(ZaredConvertFile(Corpus("text.gdf").c_str(), &options, &result), 0) << result.failure;
+        return result.Text();
+    };
+    const std::string asText = convert(ZARED_FORMAT_EMF, ZARED_TEXT_TEXT);
+    const std::string asOutlines = convert(ZARED_FORMAT_EMF, ZARED_TEXT_OUTLINES);
+    auto text = RecordKinds(asText), outlines = RecordKinds(asOutlines);
+    ASSERT_EQ(text[kEof], 1u);
+    ASSERT_EQ(outlines[kEof], 1u) << "the outlined metafile is whole";
+    EXPECT_GT(text[kTextOut], 10u);
+    EXPECT_EQ(outlines.count(kTextOut), 0u);
+    EXPECT_EQ(outlines.count(kCreateFont), 0u);
+    EXPECT_GE(outlines[kPolyPolygon16] + outlines[kPolyPolygon], text[kTextOut] + text[kPolyPolygon16] + text[kPolyPolygon])
+        << "a polygon for every string";
+    EXPECT_GT(asOutlines.size(), asText.size());
+    EXPECT_EQ(asOutlines.substr(0, 8), asText.substr(0, 8));
+    // The default is text, and an SVG is the same either way.
+    ZaredConvertOptions defaults;
+    ZaredDefaultConvertOptions(&defaults);
+    EXPECT_EQ(defaults.text, ZARED_TEXT_TEXT);
+    EXPECT_EQ(convert(ZARED_FORMAT_SVG, ZARED_TEXT_OUTLINES), convert(ZARED_FORMAT_SVG, ZARED_TEXT_TEXT));
 }
 
 TEST(ConvertApi, ThePageSizeAndColourAreTheCallersChoice) {

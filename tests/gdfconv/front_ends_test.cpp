@@ -84,6 +84,7 @@ ZaredConvertOptions COptions(const Case &c, const std::map<std::string, std::str
         else if (option == "-d") options.dpi = std::stod(value);
         else if (option == "-b") options.background = PageColour(value);
         else if (option == "--look") options.look = value == "paper" ? ZARED_LOOK_PAPER : ZARED_LOOK_SCREEN;
+        else if (option == "--text") options.text = value == "outlines" ? ZARED_TEXT_OUTLINES : ZARED_TEXT_TEXT;
         else if (option == "--profile") options.profile = paths.at(value).c_str();
         else ADD_FAILURE() << "an option the table may not use: " << option;
     }

@@ -4,7 +4,9 @@
 // our PDF through pdftocairo and pdftoppm, our EMF through emf2svg-conv and
 // rsvg-convert,
 // played by GDI's PlayEnhMetaFile under Wine, drawn by the office suite's
-// drawing program and by Inkscape) and compared with the Cairo PNG.
+// drawing program and by Inkscape) and compared with the Cairo PNG. The
+// metafile's readers also read the pictures of text with the EMF's text as
+// outlines ("outlines-"), which none of them is allowed to draw their own way.
 //
 // Readers anti-alias edges (or do not) and place glyphs a little
 // differently, so the comparison forgives one pixel: an inked pixel of either
@@ -37,6 +39,7 @@
 #include "support/temp_dir.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
+#include "zrender/glyph_outlines.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -209,6 +212,7 @@ struct Subject {
     qzgdi::Recording recording;
     bool screenLook = false;
     size_t dotRunsAsPolygons = qzgdi::EmfOptions{}.dotRunsAsPolygons;
+    bool textAsOutlines = false;  // the EMF's text as the glyphs' outlines
 };
 
 // Pictures of what readers once drew their own way.
@@ -326,6 +330,21 @@ Picture Underpaint() {
     return p;
 }
 
+// Fitted and squeezed text of real pictures: titles stretched into their
+// boxes, axis labels squeezed, in both families, level and climbing.
+Picture FittedText() {
+    Picture p = StartFidelity({0, 0, 1000, 750});
+    p.Set(IntAttr::TextColor, 7);
+    p.Fitted(700, 60, {60, 640}, "Annual Report");
+    p.Set(IntAttr::SelectFont, 2).Fitted(880, 40, {60, 540}, "Revenue by Division");
+    p.Set(IntAttr::SelectFont, 1).Set(IntAttr::TextColor, 1).Fitted(150, 36, {60, 440}, "Squeezed label text");
+    p.Set(IntAttr::SelectFont, 2).Set(IntAttr::TextColor, 4).Fitted(260, 30, {60, 360}, "North Eastern Region Totals");
+    p.Set(IntAttr::TextColor, 7).Fitted(420, 50, {500, 440}, "Wide");
+    p.Set(IntAttr::SelectFont, 1).Angle(-10, 0, 0, 10).Fitted(300, 30, {900, 40}, "Climbing squeezed values");
+    p.Angle(0, 10, 10, 0).Fitted(500, 40, {60, 200}, "Stretched legend");
+    return p;
+}
+
 // A bilevel image 100 pixels wide over 600 of the window's 1000 units: 3.6
 // times its size at 600 pixels, where PDF readers smooth what is drawn less
 // than 4 times its size.
@@ -353,7 +372,7 @@ std::vector<Subject> Subjects() {
         {"sheared_title", ShearedTitles(), false},   {"hairline", Hairlines(), false},
         {"fractional_frame", FractionalFrame(), false}, {"black_page", DefaultColourOnBlack(), true},
         {"thick_hatch", ThickHatchInSmallAreas(), false}, {"underpaint", Underpaint(), false},
-        {"small_image", SmallUpscaledImage(), false},
+        {"small_image", SmallUpscaledImage(), false},     {"fitted_text", FittedText(), false},
     };
     for (const auto &m : measured) {
         qzgdi::Recording begun{qzgdi::rec::BeginPicture{}};
@@ -382,6 +401,7 @@ qzgdi::EmfOptions EmfOptionsFor(const Subject &s) {
     qzgdi::EmfOptions options;
     options.paperLook = !s.screenLook;
     options.dotRunsAsPolygons = s.dotRunsAsPolygons;
+    if (s.textAsOutlines) options.textOutlines = zrender::GlyphOutlineOf;
     return options;
 }
 
@@ -397,6 +417,21 @@ std::vector<Subject> DotRowSubjects() {
         rows.push_back(std::move(s));
     }
     return rows;
+}
+
+// The pictures of text again, their EMF's text as outlines: for the
+// metafile's readers, each of which then draws them as GDI does.
+std::vector<Subject> WithTextAsOutlines() {
+    std::vector<Subject> subjects = Subjects();
+    const std::string texts[] = {"fitted_text", "sheared_title", "text", "corpus-text"};
+    const size_t count = subjects.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (std::find(std::begin(texts), std::end(texts), subjects[i].name) == std::end(texts)) continue;
+        Subject outlined{"outlines-" + subjects[i].name, subjects[i].recording, subjects[i].screenLook};
+        outlined.textAsOutlines = true;
+        subjects.push_back(std::move(outlined));
+    }
+    return subjects;
 }
 
 zrender::RenderOptions OptionsFor(const Subject &s) {
@@ -629,12 +664,13 @@ TEST(Fidelity, EmfThroughEmf2svgMatchesThePng) {
     // text's own rotated frame, shifts rotated text off its baseline and
     // leaves out the opaque text cell; it ignores SetROP2 (OR and XOR mix)
     // and draws sheared text upright (the shear of the text's world
-    // transform).
+    // transform). Text as outlines it draws as GDI does.
     CompareReader({"emf-emf2svg",
                    {"emf2svg-conv", "rsvg-convert"},
                    3,
                    ReadEmfThroughSvg,
-                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 10}, {"sheared_title", 16}}});
+                   {{"text", 35}, {"corpus-text", 35}, {"images_mix", 10}, {"sheared_title", 16}, {"fitted_text", 10}}},
+                  WithTextAsOutlines);
 }
 
 Reader WineGdi() {
@@ -663,11 +699,12 @@ Reader OfficeDrawing() {
     // shortfall is 3 pixels at the far side and most pictures fail there.
     // It turns sheared text by the angle of its shear instead of slanting
     // it (the shear of the text's world transform). images_mix as under Wine.
+    // Text as outlines it draws as GDI does.
     return {"emf-office",
             {},
             3,
             {},
-            {{"text", 10}, {"corpus-text", 8}, {"screen", 8}, {"images_mix", 7}, {"sheared_title", 80}},
+            {{"text", 10}, {"corpus-text", 8}, {"screen", 8}, {"images_mix", 7}, {"sheared_title", 80}, {"fitted_text", 46}},
             ReadEmfsInOffice};
 }
 
@@ -677,7 +714,8 @@ Reader Inkscape() {
     // text takes its own length, narrow, fitted and squeezed text its
     // natural width, sheared text upright. It draws a cosmetic pen (a
     // hairline) one logical unit wide, 1/1200 inch, a faint line at these
-    // sizes (lines, screen). images_mix as under Wine.
+    // sizes (lines, screen). images_mix as under Wine. Text as outlines it
+    // draws as GDI does.
     return {"emf-inkscape",
             {"inkscape"},
             3,
@@ -686,6 +724,7 @@ Reader Inkscape() {
              {"corpus-text", 9},
              {"images_mix", 7},
              {"sheared_title", 32},
+             {"fitted_text", 62},
              {"hairline", 27},
              {"lines", 5},
              {"screen", 5}}};
@@ -696,15 +735,15 @@ constexpr const char *kNoWinePlayer = "run by the ctest fidelity_emf_under_wine,
 
 TEST(Fidelity, EmfUnderWineGdiMatchesThePng) {
     if (WineEmfPlayer().empty()) GTEST_SKIP() << kNoWinePlayer;
-    CompareReader(WineGdi());
+    CompareReader(WineGdi(), WithTextAsOutlines);
 }
 
 TEST(Fidelity, EmfInTheOfficeDrawingProgramMatchesThePng) {
     if (!HaveOfficeBridge()) GTEST_SKIP() << "soffice or its Python bridge (python3-uno) not installed";
-    CompareReader(OfficeDrawing());
+    CompareReader(OfficeDrawing(), WithTextAsOutlines);
 }
 
-TEST(Fidelity, EmfInInkscapeMatchesThePng) { CompareReader(Inkscape()); }
+TEST(Fidelity, EmfInInkscapeMatchesThePng) { CompareReader(Inkscape(), WithTextAsOutlines); }
 
 // Dot shadings drawn row by row, as past a picture's budget of runs: the
 // same dots in the readers that draw a pen's own dashes (emf2svg-conv draws

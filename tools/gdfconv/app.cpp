@@ -43,6 +43,7 @@ ConversionSettings SettingsFrom(const Options &options) {
     convert.size.dpi = options.dpi;
     convert.page = options.background;
     convert.look = options.look;
+    convert.text = options.text;
     convert.strict = options.strict;
     convert.picture = options.picture;
     convert.member = options.member;

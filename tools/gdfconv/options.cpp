@@ -16,7 +16,7 @@ namespace {
 
 // Long options without a short name get values above any character.
 enum LongOnly : int {
-    kOutputDir = 256, kProfile, kMode, kLook, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kMaxOutput, kTimeout, kPicture, kMember, kHelp
+    kOutputDir = 256, kProfile, kMode, kLook, kText, kStrict, kVerbose, kInfo, kJson, kMaxInput, kMaxMemory, kMaxOutput, kTimeout, kPicture, kMember, kHelp
 };
 
 const option kLongOptions[] = {
@@ -32,6 +32,7 @@ const option kLongOptions[] = {
     {"dpi", required_argument, nullptr, 'd'},
     {"background", required_argument, nullptr, 'b'},
     {"look", required_argument, nullptr, kLook},
+    {"text", required_argument, nullptr, kText},
     {"jobs", required_argument, nullptr, 'j'},
     {"strict", no_argument, nullptr, kStrict},
     {"quiet", no_argument, nullptr, 'q'},
@@ -235,6 +236,13 @@ std::optional<std::string> Apply(Options &options, int which, const std::string 
         else return bad("expected paper or screen");
         break;
     }
+    case kText: {
+        const std::string text = Lower(value);
+        if (text == "text") options.text = TextAs::Text;
+        else if (text == "outlines") options.text = TextAs::Outlines;
+        else return bad("expected text or outlines");
+        break;
+    }
     case 'j': {
         unsigned jobs = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
@@ -425,6 +433,8 @@ std::string HelpText() {
            "  -b, --background COLOR   page colour: a CSS name, #rgb, #rrggbb, #rrggbbaa,\n"
            "                           rgb(), rgba(), none or transparent (default white)\n"
            "      --look LOOK          paper or screen (default: screen on a dark page)\n"
+           "      --text AS            the EMF's text: text, or outlines (drawn alike by\n"
+           "                           every reader, but no longer text; default text)\n"
            "  -j, --jobs N             conversions run at once (default: every core)\n"
            "      --strict             treat problems inside a picture as failures\n"
            "      --timeout SECONDS    give up on a file after this long (default: never)\n"

@@ -15,6 +15,7 @@ namespace gdfconv {
 using zhost::Color;
 using zhost::Format;
 using zhost::Look;
+using zhost::TextAs;
 // The format names and the one rule of an output's name, shared by every front end.
 using zhost::AvailableFormatNames;
 using zhost::DefaultFormat;
@@ -50,6 +51,7 @@ struct Options {
     Color background;
     bool backgroundGiven = false;
     Look look = Look::FromPage;
+    TextAs text = TextAs::Text;  // --text: the EMF's text as text or outlines
     unsigned jobs = 0; // 0: every core
     bool strict = false;
     bool quiet = false;

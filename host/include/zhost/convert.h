@@ -40,11 +40,16 @@ struct Color {
 // screen look, light, mid-grey and transparent ones the paper look), or as asked.
 enum class Look { FromPage, Paper, Screen };
 
+// How the EMF holds text: text records (selectable), or the glyphs' outlines
+// filled as polygons, which every reader draws as GDI does, in a larger file.
+enum class TextAs { Text, Outlines };
+
 struct ConvertOptions {
     Format format = DefaultFormat();
     SizeRequest size;  // pixels: units are resolved by the front end at `size.dpi`
     Color page;
     Look look = Look::FromPage;
+    TextAs text = TextAs::Text;  // the EMF's text; other formats draw text as text
     std::optional<std::string> profile;  // the filter's profile and its mode section
     std::optional<std::string> mode;
     // A setup made once for many conversions (a batch); when set, `profile`
@@ -151,5 +156,6 @@ inline constexpr char kEmptyInput[] = "the file is empty";
 inline constexpr char kNoPicture[] = "the input holds no picture";
 inline constexpr char kNoSetup[] = "the filter cannot be set up: the profile gives no Driver for the mode";
 inline constexpr char kStopped[] = "stopped";
+inline constexpr char kNoGlyphOutlines[] = "text as outlines needs font files, which this build does not read";
 
 }  // namespace zhost

@@ -14,6 +14,16 @@
 
 namespace qzgdi {
 
+// The outline of one glyph in ems, x along the baseline from the glyph's
+// origin and y up: figures of lines and cubic curves.
+struct GlyphOutline {
+    enum class Step : uint8_t { Move, Line, Curve, Close };
+    std::vector<Step> steps;
+    std::vector<DlPoint> points;  // one for Move and Line, three for Curve, none for Close
+};
+// The outline of `character` in `font`; false when there is none to draw.
+using GlyphOutlines = std::function<bool(const style::FontChoice &font, char32_t character, GlyphOutline &outline)>;
+
 struct EmfOptions {
     // Paper look: GDDM's neutral colour (index 7 of the base palette) draws
     // black and its background colour (index 8) white.
@@ -28,6 +38,11 @@ struct EmfOptions {
     size_t dotRunsAsPolygons = size_t(1) << 13;
     // Asked now and then while the metafile is made: true stops it there.
     std::function<bool()> stop;
+    // Set: text is drawn as its glyphs' outlines, filled in the text's
+    // colour, instead of text records, so that readers that place or scale
+    // text their own way draw it as GDI does; the text can then no longer be
+    // selected or searched, and the file grows. Unset: text records.
+    GlyphOutlines textOutlines;
 };
 
 // The bytes of a complete metafile; empty when the picture holds nothing to
