@@ -17,7 +17,7 @@ import os
 import threading
 from pathlib import Path
 
-_NAMES = ("libzaredconvert.so.0", "libzaredconvert.so", "libzaredconvert.dylib", "zaredconvert.dll")
+_NAMES = ("libzaredconvert.so.1", "libzaredconvert.so", "libzaredconvert.dylib", "zaredconvert.dll")
 
 
 class ConvertOptions(ctypes.Structure):
