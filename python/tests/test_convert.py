@@ -4,6 +4,7 @@ gdfconv writes it, problems as values and failures as exceptions in words."""
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -16,6 +17,11 @@ def gdfconv_output(gdfconv, source, tmp_path, *args):
     out = tmp_path / "gdfconv.out"
     subprocess.run([gdfconv, *args, "-o", str(out), str(source)], check=True, capture_output=True)
     return out.read_bytes()
+
+
+def without_creation_date(document):
+    """PDF and PostScript carry the second they were made in: two runs may differ there."""
+    return re.sub(rb"(%%CreationDate: )[^\n]*|(/CreationDate \()[^)]*", rb"\1\2", document)
 
 
 @pytest.mark.parametrize("format,args", [
@@ -33,7 +39,7 @@ def test_every_format_is_gdfconvs_bytes(corpus, gdfconv, tmp_path, format, args)
     if "--text" in args:
         kwargs = dict(text="outlines")
     result = zared.convert(source, format=format, **kwargs)
-    assert result.output == expected
+    assert without_creation_date(result.output) == without_creation_date(expected)
     assert result.problems == () and result.import_result == 0 and result.ok
 
 
