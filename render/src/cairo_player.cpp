@@ -73,12 +73,13 @@ bool FarLargerThanAPage(const cairo_matrix_t &m, int width, int height) {
     return !(spanX < kLargest && spanY < kLargest);
 }
 
-// PostScript is handed images as raster sources: its surface reads the size
-// of a recorded image it pads from the recording's pointer to the image, so
-// that whether it padded one changed with where the image lay in memory
-// (threads converting side by side made different documents). A raster
-// source hands it the image itself; the document keeps the images until it
-// goes, since it draws them when its pages are written.
+// PostScript is handed images as raster sources. Given an image surface, the
+// surface (Cairo 1.16) takes the size of the image it may pad from the
+// recording's copy of it, where a pointer to the image lies: whether an image
+// was padded changed with where it lay in memory, and threads converting side
+// by side made different documents. A raster source hands it the image
+// itself; the document keeps the images until it goes, since it draws them
+// when its page is written.
 const cairo_user_data_key_t kKeptImages{};
 
 cairo_surface_t *AcquireKeptImage(cairo_pattern_t *, void *image, cairo_surface_t *, const cairo_rectangle_int_t *) {
