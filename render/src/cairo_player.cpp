@@ -73,6 +73,41 @@ bool FarLargerThanAPage(const cairo_matrix_t &m, int width, int height) {
     return !(spanX < kLargest && spanY < kLargest);
 }
 
+// PostScript is handed images as raster sources. Given an image surface, the
+// surface (Cairo 1.16) takes the size of the image it may pad from the
+// recording's copy of it, where a pointer to the image lies: whether an image
+// was padded changed with where it lay in memory, and threads converting side
+// by side made different documents. A raster source hands it the image
+// itself; the document keeps the images until it goes, since it draws them
+// when its page is written.
+const cairo_user_data_key_t kKeptImages{};
+
+cairo_surface_t *AcquireKeptImage(cairo_pattern_t *, void *image, cairo_surface_t *, const cairo_rectangle_int_t *) {
+    return cairo_surface_reference(static_cast<cairo_surface_t *>(image));
+}
+
+void ReleaseKeptImage(cairo_pattern_t *, void *, cairo_surface_t *image) { cairo_surface_destroy(image); }
+
+// `image` as a source for `document`, which then keeps it; null when it cannot keep it.
+PatternPtr KeptImageSource(cairo_surface_t *document, cairo_surface_t *image) {
+    using Kept = std::vector<SurfacePtr>;
+    auto *kept = static_cast<Kept *>(cairo_surface_get_user_data(document, &kKeptImages));
+    if (kept == nullptr) {
+        auto fresh = std::make_unique<Kept>();
+        const cairo_destroy_func_t forget = [](void *images) { delete static_cast<Kept *>(images); };
+        if (cairo_surface_set_user_data(document, &kKeptImages, fresh.get(), forget) != CAIRO_STATUS_SUCCESS)
+            return {nullptr, cairo_pattern_destroy};
+        kept = fresh.release();  // the document's now
+    }
+    SurfacePtr held(cairo_surface_reference(image), cairo_surface_destroy);
+    kept->push_back(std::move(held));
+    PatternPtr source(cairo_pattern_create_raster_source(image, CAIRO_CONTENT_COLOR, cairo_image_surface_get_width(image),
+                                                         cairo_image_surface_get_height(image)),
+                      cairo_pattern_destroy);
+    cairo_raster_source_pattern_set_acquire(source.get(), AcquireKeptImage, ReleaseKeptImage);
+    return source;
+}
+
 // Hands Cairo's PNG on to `sink` with a pHYs chunk (the resolution) after
 // the image header, which Cairo's writer leaves out.
 class ResolutionSink {
@@ -375,7 +410,11 @@ public:
         cairo_matrix_t m;
         cairo_matrix_multiply(&m, &toDevice, &device_);
         cairo_set_matrix(cr_, &m);
-        cairo_set_source_surface(cr_, surface.get(), 0, 0);
+        PatternPtr kept(nullptr, cairo_pattern_destroy);
+        if (cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_PS)
+            kept = KeptImageSource(cairo_get_target(cr_), surface.get());
+        if (kept) cairo_set_source(cr_, kept.get());
+        else cairo_set_source_surface(cr_, surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
         // Padding keeps the edges whole; an image far larger than any page
         // is drawn without (its edges are nowhere near the page), since the
