@@ -16,9 +16,10 @@ ones to a task; a worker reads each input once, hashes and converts it, writes
 the output and sends back only the rows, which the job writes to the manifest
 as they come. An output is written without a name (or under a temporary one)
 and named when complete, so no partial file ever stands under a final name. A
-task whose worker dies is run again on another, and its rows are taken once. --resume keeps the rows whose input and output are still as
-the manifest says (sizes and SHA-256) and does the rest again. Ctrl-C stops
-the job, keeping what is finished: the inputs not done get a row "stopped".
+task whose worker dies is run again on another, and its rows are taken once.
+--resume keeps the rows whose input and output are still as the manifest says
+(sizes and SHA-256) and does the rest again. Ctrl-C stops the job, keeping
+what is finished: the inputs not done get a row "stopped".
 """
 
 from __future__ import annotations
@@ -233,11 +234,10 @@ class _Batch:
         row["words"] = "; ".join(p["words"] for p in problems)
 
     def process(self, job: Job, previous: dict | None) -> dict:
-        """One input converted (or described), or its row kept under --resume;
-        a kept row has "resumed": true (not written to the manifest again)."""
+        """One input converted (or described), or its row kept under --resume."""
         import zared
         if previous is not None and _still_complete(previous, job):
-            return dict(previous, resumed=True)
+            return previous
         started = time.perf_counter()
         row: dict[str, Any] = {"input": job.input, "input_size": None, "input_sha256": None, "status": "failed",
                                "words": "", "problems": [], "output": None, "output_size": None,
@@ -271,14 +271,34 @@ class _Batch:
         return row
 
 
-def process_batch(jobs: list[Job], token: str, previous: list[dict | None]) -> list[dict]:
+@dataclass(frozen=True)
+class Done:
+    """What a worker sends back of one input: its manifest row, as the line
+    written (made on the worker, so that the job's own process, which also
+    runs the local scheduler, only writes it), and what the progress counts."""
+
+    input: str
+    status: str
+    line: str
+    kept: bool = False  # the row of an earlier run, still complete (--resume)
+
+
+def _done(row: dict, kept: bool = False) -> Done:
+    return Done(row["input"], row["status"], json.dumps(row, ensure_ascii=False) + "\n", kept)
+
+
+def process_batch(jobs: list[Job], token: str, previous: list[dict | None]) -> list[Done]:
     """Runs on a worker: a batch of inputs in one task, so that small pictures
     do not wait on the scheduler one by one; only the manifest rows go back.
     Run again whole when its worker dies: the outputs it made already are
-    made again, the same bytes, and the client takes one set of rows."""
+    made again, the same bytes, and the job takes one set of rows."""
     batch = _Batch(token)
     try:
-        return [batch.process(job, row) for job, row in zip(jobs, previous)]
+        done = []
+        for job, earlier in zip(jobs, previous):
+            row = batch.process(job, earlier)
+            done.append(_done(row, kept=row is earlier))
+        return done
     finally:
         batch.folders.close()
 
@@ -372,10 +392,10 @@ class Progress:
         self.shown = self.started
         self.live = stream.isatty()
 
-    def count(self, row: dict, kept: bool) -> None:
+    def count(self, status: str, kept: bool) -> None:
         self.done += 1
         self.kept += kept
-        self.failed += row["status"] not in ("converted", "converted with problems", "described")
+        self.failed += status not in ("converted", "converted with problems", "described")
         self.show()
 
     def line(self) -> str:
@@ -418,47 +438,64 @@ def _shape(conversions: int) -> tuple[int, int]:
     return conversions, 1
 
 
-def _client(args: argparse.Namespace):
-    import dask
-    from distributed import Client, LocalCluster
-    if args.scheduler:
-        return Client(args.scheduler), None
-    processes, threads = _shape(args.workers or os.cpu_count() or 1)
-    # The processes are forked from this one as they start (spawning each
-    # anew costs a second more for 15), while only the walk of the sources
-    # runs beside; one that is started again later, mid-job, is spawned.
-    with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}):
-        cluster = LocalCluster(n_workers=processes, threads_per_worker=threads, processes=True,
-                               dashboard_address=None, preload=["zared._quiet_worker"])
-    return Client(cluster), cluster
-
-
 class _Starting(threading.Thread):
-    """The cluster (or the connection to it) made beside the walk of the sources.
+    """The cluster (or the connection to it) made while the sources are walked.
 
-    Ctrl-C is held back in this thread, and so in the cluster's own threads
-    and worker processes that it starts (they pass it over): only the job's
-    main thread acts on it, and a cluster half made is waited for and closed."""
+    The local cluster's scheduler comes first, and the job sends its tasks as
+    soon as it stands; the worker processes join as each is up, and the first
+    converts while the last is still starting. They are forked from this
+    process (spawning each anew and importing Dask there costs some 0.4 s
+    more), while only this job's own walk and hand-off run beside; one
+    started again later, after a worker died, is spawned.
+
+    Ctrl-C is held back in this thread, and so in the cluster's threads and
+    the worker processes it starts (they pass it over): only the job's main
+    thread acts on it, and a cluster half made is waited for and closed."""
 
     def __init__(self, args: argparse.Namespace) -> None:
         super().__init__(name="zared.archive: cluster", daemon=True)
         self.args = args
         self.client = self.cluster = None
+        self.threads = 0  # conversions side by side that the job can count on
         self.error: BaseException | None = None
+        self.connected = threading.Event()
 
     def run(self) -> None:
         signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
         try:
-            self.client, self.cluster = _client(self.args)
+            import dask
+            from distributed import Client, LocalCluster
+            if self.args.scheduler:
+                self.client = Client(self.args.scheduler)
+                self.threads = sum(self.client.nthreads().values()) or 1
+                self.connected.set()
+                return
+            processes, threads = _shape(self.args.workers or os.cpu_count() or 1)
+            with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}):
+                self.cluster = LocalCluster(n_workers=0, threads_per_worker=threads, processes=True,
+                                            dashboard_address=None, preload=["zared._quiet_worker"])
+                self.client = Client(self.cluster)
+                self.threads = processes * threads
+                self.cluster.scale(processes)
+                self.connected.set()
+                self.client.wait_for_workers(processes)
         except BaseException as error:
             self.error = error
+        finally:
+            self.connected.set()
 
     def result(self):
-        while self.is_alive():
-            self.join(0.1)  # in steps, so that Ctrl-C reaches the main thread meanwhile
-        if self.error is not None:
+        while not self.connected.wait(0.1):  # in steps, so that Ctrl-C reaches the main thread meanwhile
+            pass
+        if self.error is not None and self.client is None:
             raise self.error
         return self.client, self.cluster
+
+    def close(self) -> None:
+        """Closes what was made, once the start is over (stopped or not)."""
+        self.connected.wait()
+        _close(self.client, self.cluster)
+        self.join(30)
 
 
 def _remove_own_temporaries(dest: Path, token: str) -> None:
@@ -495,14 +532,12 @@ def run(args: argparse.Namespace) -> int:
     try:
         jobs, clashes = plan(args.sources, dest, options)
         previous = read_manifest(manifest_path) if args.resume else {}
-    except KeyboardInterrupt:  # nothing done yet: the cluster closed once it stands
-        starting.join()
-        _close(starting.client, starting.cluster)
+    except KeyboardInterrupt:  # nothing done yet
+        starting.close()
         return 130
     from distributed import as_completed
     token = uuid.uuid4().hex[:12]
-    rows: dict[str, dict] = {}
-    lines: dict[str, str] = {}  # each input's row as the manifest holds it
+    lines: dict[str, str] = {}  # each input's row, as the manifest holds it
     progress = Progress(len(jobs) + len(clashes))
     progress.done = progress.failed = len(clashes)
 
@@ -510,20 +545,19 @@ def run(args: argparse.Namespace) -> int:
     client = cluster = None
     # Rows as they come, so that a job cut off hard can still be resumed.
     with open(manifest_path, "a" if args.resume else "w", encoding="utf-8") as log:
-        def keep(row: dict) -> None:
-            rows[row["input"]] = row
-            line = lines[row["input"]] = json.dumps(row, ensure_ascii=False) + "\n"
-            log.write(line)
+        def keep(done: Done) -> None:
+            lines[done.input] = done.line
+            log.write(done.line)
 
         for row in clashes:
-            keep(row)
+            keep(_done(row))
         # Ctrl-C and a polite kill both end the job cleanly (also where the
         # shell started it with interrupts ignored).
         before = {number: signal.signal(number, signal.default_int_handler)
                   for number in (signal.SIGINT, signal.SIGTERM)}
         try:
             client, cluster = starting.result()
-            threads = sum(client.nthreads().values()) or 1
+            threads = starting.threads
             pending = iter(batches(jobs, threads))
             futures = as_completed()
             by_key: dict[str, list[Job]] = {}
@@ -550,13 +584,12 @@ def run(args: argparse.Namespace) -> int:
                         for job in batch:
                             send([job])
                         continue
-                    done = [{"input": job.input, "status": "failed", "problems": [], "output": None,
-                             "words": f"the conversion could not be finished on the cluster: {error}",
-                             "options": job.options} for job in batch]
-                for row in done:
-                    kept = bool(row.pop("resumed", False))
-                    keep(row)
-                    progress.count(row, kept)
+                    done = [_done({"input": job.input, "status": "failed", "problems": [], "output": None,
+                                   "words": f"the conversion could not be finished on the cluster: {error}",
+                                   "options": job.options}) for job in batch]
+                for each in done:
+                    keep(each)
+                    progress.count(each.status, each.kept)
                 log.flush()  # each batch's rows on disk as it ends
                 submit()
         except KeyboardInterrupt:
@@ -564,14 +597,11 @@ def run(args: argparse.Namespace) -> int:
         finally:
             for number, handler in before.items():
                 signal.signal(number, handler)
-            if client is None:  # stopped while the cluster started: it is closed once it stands
-                starting.join()
-                client, cluster = starting.client, starting.cluster
-            _close(client, cluster)
+            starting.close()
         for job in jobs:
-            if job.input not in rows:
-                keep({"input": job.input, "status": "stopped", "problems": [], "output": None,
-                      "words": "stopped before it was done", "options": job.options})
+            if job.input not in lines:
+                keep(_done({"input": job.input, "status": "stopped", "problems": [], "output": None,
+                      "words": "stopped before it was done", "options": job.options}))
     _remove_own_temporaries(dest, token)
     # The manifest made whole: one row for each input, in the order walked.
     order = [job.input for job in jobs] + [row["input"] for row in clashes]
