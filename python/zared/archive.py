@@ -26,6 +26,7 @@ from __future__ import annotations
 
 import argparse
 import hashlib
+import itertools
 import json
 import os
 import signal
@@ -326,22 +327,26 @@ def batches(jobs: list[Job], threads: int) -> Iterator[list[Job]]:
 def _inputs(sources: Iterable[str], dest: Path, extension: str | None) -> Iterator[tuple[str, str | None]]:
     """(input, output) for every file named and every *.gdf under the folders named."""
     # Absolute, as the workers (whose folder may be any) read and write them.
-    dest = Path(os.path.abspath(dest))
+    dest_path = os.path.abspath(dest)
+    dest_real = os.path.realpath(dest_path)
+
+    def output(relative: str) -> str | None:
+        return os.path.join(dest_path, os.path.splitext(relative)[0] + extension) if extension else None
+
     for source in sources:
-        root = Path(os.path.abspath(source))
-        if root.is_dir():
+        root = os.path.abspath(source)
+        if os.path.isdir(root):
             for folder, folders, files in os.walk(root):
                 folders.sort()
-                if Path(folder).resolve() == dest.resolve():
+                if os.path.realpath(folder) == dest_real:
                     folders.clear()  # the outputs, when DEST lies inside a source
                     continue
+                below = os.path.relpath(folder, root)
                 for name in sorted(files):
                     if name.lower().endswith(".gdf"):
-                        path = Path(folder) / name
-                        relative = path.relative_to(root)
-                        yield str(path), str(dest / relative.with_suffix(extension)) if extension else None
+                        yield os.path.join(folder, name), output(name if below == "." else os.path.join(below, name))
         else:
-            yield str(root), str(dest / Path(root.name).with_suffix(extension)) if extension else None
+            yield root, output(os.path.basename(root))
 
 
 def plan(sources: Iterable[str], dest: Path, options: dict | None) -> tuple[list[Job], list[dict]]:
@@ -441,12 +446,11 @@ def _shape(conversions: int) -> tuple[int, int]:
 class _Starting(threading.Thread):
     """The cluster (or the connection to it) made while the sources are walked.
 
-    The local cluster's scheduler comes first, and the job sends its tasks as
-    soon as it stands; the worker processes join as each is up, and the first
-    converts while the last is still starting. They are forked from this
-    process (spawning each anew and importing Dask there costs some 0.4 s
-    more), while only this job's own walk and hand-off run beside; one
-    started again later, after a worker died, is spawned.
+    The local cluster's worker processes are forked from this process as it
+    starts (spawning each anew and importing Dask there costs some 0.4 s
+    more), while only the walk of the sources runs beside; one started again
+    later, after a worker died, is spawned. The tasks go out once every
+    worker has joined: sent earlier, most of them land on the first to join.
 
     Ctrl-C is held back in this thread, and so in the cluster's threads and
     the worker processes it starts (they pass it over): only the job's main
@@ -468,17 +472,13 @@ class _Starting(threading.Thread):
             if self.args.scheduler:
                 self.client = Client(self.args.scheduler)
                 self.threads = sum(self.client.nthreads().values()) or 1
-                self.connected.set()
                 return
             processes, threads = _shape(self.args.workers or os.cpu_count() or 1)
             with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}):
-                self.cluster = LocalCluster(n_workers=0, threads_per_worker=threads, processes=True,
+                self.cluster = LocalCluster(n_workers=processes, threads_per_worker=threads, processes=True,
                                             dashboard_address=None, preload=["zared._quiet_worker"])
-                self.client = Client(self.cluster)
-                self.threads = processes * threads
-                self.cluster.scale(processes)
-                self.connected.set()
-                self.client.wait_for_workers(processes)
+            self.client = Client(self.cluster)
+            self.threads = processes * threads
         except BaseException as error:
             self.error = error
         finally:
@@ -487,7 +487,7 @@ class _Starting(threading.Thread):
     def result(self):
         while not self.connected.wait(0.1):  # in steps, so that Ctrl-C reaches the main thread meanwhile
             pass
-        if self.error is not None and self.client is None:
+        if self.error is not None:
             raise self.error
         return self.client, self.cluster
 
@@ -558,40 +558,41 @@ def run(args: argparse.Namespace) -> int:
         try:
             client, cluster = starting.result()
             threads = starting.threads
-            pending = iter(batches(jobs, threads))
-            futures = as_completed()
+            pending = batches(jobs, threads)
+            futures = as_completed(with_results=True, raise_errors=False)
             by_key: dict[str, list[Job]] = {}
 
-            def send(batch: list[Job]) -> None:
-                future = client.submit(process_batch, batch, token, [previous.get(job.input) for job in batch],
-                                       pure=False)
-                by_key[future.key] = batch
-                futures.add(future)
+            def send(group: list[list[Job]]) -> None:
+                sent = client.map(process_batch, group, [token] * len(group),
+                                  [[previous.get(job.input) for job in batch] for batch in group], pure=False)
+                for future, batch in zip(sent, group):
+                    by_key[future.key] = batch
+                futures.update(sent)
 
-            def submit() -> None:
-                for batch in pending:
-                    send(batch)
-                    return
+            def top_up() -> None:
+                # Every worker busy and as many batches queued behind, sent many
+                # to a call (each call costs the job some milliseconds).
+                if len(by_key) <= 2 * threads:
+                    group = list(itertools.islice(pending, 4 * threads - len(by_key)))
+                    if group:
+                        send(group)
 
-            for _ in range(4 * threads):  # batches in flight: every worker busy, and one queued behind
-                submit()
-            for future in futures:
+            top_up()
+            for future, result in futures:
                 batch = by_key.pop(future.key)
-                try:
-                    done = future.result()
-                except Exception as error:  # the batch ended its workers, or could not be run
+                if future.status != "finished":  # the batch ended its workers, or could not be run
                     if len(batch) > 1:  # each picture alone, so that one that ends its worker fails alone
-                        for job in batch:
-                            send([job])
+                        send([[job] for job in batch])
                         continue
-                    done = [_done({"input": job.input, "status": "failed", "problems": [], "output": None,
-                                   "words": f"the conversion could not be finished on the cluster: {error}",
-                                   "options": job.options}) for job in batch]
-                for each in done:
+                    error = result[1] if isinstance(result, tuple) else result
+                    result = [_done({"input": job.input, "status": "failed", "problems": [], "output": None,
+                                     "words": f"the conversion could not be finished on the cluster: {error}",
+                                     "options": job.options}) for job in batch]
+                for each in result:
                     keep(each)
                     progress.count(each.status, each.kept)
                 log.flush()  # each batch's rows on disk as it ends
-                submit()
+                top_up()
         except KeyboardInterrupt:
             stopped = True
         finally:
@@ -655,4 +656,8 @@ def main(argv: list[str] | None = None) -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as python3 -m zared.archive, this file is __main__, which the workers
+    # cannot import: its functions and classes would travel by value with every
+    # task and row. The module itself runs the job, so that they go by name.
+    from zared import archive
+    sys.exit(archive.main())
