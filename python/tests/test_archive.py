@@ -17,8 +17,8 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 PACKAGE = Path(__file__).resolve().parent.parent
-# The archive: 300 pictures, 10 of them cut short (damaged), 5 not GDF at all.
-PICTURES, DAMAGED, NOT_GDF = 300, 10, 5
+# The archive: 2,000 pictures, 20 of them cut short (damaged), 5 not GDF at all.
+PICTURES, DAMAGED, NOT_GDF = 2000, 20, 5
 OPTIONS = ["--format", "png", "--width", "700"]
 
 
