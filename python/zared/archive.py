@@ -634,7 +634,8 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--profile", help="the filter's profile")
     p.add_argument("--mode", help="the profile's mode section")
     p.add_argument("--scheduler", metavar="ADDRESS", help="an existing Dask scheduler (tcp://host:port)")
-    p.add_argument("--workers", type=int, metavar="N", help="local cluster: worker processes (one a core)")
+    p.add_argument("--workers", type=int, metavar="N", help="local cluster: conversions side by side (one a core), "
+                   "in worker processes of three threads")
     p.add_argument("--resume", action="store_true", help="keep the manifest's complete rows, do the rest")
     p.add_argument("--info-only", action="store_true", help="an inventory (--info of each) without converting")
     return p
