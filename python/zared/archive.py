@@ -153,7 +153,8 @@ def _rename_or_remove(temporary: str, name: str, directory: int) -> None:
 
 def _read_whole(path: str) -> bytes:
     """A file's bytes, in one read when it holds what its size says."""
-    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    # Not blocking: a pipe without a writer that is named *.gdf reads as empty.
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK)
     try:
         size = os.fstat(fd).st_size
         data = os.read(fd, size + 1)  # a byte more than it holds: the whole file, and no more
