@@ -536,14 +536,21 @@ def run(args: argparse.Namespace) -> int:
     except KeyboardInterrupt:  # nothing done yet
         starting.close()
         return 130
-    from distributed import as_completed
     token = uuid.uuid4().hex[:12]
     lines: dict[str, str] = {}  # each input's row, as the manifest holds it
     progress = Progress(len(jobs) + len(clashes))
     progress.done = progress.failed = len(clashes)
 
     stopped = False
-    client = cluster = None
+    try:
+        # Before the manifest is opened: no forked worker holds a copy of it.
+        client, cluster = starting.result()
+        from distributed import as_completed  # imported by now, where the cluster starts
+    except KeyboardInterrupt:
+        stopped = True
+    except BaseException:
+        starting.close()
+        raise
     # Rows as they come, so that a job cut off hard can still be resumed.
     with open(manifest_path, "a" if args.resume else "w", encoding="utf-8") as log:
         def keep(done: Done) -> None:
@@ -557,7 +564,8 @@ def run(args: argparse.Namespace) -> int:
         before = {number: signal.signal(number, signal.default_int_handler)
                   for number in (signal.SIGINT, signal.SIGTERM)}
         try:
-            client, cluster = starting.result()
+            if stopped:
+                raise KeyboardInterrupt
             threads = starting.threads
             pending = batches(jobs, threads)
             futures = as_completed(with_results=True, raise_errors=False)
