@@ -476,8 +476,11 @@ class _Starting(threading.Thread):
                 return
             processes, threads = _shape(self.args.workers or os.cpu_count() or 1)
             with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}):
+                # The scheduler's own web page (health, metrics) on a port of
+                # its own: jobs side by side neither meet on 8787 nor warn.
                 self.cluster = LocalCluster(n_workers=processes, threads_per_worker=threads, processes=True,
-                                            dashboard_address=None, preload=["zared._quiet_worker"])
+                                            dashboard_address=None, scheduler_kwargs={"dashboard_address": ":0"},
+                                            preload=["zared._quiet_worker"])
             self.client = Client(self.cluster)
             self.threads = processes * threads
         except BaseException as error:
