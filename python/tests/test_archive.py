@@ -17,8 +17,8 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 PACKAGE = Path(__file__).resolve().parent.parent
-# The archive: 300 pictures, 10 of them cut short (damaged), 5 not GDF at all.
-PICTURES, DAMAGED, NOT_GDF = 300, 10, 5
+# The archive: 2,000 pictures, 20 of them cut short (damaged), 5 not GDF at all.
+PICTURES, DAMAGED, NOT_GDF = 2000, 20, 5
 OPTIONS = ["--format", "png", "--width", "700"]
 
 
@@ -216,3 +216,28 @@ def test_archive_stopped_with_ctrl_c_keeps_what_is_finished(corpus, tmp_path):
     for row in done:
         assert Path(row["output"]).stat().st_size == row["output_size"]
     assert not [p for p in dest.rglob("*") if p.name.endswith(".part")]
+
+
+@pytest.mark.parametrize("unnamed", [True, False], ids=["unnamed file", "temporary name"])
+@pytest.mark.parametrize("there", [False, True], ids=["new", "over an output"])
+def test_archive_output_is_whole_or_absent(tmp_path, monkeypatch, unnamed, there):
+    """An output is made unnamed and named when whole, or (over an output
+    already there, or where the file system makes no unnamed files) under a
+    temporary name renamed over it; either way nothing else is left."""
+    from zared import archive
+
+    if not unnamed:
+        monkeypatch.delattr(archive.os, "O_TMPFILE", raising=False)
+    target = tmp_path / "shelf" / "box" / "picture.svg"
+    if there:
+        target.parent.mkdir(parents=True)
+        target.write_bytes(b"an earlier output, longer than the new one")
+    folders = archive._Folders()
+    try:
+        archive._write_whole(str(target), memoryview(b"<svg/>"), "token", folders)
+        archive._write_whole(str(target.with_name("other.svg")), memoryview(b""), "token", folders)
+    finally:
+        folders.close()
+    assert target.read_bytes() == b"<svg/>"
+    assert sorted(p.name for p in target.parent.iterdir()) == ["other.svg", "picture.svg"]
+    assert target.with_name("other.svg").read_bytes() == b""

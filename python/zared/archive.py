@@ -11,21 +11,27 @@ DEST itself. DEST/manifest.jsonl holds one JSON row per input: its path, size
 and SHA-256, the status and its words, the problems, the output's path, size
 and SHA-256, the seconds it took and the worker that made it.
 
-An output is written under a temporary name and renamed when complete, so no
-partial file ever stands under a final name. A task whose worker dies is run
-again on another. --resume keeps the rows whose input and output are still as
-the manifest says (sizes and SHA-256) and does the rest again. Ctrl-C stops
-the job, keeping what is finished: the inputs not done get a row "stopped".
+The inputs go to the workers in batches, a few large files or many small
+ones to a task; a worker reads each input once, hashes and converts it, writes
+the output and sends back only the rows, which the job writes to the manifest
+as they come. An output is written without a name (or under a temporary one)
+and named when complete, so no partial file ever stands under a final name. A
+task whose worker dies is run again on another, and its rows are taken once.
+--resume keeps the rows whose input and output are still as the manifest says
+(sizes and SHA-256) and does the rest again. Ctrl-C stops the job, keeping
+what is finished: the inputs not done get a row "stopped".
 """
 
 from __future__ import annotations
 
 import argparse
 import hashlib
+import itertools
 import json
 import os
 import signal
 import sys
+import threading
 import time
 import uuid
 from dataclasses import dataclass
@@ -50,13 +56,9 @@ class Job:
 
 
 def _sha256(path: str) -> tuple[int, str]:
-    digest = hashlib.sha256()
-    size = 0
-    with open(path, "rb") as opened:
-        while chunk := opened.read(1 << 20):
-            digest.update(chunk)
-            size += len(chunk)
-    return size, digest.hexdigest()
+    """A file's size and SHA-256."""
+    data = _read_whole(path)
+    return len(data), hashlib.sha256(data).hexdigest()
 
 
 def _worker_name() -> str:
@@ -67,22 +69,103 @@ def _worker_name() -> str:
         return f"pid {os.getpid()}"
 
 
-def _write_whole(path: str, data: bytes, token: str) -> None:
-    """Writes `data` to `path` through a temporary name in the same folder."""
+class _Folders:
+    """The output folders of one batch, each made once and held open, so that
+    its outputs are made and named relative to it."""
+
+    def __init__(self) -> None:
+        self.opened: dict[str, int] = {}
+
+    def fd(self, folder: str) -> int:
+        fd = self.opened.get(folder)
+        if fd is None:
+            os.makedirs(folder, exist_ok=True)
+            fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+            self.opened[folder] = fd
+        return fd
+
+    def close(self) -> None:
+        for fd in self.opened.values():
+            os.close(fd)
+        self.opened.clear()
+
+
+def _write_all(fd: int, data: memoryview) -> None:
+    while data:
+        data = data[os.write(fd, data):]
+
+
+def _write_whole(path: str, data: memoryview, token: str, folders: _Folders) -> None:
+    """Writes `data` to `path` so that only the whole file ever stands there.
+
+    It is written as a file without a name in the folder and given its name
+    when complete: a worker killed on the way leaves nothing, and outputs side
+    by side do not queue on the folder for temporary names. Over an output
+    already there (an earlier job, or this task's run on a worker that died),
+    and where the file system makes no unnamed files, it goes through a
+    temporary name of this attempt's own, renamed over the output."""
     folder, name = os.path.split(path)
-    os.makedirs(folder or ".", exist_ok=True)
-    # A name of this attempt's own: a task run twice never shares one.
-    temporary = os.path.join(folder, f".{name}.{token}-{uuid.uuid4().hex[:8]}{_PART}")
+    directory = folders.fd(folder or ".")
+    unnamed = getattr(os, "O_TMPFILE", 0)
+    if unnamed:
+        try:
+            fd = os.open(".", unnamed | os.O_WRONLY | os.O_CLOEXEC, 0o666, dir_fd=directory)
+        except OSError:
+            fd = -1
+        if fd >= 0:
+            try:
+                _write_all(fd, data)
+                try:
+                    # linkat with AT_SYMLINK_FOLLOW: the open file itself gets the name.
+                    os.link(f"/proc/self/fd/{fd}", name, dst_dir_fd=directory, follow_symlinks=True)
+                    return
+                except FileExistsError:
+                    temporary = f".{name}.{token}-{uuid.uuid4().hex[:8]}{_PART}"
+                    os.link(f"/proc/self/fd/{fd}", temporary, dst_dir_fd=directory, follow_symlinks=True)
+                    _rename_or_remove(temporary, name, directory)
+                    return
+                except OSError:
+                    pass  # no /proc: written again under a name
+            finally:
+                os.close(fd)
+    temporary = f".{name}.{token}-{uuid.uuid4().hex[:8]}{_PART}"
+    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666, dir_fd=directory)
     try:
-        with open(temporary, "wb") as out:
-            out.write(data)
-        os.replace(temporary, path)
+        _write_all(fd, data)
+    except BaseException:
+        os.close(fd)
+        os.unlink(temporary, dir_fd=directory)
+        raise
+    os.close(fd)
+    _rename_or_remove(temporary, name, directory)
+
+
+def _rename_or_remove(temporary: str, name: str, directory: int) -> None:
+    try:
+        os.replace(temporary, name, src_dir_fd=directory, dst_dir_fd=directory)
     except BaseException:
         try:
-            os.unlink(temporary)
+            os.unlink(temporary, dir_fd=directory)
         except FileNotFoundError:
             pass
         raise
+
+
+def _read_whole(path: str) -> bytes:
+    """A file's bytes, in one read when it holds what its size says."""
+    # Not blocking: a pipe without a writer that is named *.gdf reads as empty.
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK)
+    try:
+        size = os.fstat(fd).st_size
+        data = os.read(fd, size + 1)  # a byte more than it holds: the whole file, and no more
+        if len(data) == size:
+            return data
+        parts = [data]  # it grew or shrank meanwhile, or the size was not told: read to its end
+        while parts[-1]:
+            parts.append(os.read(fd, 1 << 20))
+        return b"".join(parts)
+    finally:
+        os.close(fd)
 
 
 def _still_complete(row: dict, job: Job) -> bool:
@@ -102,59 +185,124 @@ def _still_complete(row: dict, job: Job) -> bool:
     return True
 
 
-def process(job: Job, token: str, previous: dict | None = None) -> dict:
-    """Runs on a worker: one input converted (or described), or its row kept under --resume.
+class _Batch:
+    """What the inputs of one task share: the library, the options as the C
+    interface takes them, the output folders held open, the worker's name."""
 
-    Returns the manifest row; a kept row has "resumed": true (not written to the manifest)."""
-    import zared
-    from zared import _library
+    def __init__(self, token: str) -> None:
+        from zared import _library
+        self.lib = _library.library()  # a worker without the library fails the task, not the picture
+        self.token = token
+        self.folders = _Folders()
+        self.worker = _worker_name()
+        self.converting: dict[str, Any] = {}
 
-    _library.library()  # a worker without the library fails the task, not the picture
-    if previous is not None and _still_complete(previous, job):
-        return dict(previous, resumed=True)
-    started = time.perf_counter()
-    row: dict[str, Any] = {"input": job.input, "input_size": None, "input_sha256": None, "status": "failed",
-                           "words": "", "problems": [], "output": None, "output_size": None, "output_sha256": None}
+    def options(self, options: dict):
+        key = json.dumps(options, sort_keys=True)
+        made = self.converting.get(key)
+        if made is None:
+            from zared._convert import _options
+            made = _options(**{"width": None, "height": None, "profile": None, "mode": None, **options})
+            self.converting[key] = made
+        return made
+
+    def convert(self, job: Job, data: bytes, row: dict) -> None:
+        """Converts `data` and writes the output straight from the library's
+        buffer: no copy into Python, the output's bytes hashed where they lie."""
+        import ctypes
+        from zared import _library
+        from zared._convert import _error_for, _words
+        conversion = _library.Conversion()
+        try:
+            status = self.lib.ZaredConvertMemory(data, len(data), ctypes.byref(self.options(job.options)),
+                                                 ctypes.byref(conversion))
+            if status != 0:
+                raise _error_for(_words(conversion.failure))
+            size = conversion.size
+            address = ctypes.cast(conversion.bytes, ctypes.c_void_p).value if size else None
+            output = memoryview((ctypes.c_ubyte * size).from_address(address)).cast("B") if address else memoryview(b"")
+            try:
+                _write_whole(job.output, output, self.token, self.folders)
+                digest = hashlib.sha256(output).hexdigest()
+            finally:
+                output.release()
+            problems = [{"status": conversion.problems[i].status, "words": _words(conversion.problems[i].words)}
+                        for i in range(conversion.problemCount)]
+        finally:
+            self.lib.ZaredFreeConversion(ctypes.byref(conversion))
+        row["output"], row["output_size"], row["output_sha256"] = job.output, size, digest
+        row["problems"] = problems
+        row["status"] = "converted with problems" if problems else "converted"
+        row["words"] = "; ".join(p["words"] for p in problems)
+
+    def process(self, job: Job, previous: dict | None) -> dict:
+        """One input converted (or described), or its row kept under --resume."""
+        import zared
+        if previous is not None and _still_complete(previous, job):
+            return previous
+        started = time.perf_counter()
+        row: dict[str, Any] = {"input": job.input, "input_size": None, "input_sha256": None, "status": "failed",
+                               "words": "", "problems": [], "output": None, "output_size": None,
+                               "output_sha256": None}
+        try:
+            data = _read_whole(job.input)
+            row["input_size"] = len(data)
+            row["input_sha256"] = hashlib.sha256(data).hexdigest()
+            if job.output is None:
+                described = zared.info(data, profile=job.options.get("profile"), mode=job.options.get("mode"))
+                described["file"] = job.input
+                row["info"] = described
+                row["problems"] = described.get("problems", [])
+                row["words"] = described.get("failure", "")
+                row["status"] = ("described" if not row["words"] else
+                                 "failed" if row["words"].startswith("cannot") else "not GDF")
+            else:
+                self.convert(job, data, row)
+        except zared.NotGdfError as error:
+            row["status"], row["words"] = "not GDF", str(error)
+        except zared.CannotDrawError as error:
+            row["status"], row["words"] = "cannot be drawn", str(error)
+        except zared.Error as error:
+            row["words"] = str(error)
+        except OSError as error:
+            row["words"] = f"cannot read or write: {error.strerror or error}" + (
+                f": {error.filename}" if error.filename else "")
+        row["seconds"] = round(time.perf_counter() - started, 6)
+        row["worker"] = self.worker
+        row["options"] = job.options
+        return row
+
+
+@dataclass(frozen=True)
+class Done:
+    """What a worker sends back of one input: its manifest row, as the line
+    written (made on the worker, so that the job's own process, which also
+    runs the local scheduler, only writes it), and what the progress counts."""
+
+    input: str
+    status: str
+    line: str
+    kept: bool = False  # the row of an earlier run, still complete (--resume)
+
+
+def _done(row: dict, kept: bool = False) -> Done:
+    return Done(row["input"], row["status"], json.dumps(row, ensure_ascii=False) + "\n", kept)
+
+
+def process_batch(jobs: list[Job], token: str, previous: list[dict | None]) -> list[Done]:
+    """Runs on a worker: a batch of inputs in one task, so that small pictures
+    do not wait on the scheduler one by one; only the manifest rows go back.
+    Run again whole when its worker dies: the outputs it made already are
+    made again, the same bytes, and the job takes one set of rows."""
+    batch = _Batch(token)
     try:
-        data = Path(job.input).read_bytes()
-        row["input_size"] = len(data)
-        row["input_sha256"] = hashlib.sha256(data).hexdigest()
-        if job.output is None:
-            described = zared.info(data)
-            described["file"] = job.input
-            row["info"] = described
-            row["problems"] = described.get("problems", [])
-            row["words"] = described.get("failure", "")
-            row["status"] = ("described" if not row["words"] else
-                             "failed" if row["words"].startswith("cannot") else "not GDF")
-        else:
-            result = zared.convert(data, **job.options)
-            _write_whole(job.output, result.output, token)
-            row["output"] = job.output
-            row["output_size"] = len(result.output)
-            row["output_sha256"] = hashlib.sha256(result.output).hexdigest()
-            row["problems"] = [{"status": p.status, "words": p.words} for p in result.problems]
-            row["status"] = "converted with problems" if result.problems else "converted"
-            row["words"] = "; ".join(p.words for p in result.problems)
-    except zared.NotGdfError as error:
-        row["status"], row["words"] = "not GDF", str(error)
-    except zared.CannotDrawError as error:
-        row["status"], row["words"] = "cannot be drawn", str(error)
-    except zared.Error as error:
-        row["words"] = str(error)
-    except OSError as error:
-        row["words"] = f"cannot read or write: {error.strerror or error}" + (
-            f": {error.filename}" if error.filename else "")
-    row["seconds"] = round(time.perf_counter() - started, 6)
-    row["worker"] = _worker_name()
-    row["options"] = job.options
-    return row
-
-
-def process_batch(jobs: list[Job], token: str, previous: list[dict | None]) -> list[dict]:
-    """Runs on a worker: a few inputs in one task, so that small pictures do not
-    wait on the scheduler one by one. Run again whole when its worker dies."""
-    return [process(job, token, row) for job, row in zip(jobs, previous)]
+        done = []
+        for job, earlier in zip(jobs, previous):
+            row = batch.process(job, earlier)
+            done.append(_done(row, kept=row is earlier))
+        return done
+    finally:
+        batch.folders.close()
 
 
 def batches(jobs: list[Job], threads: int) -> Iterator[list[Job]]:
@@ -180,22 +328,26 @@ def batches(jobs: list[Job], threads: int) -> Iterator[list[Job]]:
 def _inputs(sources: Iterable[str], dest: Path, extension: str | None) -> Iterator[tuple[str, str | None]]:
     """(input, output) for every file named and every *.gdf under the folders named."""
     # Absolute, as the workers (whose folder may be any) read and write them.
-    dest = Path(os.path.abspath(dest))
+    dest_path = os.path.abspath(dest)
+    dest_real = os.path.realpath(dest_path)
+
+    def output(relative: str) -> str | None:
+        return os.path.join(dest_path, os.path.splitext(relative)[0] + extension) if extension else None
+
     for source in sources:
-        root = Path(os.path.abspath(source))
-        if root.is_dir():
+        root = os.path.abspath(source)
+        if os.path.isdir(root):
             for folder, folders, files in os.walk(root):
                 folders.sort()
-                if Path(folder).resolve() == dest.resolve():
+                if os.path.realpath(folder) == dest_real:
                     folders.clear()  # the outputs, when DEST lies inside a source
                     continue
+                below = os.path.relpath(folder, root)
                 for name in sorted(files):
                     if name.lower().endswith(".gdf"):
-                        path = Path(folder) / name
-                        relative = path.relative_to(root)
-                        yield str(path), str(dest / relative.with_suffix(extension)) if extension else None
+                        yield os.path.join(folder, name), output(name if below == "." else os.path.join(below, name))
         else:
-            yield str(root), str(dest / Path(root.name).with_suffix(extension)) if extension else None
+            yield root, output(os.path.basename(root))
 
 
 def plan(sources: Iterable[str], dest: Path, options: dict | None) -> tuple[list[Job], list[dict]]:
@@ -246,10 +398,10 @@ class Progress:
         self.shown = self.started
         self.live = stream.isatty()
 
-    def count(self, row: dict, kept: bool) -> None:
+    def count(self, status: str, kept: bool) -> None:
         self.done += 1
         self.kept += kept
-        self.failed += row["status"] not in ("converted", "converted with problems", "described")
+        self.failed += status not in ("converted", "converted with problems", "described")
         self.show()
 
     def line(self) -> str:
@@ -278,22 +430,76 @@ def _options_from(args: argparse.Namespace) -> dict:
     return options
 
 
-def _client(args: argparse.Namespace):
-    from distributed import Client, LocalCluster
-    if args.scheduler:
-        return Client(args.scheduler), None
-    # One process a core, one thread each: a conversion that ends its process
-    # costs one task, which the nanny runs again in a fresh one.
-    # Ctrl-C held back while the cluster starts (a cluster half made cannot be
-    # closed), and told once it stands; the worker processes and the thread
-    # that starts them keep it blocked, and pass it over.
-    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
-    try:
-        cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1, threads_per_worker=1,
-                               processes=True, dashboard_address=None, preload=["zared._quiet_worker"])
-    finally:
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
-    return Client(cluster), cluster
+def _shape(conversions: int) -> tuple[int, int]:
+    """Worker processes, and threads in each, for `conversions` side by side.
+
+    Threads convert side by side (the library runs without the interpreter
+    lock), but the Python around each picture (reading, hashing, writing,
+    Dask's hand-off) takes turns on the lock: three threads a process keep
+    that wait short and start a third of the processes. Where three do not
+    divide the number, two or one."""
+    for threads in (3, 2, 1):
+        if conversions % threads == 0 and conversions >= 2 * threads:
+            return conversions // threads, threads
+    return conversions, 1
+
+
+class _Starting(threading.Thread):
+    """The cluster (or the connection to it) made while the sources are walked.
+
+    The local cluster's worker processes are forked from this process as it
+    starts (spawning each anew and importing Dask there costs some 0.4 s
+    more), while only the walk of the sources runs beside; one started again
+    later, after a worker died, is spawned. The tasks go out once every
+    worker has joined: sent earlier, most of them land on the first to join.
+
+    Ctrl-C is held back in this thread, and so in the cluster's threads and
+    the worker processes it starts (they pass it over): only the job's main
+    thread acts on it, and a cluster half made is waited for and closed."""
+
+    def __init__(self, args: argparse.Namespace) -> None:
+        super().__init__(name="zared.archive: cluster", daemon=True)
+        self.args = args
+        self.client = self.cluster = None
+        self.threads = 0  # conversions side by side that the job can count on
+        self.error: BaseException | None = None
+        self.connected = threading.Event()
+
+    def run(self) -> None:
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
+        try:
+            import dask
+            from distributed import Client, LocalCluster
+            if self.args.scheduler:
+                self.client = Client(self.args.scheduler)
+                self.threads = sum(self.client.nthreads().values()) or 1
+                return
+            processes, threads = _shape(self.args.workers or os.cpu_count() or 1)
+            with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}):
+                # The scheduler's own web page (health, metrics) on a port of
+                # its own: jobs side by side neither meet on 8787 nor warn.
+                self.cluster = LocalCluster(n_workers=processes, threads_per_worker=threads, processes=True,
+                                            dashboard_address=None, scheduler_kwargs={"dashboard_address": ":0"},
+                                            preload=["zared._quiet_worker"])
+            self.client = Client(self.cluster)
+            self.threads = processes * threads
+        except BaseException as error:
+            self.error = error
+        finally:
+            self.connected.set()
+
+    def result(self):
+        while not self.connected.wait(0.1):  # in steps, so that Ctrl-C reaches the main thread meanwhile
+            pass
+        if self.error is not None:
+            raise self.error
+        return self.client, self.cluster
+
+    def close(self) -> None:
+        """Closes what was made, once the start is over (stopped or not)."""
+        self.connected.wait()
+        _close(self.client, self.cluster)
+        self.join(30)
 
 
 def _remove_own_temporaries(dest: Path, token: str) -> None:
@@ -307,101 +513,114 @@ def _remove_own_temporaries(dest: Path, token: str) -> None:
                     pass
 
 
+def _close(client, cluster) -> None:
+    for made in (client, cluster):
+        if made is not None:
+            try:
+                made.close()
+            except Exception:
+                pass
+
+
 def run(args: argparse.Namespace) -> int:
     """The whole job; the exit status: 0 all done, 1 some failed, 130 stopped."""
     # Dask's own notes (workers starting, preloads) are not the job's; its warnings are.
     os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "warning")
-    from distributed import as_completed
-
     dest = Path(args.to)
     dest.mkdir(parents=True, exist_ok=True)
+    # The cluster starts (Dask imported, the scheduler and workers made) while the sources are walked.
+    starting = _Starting(args)
+    starting.start()
     options = None if args.info_only else _options_from(args)
-    jobs, clashes = plan(args.sources, dest, options)
     manifest_path = dest / MANIFEST
-    previous = read_manifest(manifest_path) if args.resume else {}
+    try:
+        jobs, clashes = plan(args.sources, dest, options)
+        previous = read_manifest(manifest_path) if args.resume else {}
+    except KeyboardInterrupt:  # nothing done yet
+        starting.close()
+        return 130
     token = uuid.uuid4().hex[:12]
-    rows: dict[str, dict] = {row["input"]: row for row in clashes}
+    lines: dict[str, str] = {}  # each input's row, as the manifest holds it
     progress = Progress(len(jobs) + len(clashes))
     progress.done = progress.failed = len(clashes)
 
     stopped = False
-    client = cluster = None
+    try:
+        # Before the manifest is opened: no forked worker holds a copy of it.
+        client, cluster = starting.result()
+        from distributed import as_completed  # imported by now, where the cluster starts
+    except KeyboardInterrupt:
+        stopped = True
+    except BaseException:
+        starting.close()
+        raise
     # Rows as they come, so that a job cut off hard can still be resumed.
     with open(manifest_path, "a" if args.resume else "w", encoding="utf-8") as log:
-        def keep(row: dict) -> None:
-            rows[row["input"]] = row
-            log.write(json.dumps(row, ensure_ascii=False) + "\n")
-            log.flush()
+        def keep(done: Done) -> None:
+            lines[done.input] = done.line
+            log.write(done.line)
 
         for row in clashes:
-            keep(row)
+            keep(_done(row))
         # Ctrl-C and a polite kill both end the job cleanly (also where the
         # shell started it with interrupts ignored).
         before = {number: signal.signal(number, signal.default_int_handler)
                   for number in (signal.SIGINT, signal.SIGTERM)}
         try:
-            client, cluster = _client(args)
-            threads = sum(client.nthreads().values()) or 1
-            pending = iter(batches(jobs, threads))
-            futures = as_completed()
+            if stopped:
+                raise KeyboardInterrupt
+            threads = starting.threads
+            pending = batches(jobs, threads)
+            futures = as_completed(with_results=True, raise_errors=False)
             by_key: dict[str, list[Job]] = {}
 
-            def send(batch: list[Job]) -> None:
-                future = client.submit(process_batch, batch, token, [previous.get(job.input) for job in batch],
-                                       pure=False)
-                by_key[future.key] = batch
-                futures.add(future)
+            def send(group: list[list[Job]]) -> None:
+                sent = client.map(process_batch, group, [token] * len(group),
+                                  [[previous.get(job.input) for job in batch] for batch in group], pure=False)
+                for future, batch in zip(sent, group):
+                    by_key[future.key] = batch
+                futures.update(sent)
 
-            def submit() -> None:
-                for batch in pending:
-                    send(batch)
-                    return
+            def top_up() -> None:
+                # Every worker busy and as many batches queued behind, sent many
+                # to a call (each call costs the job some milliseconds).
+                if len(by_key) <= 2 * threads:
+                    group = list(itertools.islice(pending, 4 * threads - len(by_key)))
+                    if group:
+                        send(group)
 
-            for _ in range(4 * threads):  # batches in flight: every worker busy, and one queued behind
-                submit()
-            for future in futures:
+            top_up()
+            for future, result in futures:
                 batch = by_key.pop(future.key)
-                try:
-                    done = future.result()
-                except Exception as error:  # the batch ended its workers, or could not be run
+                if future.status != "finished":  # the batch ended its workers, or could not be run
                     if len(batch) > 1:  # each picture alone, so that one that ends its worker fails alone
-                        for job in batch:
-                            send([job])
+                        send([[job] for job in batch])
                         continue
-                    done = [{"input": job.input, "status": "failed", "problems": [], "output": None,
-                             "words": f"the conversion could not be finished on the cluster: {error}",
-                             "options": job.options} for job in batch]
-                for row in done:
-                    kept = bool(row.pop("resumed", False))
-                    keep(row)
-                    progress.count(row, kept)
-                submit()
+                    error = result[1] if isinstance(result, tuple) else result
+                    result = [_done({"input": job.input, "status": "failed", "problems": [], "output": None,
+                                     "words": f"the conversion could not be finished on the cluster: {error}",
+                                     "options": job.options}) for job in batch]
+                for each in result:
+                    keep(each)
+                    progress.count(each.status, each.kept)
+                log.flush()  # each batch's rows on disk as it ends
+                top_up()
         except KeyboardInterrupt:
             stopped = True
         finally:
             for number, handler in before.items():
                 signal.signal(number, handler)
-            if client is not None:
-                try:
-                    client.close()
-                except Exception:
-                    pass
-            if cluster is not None:
-                try:
-                    cluster.close()
-                except Exception:
-                    pass
+            starting.close()
         for job in jobs:
-            if job.input not in rows:
-                keep({"input": job.input, "status": "stopped", "problems": [], "output": None,
-                      "words": "stopped before it was done", "options": job.options})
+            if job.input not in lines:
+                keep(_done({"input": job.input, "status": "stopped", "problems": [], "output": None,
+                      "words": "stopped before it was done", "options": job.options}))
     _remove_own_temporaries(dest, token)
     # The manifest made whole: one row for each input, in the order walked.
     order = [job.input for job in jobs] + [row["input"] for row in clashes]
     temporary = manifest_path.with_name(f".{MANIFEST}.{token}{_PART}")
     with open(temporary, "w", encoding="utf-8") as out:
-        for name in order:
-            out.write(json.dumps(rows[name], ensure_ascii=False) + "\n")
+        out.writelines(lines[name] for name in order)
     os.replace(temporary, manifest_path)
     progress.show(last=True)
     if stopped:
@@ -427,7 +646,8 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--profile", help="the filter's profile")
     p.add_argument("--mode", help="the profile's mode section")
     p.add_argument("--scheduler", metavar="ADDRESS", help="an existing Dask scheduler (tcp://host:port)")
-    p.add_argument("--workers", type=int, metavar="N", help="local cluster: worker processes (one a core)")
+    p.add_argument("--workers", type=int, metavar="N", help="local cluster: conversions side by side (one a core), "
+                   "in worker processes of three threads")
     p.add_argument("--resume", action="store_true", help="keep the manifest's complete rows, do the rest")
     p.add_argument("--info-only", action="store_true", help="an inventory (--info of each) without converting")
     return p
@@ -449,4 +669,8 @@ def main(argv: list[str] | None = None) -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as python3 -m zared.archive, this file is __main__, which the workers
+    # cannot import: its functions and classes would travel by value with every
+    # task and row. The module itself runs the job, so that they go by name.
+    from zared import archive
+    sys.exit(archive.main())
