@@ -4,7 +4,6 @@ against gdfconv's, nothing partial, and --resume; the local cluster too."""
 
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
