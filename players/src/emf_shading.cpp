@@ -1,11 +1,13 @@
 // Dot shadings past the picture's budget of runs drawn as polygons. The dots
 // of one row of the cell (every eighth row of dots) lie in the columns of
 // that row's runs: each row of dots inside the area is one rectangle, and a
-// clip path of those columns, set once for the rows of that cell row, cuts
-// the rectangles to the dots (one reader takes no clip region but a path). A shading then costs a rectangle per row and
-// a rectangle per run of each cell row across the area, not a polygon per
-// run of dots.
+// clip path of those columns, set once for the rows of every cell row with
+// those same dots, cuts the rectangles to the dots (one reader takes no clip
+// region but a path). A shading then costs a rectangle per row and a
+// rectangle per run of each kind of cell row across the area, not a polygon
+// per run of dots.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "emf_player.h"
@@ -35,14 +37,19 @@ void Player::FillDotRows(const style::Fill &fill, const std::vector<style::Figur
     SelectPen(std::nullopt);
     SelectBrush(fill.color);
     Figures &rows = pieces_;
+    std::array<bool, 8> drawn{};
     for (size_t cellRow = 0; cellRow < 8; ++cellRow) {
         const uint8_t bits = cell.rows[cellRow];
-        if (bits == 0) continue;
+        if (bits == 0 || drawn[cellRow]) continue;
+        // Every row of the cell with these same dots goes under the one clip.
+        std::array<bool, 8> alike{};
+        for (size_t other = cellRow; other < 8; ++other)
+            if (cell.rows[other] == bits) alike[other] = drawn[other] = true;
         rows.clear();
         double left = INFINITY, right = -INFINITY;
         RectL extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         for (const style::PatternSpan &span : spans_) {
-            if (size_t(int64_t(span.row) & 7) != cellRow) continue;
+            if (!alike[size_t(int64_t(span.row) & 7)]) continue;
             const double top = -span.row * dot;
             const PointL a = ToLogical({span.x0, top}), b = ToLogical({span.x1, top - dot});
             if (b.x <= a.x || b.y <= a.y) continue;
