@@ -115,6 +115,8 @@ private:
     // by row, cut to the dots' columns by a clip path (emf_shading.cpp).
     bool DrawsDotRows(const style::PatternCell &cell) const;
     void FillDotRows(const style::Fill &fill, const std::vector<style::Figure> &figures, const Rect &box);
+    // The rows of the cell rows marked in `alike`, all of them `bits`.
+    void FillDotRowsAlike(style::Color color, uint8_t bits, const std::array<bool, 8> &alike, double dot);
 
     void Polyline(std::span<const PointL> points);
     void Polygon(std::span<const PointL> points);
@@ -149,7 +151,7 @@ private:
     // Dot runs drawn as polygons so far, and the budget for them.
     size_t dotRunsAsPolygons_ = 0, dotRunBudget_ = size_t(1) << 13;
     std::vector<style::PatternSpan> spans_;
-    std::vector<RectL> regionRects_;
+    std::vector<RectL> regionRects_, rowRects_;
     std::vector<PointL> clipOutline_;
     bool finished_ = false;
 };
