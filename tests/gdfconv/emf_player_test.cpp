@@ -420,7 +420,7 @@ TEST(EmfPlayer, DotShadingsPastTheBudgetAreTheSameDotsRowByRow) {
     EXPECT_EQ(UnlikeDots(runs, rows), "");
 
     // 100 shadings of the whole page, 2.4 kB of GDF: the first ones as
-    // runs, within the budget, and all within 2 MB.
+    // runs, within the budget, and all within 1 MB.
     zt::GdfWriter many;
     many.Header(0, 0, 1000, 750);
     for (int i = 0; i < 100; ++i) {
@@ -429,7 +429,7 @@ TEST(EmfPlayer, DotShadingsPastTheBudgetAreTheSameDotsRowByRow) {
     }
     many.Raw({0x00, 0x00, 0x00});
     const std::vector<uint8_t> bounded = qzgdi::PlayEmf(zt::Convert(many.Bytes()).recording);
-    EXPECT_LT(bounded.size(), size_t(2) << 20);
+    EXPECT_LT(bounded.size(), size_t(1) << 20);
     EXPECT_EQ(EmfHeaderProblems(std::string(bounded.begin(), bounded.end())), "");
 }
 
