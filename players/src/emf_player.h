@@ -66,12 +66,23 @@ private:
         int32_t width = 0;
         bool operator==(const ObjectKey &) const = default;
     };
+    // Pens and brushes of ours kept made, to be selected again without
+    // being made again: the most recently used, a few of each.
+    struct MadeObject {
+        ObjectKey key;
+        uint32_t handle = 0;
+        uint64_t lastUsed = 0;
+    };
+    // Selects the object of `key` from `kept`, or makes it with `make`
+    // (given the handle) and keeps it, deleting the longest unused beyond a few.
+    template <class Make>
+    void SelectKept(std::vector<MadeObject> &kept, const ObjectKey &key, Make make);
     // Graphics state that the records have set, so that unchanged values are
     // not written again. Reset whenever a RESTOREDC brings back older values.
     struct DcState {
         ObjectKey pen, brush;
         std::optional<std::string> font; // a description of the selected font
-        uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
+        uint32_t fontHandle = 0;
         std::optional<uint32_t> rop2, bkMode, bkColor, textColor, textAlign;
     };
     // Figures in logical units, one after another: the scratch of a path.
@@ -105,8 +116,8 @@ private:
     // its baseline about `reference`, slants it by its shear and turns it
     // onto the baseline.
     void SetTextTransform(PointL reference, const style::TextItem &item, double stretch);
-    // Selects stock objects and deletes every object of ours.
-    void ReleaseObjects();
+    // Selects stock objects and deletes the font; `all`: every object of ours.
+    void ReleaseObjects(bool all = false);
     // Selects `selected` (a stock object or one just made) in place of the
     // object in `handle`, deleting that; `handle` becomes `made` (0: stock).
     void Replace(uint32_t &handle, uint32_t selected, uint32_t made);
@@ -133,6 +144,8 @@ private:
     Writer writer_;
     DcState dc_;
     std::vector<Underpainted> beneath_;
+    std::vector<MadeObject> pens_, brushes_;
+    uint64_t objectUses_ = 0;
     bool underpaintFirst_ = false;
     style::PageMapping mapping_;
     style::PictureFrame frame_;

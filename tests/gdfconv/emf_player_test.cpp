@@ -224,34 +224,74 @@ TEST(EmfPlayer, PaperAndScreenLookPaintThePage) {
     EXPECT_EQ(OfType(screen, kCreateBrush)[0]->U32(16), 0x000000u);
 }
 
+// Lines going round `pens` pens (15 colours, then wider) three times.
+std::vector<uint8_t> LinesRoundPens(int pens) {
+    return PlayPicture([&](zt::GdfWriter &gdf) {
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < pens; ++k) {
+                gdf.Order(0x0A, {uint8_t(1 + k % 15)}).Order(0x19, {uint8_t(1 + k / 15)});
+                gdf.Order(0xC1, gdf.Points({{10.0 + k, 10.0 + round}, {900.0 - k, 700.0 - round}}));
+            }
+    });
+}
+
 TEST(EmfPlayer, ObjectsAreSelectedAndDeletedOnlyWhileTheyExist) {
-    for (const auto &picture : corpus::Pictures()) {
-        const zt::Conversion conversion = zt::Convert(picture.bytes);
-        const auto records = Records(qzgdi::PlayEmf(conversion.recording));
-        ASSERT_FALSE(records.empty()) << picture.name;
+    struct Played {
+        std::string name;
+        std::vector<uint8_t> emf;
+    };
+    std::vector<Played> played;
+    for (const auto &picture : corpus::Pictures())
+        played.push_back({picture.name, qzgdi::PlayEmf(zt::Convert(picture.bytes).recording)});
+    // More pens than are kept made: the longest unused are deleted.
+    played.push_back({"45 pens three times", LinesRoundPens(45)});
+    for (const auto &[name, emf] : played) {
+        const auto records = Records(emf);
+        ASSERT_FALSE(records.empty()) << name;
         std::set<uint32_t> live;
         std::map<std::string, uint32_t> selected; // kind of object -> handle
         std::map<uint32_t, std::string> kindOf;
         for (const auto &r : records) {
             const uint32_t handle = r.U32(8);
             if (r.type == kCreatePen || r.type == kCreateBrush || r.type == kPatternBrush || r.type == kCreateFont) {
-                EXPECT_FALSE(live.count(handle)) << picture.name << ": handle " << handle << " made twice";
+                EXPECT_FALSE(live.count(handle)) << name << ": handle " << handle << " made twice";
                 live.insert(handle);
                 kindOf[handle] = r.type == kCreatePen ? "pen" : r.type == kCreateFont ? "font" : "brush";
+                const auto pens = std::count_if(live.begin(), live.end(), [&](uint32_t h) { return kindOf[h] == "pen"; });
+                EXPECT_LE(pens, 16) << name << ": more pens kept made than a few";
             } else if (r.type == kSelectObject && !(handle & 0x80000000u)) {
-                EXPECT_TRUE(live.count(handle)) << picture.name << ": selects a handle that does not exist";
+                EXPECT_TRUE(live.count(handle)) << name << ": selects a handle that does not exist";
                 selected[kindOf[handle]] = handle;
             } else if (r.type == kSelectObject) {
                 const uint32_t stock = handle & 0xFF;
                 selected[stock == 8 ? "pen" : stock == 5 ? "brush" : "font"] = 0;
             } else if (r.type == kDeleteObject) {
-                EXPECT_TRUE(live.count(handle)) << picture.name << ": deletes a handle that does not exist";
-                EXPECT_NE(selected[kindOf[handle]], handle) << picture.name << ": deletes a selected object";
+                EXPECT_TRUE(live.count(handle)) << name << ": deletes a handle that does not exist";
+                EXPECT_NE(selected[kindOf[handle]], handle) << name << ": deletes a selected object";
                 live.erase(handle);
             }
         }
-        EXPECT_TRUE(live.empty()) << picture.name << ": objects left undeleted";
+        EXPECT_TRUE(live.empty()) << name << ": objects left undeleted";
     }
+}
+
+// A pen or brush made once is selected again when a later line or area
+// draws with it: lines going round six pens make six pens.
+TEST(EmfPlayer, PensAndBrushesAreMadeOnceAndSelectedAgain) {
+    const auto records = Records(LinesRoundPens(6));
+    EXPECT_EQ(OfType(records, kCreatePen).size(), size_t(6));
+    EXPECT_GE(OfType(records, kSelectObject).size(), size_t(18));
+    const auto bars = Records(PlayPicture([](zt::GdfWriter &gdf) {
+        for (int round = 0; round < 4; ++round)
+            for (int colour = 1; colour <= 5; ++colour) {
+                gdf.Order(0x0A, {uint8_t(colour)}).Order(0x68, {0xC0});
+                gdf.Order(0xC1, gdf.Points({{100.0 * colour, 10.0 * round}, {100.0 * colour + 80, 10.0 * round},
+                                            {100.0 * colour + 80, 300}}));
+                gdf.Order(0x60);
+            }
+    }));
+    // The page's brush and the five colours'.
+    EXPECT_EQ(OfType(bars, kCreateBrush).size(), size_t(6));
 }
 
 TEST(EmfPlayer, NoPictureGivesNoMetafile) {
