@@ -6,8 +6,7 @@
 // reader takes no clip region but a path). Rows that cross the whole extent
 // are one line that turns outside the columns. A shading then costs two
 // points per row and a rectangle per run of each kind of cell row across the
-// area, not a polygon per run of dots. Rows of full cell rows need no clip:
-// they are rectangles.
+// area, not a polygon per run of dots.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,17 +37,14 @@ void Player::FillDotRows(const style::Fill &fill, const std::vector<style::Figur
     const double dot = cell.cellSize / 8;
     SelectBrush(fill.color);
     std::array<bool, 8> drawn{};
-    // The full rows first, as rectangles; then the others, as lines.
-    for (const bool full : {true, false}) {
-        for (size_t cellRow = 0; cellRow < 8; ++cellRow) {
-            const uint8_t bits = cell.rows[cellRow];
-            if (bits == 0 || drawn[cellRow] || (bits == 0xFF) != full) continue;
-            // Every row of the cell with these same dots goes under the one clip.
-            std::array<bool, 8> alike{};
-            for (size_t other = cellRow; other < 8; ++other)
-                if (cell.rows[other] == bits) alike[other] = drawn[other] = true;
-            FillDotRowsAlike(fill.color, bits, alike, dot);
-        }
+    for (size_t cellRow = 0; cellRow < 8; ++cellRow) {
+        const uint8_t bits = cell.rows[cellRow];
+        if (bits == 0 || drawn[cellRow]) continue;
+        // Every row of the cell with these same dots goes under the one clip.
+        std::array<bool, 8> alike{};
+        for (size_t other = cellRow; other < 8; ++other)
+            if (cell.rows[other] == bits) alike[other] = drawn[other] = true;
+        FillDotRowsAlike(fill.color, bits, alike, dot);
     }
 }
 
@@ -69,19 +65,12 @@ void Player::FillDotRowsAlike(style::Color color, uint8_t bits, const std::array
     }
     if (rowRects_.empty()) return;
     rows.clear();
-    if (bits == 0xFF) {
-        for (const RectL &r : rowRects_) {
-            rows.points.insert(rows.points.end(), {{r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top}});
-            rows.counts.push_back(4);
-        }
-        SelectPen(std::nullopt);
-        PolyPoly(rows, true);
-        return;
-    }
-    // The columns of the cell rows' runs across the rows' extent, left to right.
+    // The columns of the cell rows' runs across the rows' extent, left to
+    // right; full rows are one column, the extent itself.
     regionRects_.clear();
+    if (bits == 0xFF) regionRects_.push_back(extent);
     const double firstColumn = std::floor(left / dot) - 8, lastColumn = std::ceil(right / dot) + 8;
-    for (double column = firstColumn; column < lastColumn; column += 1) {
+    for (double column = firstColumn; bits != 0xFF && column < lastColumn; column += 1) {
         if (!IsSet(bits, column) || IsSet(bits, column - 1)) continue;
         double end = column + 1;
         while (IsSet(bits, end)) end += 1;
