@@ -35,7 +35,6 @@ void Player::FillDotRows(const style::Fill &fill, const std::vector<style::Figur
     style::AppendPatternSpans(cell, figures, box, spans_, areaScratch_);
     if (spans_.empty()) return;
     const double dot = cell.cellSize / 8;
-    SelectBrush(fill.color);
     std::array<bool, 8> drawn{};
     for (size_t cellRow = 0; cellRow < 8; ++cellRow) {
         const uint8_t bits = cell.rows[cellRow];
