@@ -1,5 +1,7 @@
-// Pens, brushes and fonts: made when the attributes change, deleted when
-// they are replaced.
+// Pens, brushes and fonts: made when the attributes change. A font is
+// deleted when it is replaced; the last few pens and brushes are kept made
+// and selected again (a chart goes round a few colours thousands of times),
+// the longest unused deleted, the rest at the end.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -37,6 +39,32 @@ void Player::Replace(uint32_t &handle, uint32_t selected, uint32_t made) {
     handle = made;
 }
 
+template <class Make>
+void Player::SelectKept(std::vector<MadeObject> &kept, const ObjectKey &key, Make make) {
+    // Enough for the colours and widths a chart goes round (the handle
+    // table stays small).
+    constexpr size_t kKept = 16;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const MadeObject &o) { return o.key == key; });
+    if (found != kept.end()) {
+        found->lastUsed = ++objectUses_;
+        writer_.Add(kSelectObject, {found->handle});
+        return;
+    }
+    if (kept.size() == kKept) {
+        // Not the selected one, which was the last used.
+        const auto oldest = std::min_element(kept.begin(), kept.end(), [](const MadeObject &a, const MadeObject &b) {
+            return a.lastUsed < b.lastUsed;
+        });
+        writer_.Add(kDeleteObject, {oldest->handle});
+        writer_.Free(oldest->handle);
+        kept.erase(oldest);
+    }
+    const uint32_t handle = writer_.NewHandle();
+    make(handle);
+    writer_.Add(kSelectObject, {handle});
+    kept.push_back({key, handle, ++objectUses_});
+}
+
 void Player::SelectPen(const std::optional<style::Stroke> &stroke) {
     ObjectKey key;
     key.kind = ObjectKey::Kind::Stock;
@@ -48,15 +76,15 @@ void Player::SelectPen(const std::optional<style::Stroke> &stroke) {
     if (dc_.pen == key) return;
     dc_.pen = key;
     if (!stroke) {
-        Replace(dc_.penHandle, kStockNullPen, 0);
+        writer_.Add(kSelectObject, {kStockNullPen});
         return;
     }
-    const uint32_t handle = writer_.NewHandle();
-    const bool hairline = key.width == 0;
-    const uint32_t penStyle = hairline ? kPsCosmetic : kPsGeometric | kPsEndcapFlat | kPsJoinMiter;
-    writer_.Add(kExtCreatePen, {handle, 0, 0, 0, 0, penStyle, uint32_t(hairline ? 1 : key.width), kBsSolid, key.color,
-                                0, 0}); // no hatch, no style entries
-    Replace(dc_.penHandle, handle, handle);
+    SelectKept(pens_, key, [&](uint32_t handle) {
+        const bool hairline = key.width == 0;
+        const uint32_t penStyle = hairline ? kPsCosmetic : kPsGeometric | kPsEndcapFlat | kPsJoinMiter;
+        writer_.Add(kExtCreatePen, {handle, 0, 0, 0, 0, penStyle, uint32_t(hairline ? 1 : key.width), kBsSolid,
+                                    key.color, 0, 0}); // no hatch, no style entries
+    });
 }
 
 void Player::SelectBrush(const std::optional<style::Color> &color) {
@@ -66,12 +94,12 @@ void Player::SelectBrush(const std::optional<style::Color> &color) {
     if (dc_.brush == key) return;
     dc_.brush = key;
     if (!color) {
-        Replace(dc_.brushHandle, kStockNullBrush, 0);
+        writer_.Add(kSelectObject, {kStockNullBrush});
         return;
     }
-    const uint32_t handle = writer_.NewHandle();
-    writer_.Add(kCreateBrushIndirect, {handle, kBsSolid, key.color, 0});
-    Replace(dc_.brushHandle, handle, handle);
+    SelectKept(brushes_, key, [&](uint32_t handle) {
+        writer_.Add(kCreateBrushIndirect, {handle, kBsSolid, key.color, 0});
+    });
 }
 
 void Player::SelectFont(const style::TextItem &item) {
@@ -99,7 +127,7 @@ void Player::SelectFont(const style::TextItem &item) {
     Replace(dc_.fontHandle, handle, handle);
 }
 
-void Player::ReleaseObjects() {
+void Player::ReleaseObjects(bool all) {
     SelectPen(std::nullopt);
     SelectBrush(std::nullopt);
     if (dc_.fontHandle != 0) {
@@ -109,6 +137,14 @@ void Player::ReleaseObjects() {
         dc_.fontHandle = 0;
     }
     dc_.font.reset();
+    if (!all) return;
+    for (auto *kept : {&pens_, &brushes_}) {
+        for (const MadeObject &o : *kept) {
+            writer_.Add(kDeleteObject, {o.handle});
+            writer_.Free(o.handle);
+        }
+        kept->clear();
+    }
 }
 
 }  // namespace qzgdi::emf

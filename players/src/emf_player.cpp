@@ -108,7 +108,7 @@ void Player::Clip(const Rect &clip) {
 }
 
 void Player::End() {
-    ReleaseObjects();
+    ReleaseObjects(true);
     writer_.Add(kRestoreDc, {uint32_t(-1)});
     HeaderInfo header;
     header.bounds = {0, 0, page_.x - 1, page_.y - 1};

@@ -69,12 +69,23 @@ private:
         int32_t width = 0;
         bool operator==(const ObjectKey &) const = default;
     };
+    // Pens and brushes of ours kept made, to be selected again without
+    // being made again: the most recently used, a few of each.
+    struct MadeObject {
+        ObjectKey key;
+        uint32_t handle = 0;
+        uint64_t lastUsed = 0;
+    };
+    // Selects the object of `key` from `kept`, or makes it with `make`
+    // (given the handle) and keeps it, deleting the longest unused beyond a few.
+    template <class Make>
+    void SelectKept(std::vector<MadeObject> &kept, const ObjectKey &key, Make make);
     // Graphics state that the records have set, so that unchanged values are
     // not written again. Reset whenever a RESTOREDC brings back older values.
     struct DcState {
         ObjectKey pen, brush;
         std::optional<std::string> font; // a description of the selected font
-        uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
+        uint32_t fontHandle = 0;
         std::optional<uint32_t> rop2, bkMode, bkColor, textColor, textAlign;
     };
     // Figures in logical units, one after another: the scratch of a path.
@@ -111,8 +122,8 @@ private:
     // The item's glyphs as filled polygons, placed as the text records place
     // them (emf_outlines.cpp); `stretch` as for SetTextTransform.
     void TextAsOutlines(const style::TextItem &item, double stretch);
-    // Selects stock objects and deletes every object of ours.
-    void ReleaseObjects();
+    // Selects stock objects and deletes the font; `all`: every object of ours.
+    void ReleaseObjects(bool all = false);
     // Selects `selected` (a stock object or one just made) in place of the
     // object in `handle`, deleting that; `handle` becomes `made` (0: stock).
     void Replace(uint32_t &handle, uint32_t selected, uint32_t made);
@@ -121,6 +132,8 @@ private:
     // by row, cut to the dots' columns by a clip path (emf_shading.cpp).
     bool DrawsDotRows(const style::PatternCell &cell) const;
     void FillDotRows(const style::Fill &fill, const std::vector<style::Figure> &figures, const Rect &box);
+    // The rows of the cell rows marked in `alike`, all of them `bits`.
+    void FillDotRowsAlike(style::Color color, uint8_t bits, const std::array<bool, 8> &alike, double dot);
 
     void Polyline(std::span<const PointL> points);
     void Polygon(std::span<const PointL> points);
@@ -137,6 +150,8 @@ private:
     Writer writer_;
     DcState dc_;
     std::vector<Underpainted> beneath_;
+    std::vector<MadeObject> pens_, brushes_;
+    uint64_t objectUses_ = 0;
     bool underpaintFirst_ = false;
     style::PageMapping mapping_;
     style::PictureFrame frame_;
@@ -157,7 +172,7 @@ private:
     // Dot runs drawn as polygons so far, and the budget for them.
     size_t dotRunsAsPolygons_ = 0, dotRunBudget_ = size_t(1) << 13;
     std::vector<style::PatternSpan> spans_;
-    std::vector<RectL> regionRects_;
+    std::vector<RectL> regionRects_, rowRects_;
     std::vector<PointL> clipOutline_;
     bool finished_ = false;
 };

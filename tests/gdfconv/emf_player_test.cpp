@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <streambuf>
+#include <string>
 
 #include "corpus/pictures.h"
 #include "emf_header.h"
@@ -222,34 +224,74 @@ TEST(EmfPlayer, PaperAndScreenLookPaintThePage) {
     EXPECT_EQ(OfType(screen, kCreateBrush)[0]->U32(16), 0x000000u);
 }
 
+// Lines going round `pens` pens (15 colours, then wider) three times.
+std::vector<uint8_t> LinesRoundPens(int pens) {
+    return PlayPicture([&](zt::GdfWriter &gdf) {
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < pens; ++k) {
+                gdf.Order(0x0A, {uint8_t(1 + k % 15)}).Order(0x19, {uint8_t(1 + k / 15)});
+                gdf.Order(0xC1, gdf.Points({{10.0 + k, 10.0 + round}, {900.0 - k, 700.0 - round}}));
+            }
+    });
+}
+
 TEST(EmfPlayer, ObjectsAreSelectedAndDeletedOnlyWhileTheyExist) {
-    for (const auto &picture : corpus::Pictures()) {
-        const zt::Conversion conversion = zt::Convert(picture.bytes);
-        const auto records = Records(qzgdi::PlayEmf(conversion.recording));
-        ASSERT_FALSE(records.empty()) << picture.name;
+    struct Played {
+        std::string name;
+        std::vector<uint8_t> emf;
+    };
+    std::vector<Played> played;
+    for (const auto &picture : corpus::Pictures())
+        played.push_back({picture.name, qzgdi::PlayEmf(zt::Convert(picture.bytes).recording)});
+    // More pens than are kept made: the longest unused are deleted.
+    played.push_back({"45 pens three times", LinesRoundPens(45)});
+    for (const auto &[name, emf] : played) {
+        const auto records = Records(emf);
+        ASSERT_FALSE(records.empty()) << name;
         std::set<uint32_t> live;
         std::map<std::string, uint32_t> selected; // kind of object -> handle
         std::map<uint32_t, std::string> kindOf;
         for (const auto &r : records) {
             const uint32_t handle = r.U32(8);
             if (r.type == kCreatePen || r.type == kCreateBrush || r.type == kPatternBrush || r.type == kCreateFont) {
-                EXPECT_FALSE(live.count(handle)) << picture.name << ": handle " << handle << " made twice";
+                EXPECT_FALSE(live.count(handle)) << name << ": handle " << handle << " made twice";
                 live.insert(handle);
                 kindOf[handle] = r.type == kCreatePen ? "pen" : r.type == kCreateFont ? "font" : "brush";
+                const auto pens = std::count_if(live.begin(), live.end(), [&](uint32_t h) { return kindOf[h] == "pen"; });
+                EXPECT_LE(pens, 16) << name << ": more pens kept made than a few";
             } else if (r.type == kSelectObject && !(handle & 0x80000000u)) {
-                EXPECT_TRUE(live.count(handle)) << picture.name << ": selects a handle that does not exist";
+                EXPECT_TRUE(live.count(handle)) << name << ": selects a handle that does not exist";
                 selected[kindOf[handle]] = handle;
             } else if (r.type == kSelectObject) {
                 const uint32_t stock = handle & 0xFF;
                 selected[stock == 8 ? "pen" : stock == 5 ? "brush" : "font"] = 0;
             } else if (r.type == kDeleteObject) {
-                EXPECT_TRUE(live.count(handle)) << picture.name << ": deletes a handle that does not exist";
-                EXPECT_NE(selected[kindOf[handle]], handle) << picture.name << ": deletes a selected object";
+                EXPECT_TRUE(live.count(handle)) << name << ": deletes a handle that does not exist";
+                EXPECT_NE(selected[kindOf[handle]], handle) << name << ": deletes a selected object";
                 live.erase(handle);
             }
         }
-        EXPECT_TRUE(live.empty()) << picture.name << ": objects left undeleted";
+        EXPECT_TRUE(live.empty()) << name << ": objects left undeleted";
     }
+}
+
+// A pen or brush made once is selected again when a later line or area
+// draws with it: lines going round six pens make six pens.
+TEST(EmfPlayer, PensAndBrushesAreMadeOnceAndSelectedAgain) {
+    const auto records = Records(LinesRoundPens(6));
+    EXPECT_EQ(OfType(records, kCreatePen).size(), size_t(6));
+    EXPECT_GE(OfType(records, kSelectObject).size(), size_t(18));
+    const auto bars = Records(PlayPicture([](zt::GdfWriter &gdf) {
+        for (int round = 0; round < 4; ++round)
+            for (int colour = 1; colour <= 5; ++colour) {
+                gdf.Order(0x0A, {uint8_t(colour)}).Order(0x68, {0xC0});
+                gdf.Order(0xC1, gdf.Points({{100.0 * colour, 10.0 * round}, {100.0 * colour + 80, 10.0 * round},
+                                            {100.0 * colour + 80, 300}}));
+                gdf.Order(0x60);
+            }
+    }));
+    // The page's brush and the five colours'.
+    EXPECT_EQ(OfType(bars, kCreateBrush).size(), size_t(6));
 }
 
 TEST(EmfPlayer, NoPictureGivesNoMetafile) {
@@ -315,37 +357,79 @@ TEST(EmfPlayer, MetafileWrittenAsItIsMadeIsTheOneMadeInMemory) {
 }
 
 // The dots of a metafile's shadings as rectangles (left, top, right, bottom):
-// the polygons of the runs, and the rows cut to the clip paths' columns.
-std::set<std::array<int, 4>> DotRects(const std::vector<EmfRecord> &records) {
-    std::set<std::array<int, 4>> dots;
+// the polygons of the runs, and the rows cut to the clip paths' columns
+// (rectangles, or lines of a pen as wide as a dot, whose cut ends and
+// turns outside the columns the clip leaves out).
+std::vector<std::array<int, 4>> DotRects(const std::vector<EmfRecord> &records) {
+    std::vector<std::array<int, 4>> dots;
     std::vector<std::array<int, 2>> columns;  // of the clip path in force
+    std::map<uint32_t, int> penWidths;
+    int penWidth = 0;
     bool inPath = false;
+    const auto add = [&](int x0, int y0, int x1, int y1) {
+        if (columns.empty()) {
+            dots.push_back({x0, y0, x1, y1});
+            return;
+        }
+        for (const auto &c : columns)
+            if (std::min(x1, c[1]) > std::max(x0, c[0])) dots.push_back({std::max(x0, c[0]), y0, std::min(x1, c[1]), y1});
+    };
     for (const auto &r : records) {
         if (r.type == kBeginPath) inPath = true;
         if (r.type == kEndPath) inPath = false;
         if (r.type == kRestoreDc) columns.clear();
+        if (r.type == kCreatePen) penWidths[r.U32(8)] = int(r.U32(32));
+        if (r.type == kSelectObject) penWidth = penWidths.count(r.U32(8)) ? penWidths[r.U32(8)] : penWidth;
         if (r.type == kPolygon16 && inPath) {
             // The figure runs down and up each column's sides.
             for (uint32_t i = 0; i + 3 < r.U32(24); i += 4)
                 columns.push_back({r.I16(28 + 4 * i), r.I16(28 + 4 * (i + 2))});
+        }
+        if (r.type == kPolyPolyline16 && !columns.empty()) {
+            // Level lines are rows; upright ones (the turns between rows)
+            // ink whatever of them lies in the columns; any other is wrong.
+            const uint32_t figures = r.U32(24), points = r.U32(28), at = 32 + 4 * figures;
+            for (uint32_t p = 0, f = 0, left = r.U32(32); p + 1 < points; ++p) {
+                if (--left == 0) {  // the next point begins a figure
+                    left = r.U32(32 + 4 * ++f);
+                    continue;
+                }
+                const int xa = r.I16(at + 4 * p), ya = r.I16(at + 4 * p + 2), xb = r.I16(at + 4 * p + 4),
+                          yb = r.I16(at + 4 * p + 6), half = penWidth / 2;
+                if (ya == yb) add(std::min(xa, xb), ya - half, std::max(xa, xb), ya - half + penWidth);
+                else if (xa == xb) add(xa - half, std::min(ya, yb), xa - half + penWidth, std::max(ya, yb));
+                else dots.push_back({xa, ya, xb, yb});
+            }
         }
         if (r.type != kPolyPolygon16) continue;
         const uint32_t figures = r.U32(24), points = 32 + 4 * figures;
         for (uint32_t f = 0; f < figures; ++f) {
             if (r.U32(32 + 4 * f) != 4) continue;  // the rectangles come one to a figure
             const size_t at = points + 16 * f;
-            const int x0 = std::min(r.I16(at), r.I16(at + 8)), x1 = std::max(r.I16(at), r.I16(at + 8));
-            const int y0 = std::min(r.I16(at + 2), r.I16(at + 10)), y1 = std::max(r.I16(at + 2), r.I16(at + 10));
-            if (columns.empty()) {
-                dots.insert({x0, y0, x1, y1});
-                continue;
-            }
-            for (const auto &c : columns)
-                if (std::min(x1, c[1]) > std::max(x0, c[0]))
-                    dots.insert({std::max(x0, c[0]), y0, std::min(x1, c[1]), y1});
+            add(std::min(r.I16(at), r.I16(at + 8)), std::min(r.I16(at + 2), r.I16(at + 10)),
+                std::max(r.I16(at), r.I16(at + 8)), std::max(r.I16(at + 2), r.I16(at + 10)));
         }
     }
+    std::sort(dots.begin(), dots.end());
     return dots;
+}
+
+// The same dots, a line's a unit higher or lower where the dot's height
+// in units is not the pen's width; what is unlike is told.
+std::string UnlikeDots(const std::vector<std::array<int, 4>> &expected, const std::vector<std::array<int, 4>> &found) {
+    if (expected.size() != found.size())
+        return std::to_string(expected.size()) + " dots, not " + std::to_string(found.size());
+    std::multimap<std::array<int, 2>, std::array<int, 2>> byColumn;
+    for (const auto &d : found) byColumn.insert({{d[0], d[2]}, {d[1], d[3]}});
+    for (const auto &d : expected) {
+        auto [at, end] = byColumn.equal_range({d[0], d[2]});
+        while (at != end && (std::abs(at->second[0] - d[1]) > 1 || std::abs(at->second[1] - d[3]) > 1)) ++at;
+        if (at == end)
+            return "no dot like " + std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]) + " " +
+                   std::to_string(d[3]);
+        byColumn.erase(at);
+    }
+    return "";
 }
 
 // Past the picture's budget of runs, a shading goes row by row under clip
@@ -373,10 +457,10 @@ TEST(EmfPlayer, DotShadingsPastTheBudgetAreTheSameDotsRowByRow) {
     EXPECT_FALSE(OfType(asRows, kSelectClipPath).empty());
     const auto runs = DotRects(asRuns), rows = DotRects(asRows);
     EXPECT_GT(runs.size(), size_t(10000));
-    EXPECT_TRUE(runs == rows) << runs.size() << " dots as runs, " << rows.size() << " row by row";
+    EXPECT_EQ(UnlikeDots(runs, rows), "");
 
     // 100 shadings of the whole page, 2.4 kB of GDF: the first ones as
-    // runs, within the budget, and all within 2 MB.
+    // runs, within the budget, and all within 1 MB.
     zt::GdfWriter many;
     many.Header(0, 0, 1000, 750);
     for (int i = 0; i < 100; ++i) {
@@ -385,7 +469,7 @@ TEST(EmfPlayer, DotShadingsPastTheBudgetAreTheSameDotsRowByRow) {
     }
     many.Raw({0x00, 0x00, 0x00});
     const std::vector<uint8_t> bounded = qzgdi::PlayEmf(zt::Convert(many.Bytes()).recording);
-    EXPECT_LT(bounded.size(), size_t(2) << 20);
+    EXPECT_LT(bounded.size(), size_t(1) << 20);
     EXPECT_EQ(EmfHeaderProblems(std::string(bounded.begin(), bounded.end())), "");
 }
 

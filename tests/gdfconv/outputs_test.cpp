@@ -48,7 +48,7 @@ TEST(Outputs, DevicesAndStandardStreamsAreWrittenInPlace) {
 // go back) by way of a temporary file. All of them carry the same bytes.
 TEST(Outputs, ALargeMetafileIsTheSameInAFileOnAPipeAndAppended) {
     TempDir dir;
-    const zt::GdfWriter gdf = zt::ShadedBars();
+    const zt::GdfWriter gdf = zt::ShadedBars(40);
     const std::string input = dir / "bars.gdf";
     ASSERT_TRUE(gdf.Save(input));
     const auto toFile = RunGdfconv({"-f", "emf", input, "-o", dir / "bars.emf"});

@@ -164,11 +164,11 @@ uint8_t GdfWriter::ToEbcdic(char c) {
     }
 }
 
-GdfWriter ShadedBars() {
+GdfWriter ShadedBars(int bars) {
     GdfWriter gdf;
     gdf.Header(0, 0, 1000, 750);
-    for (int bar = 0; bar < 6; ++bar) {
-        gdf.Order(0x28, {uint8_t(1 + bar)});
+    for (int bar = 0; bar < bars; ++bar) {
+        gdf.Order(0x28, {uint8_t(1 + bar % 6)});
         gdf.Order(0x68, {0xC0});
         gdf.Order(0xC1, gdf.Points({{50, 50}, {950, 50}, {950, 700}, {50, 700}}));
         gdf.Order(0x60);

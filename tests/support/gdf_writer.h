@@ -80,9 +80,10 @@ private:
     ByteString bytes_;
 };
 
-// Six bars, each shaded with another dot pattern: a metafile of some
-// megabytes, since every run of dots is a polygon.
-GdfWriter ShadedBars();
+// Bars over the page (six unless told), each shaded with the next of six dot
+// patterns: a metafile of some megabytes where every run of dots is a
+// polygon; where the dots go row by row, about 40 kB a bar.
+GdfWriter ShadedBars(int bars = 6);
 // Two strings in a character cell far taller than the picture (no rasteriser
 // can make their glyphs on a page some thousands of pixels wide), then one
 // of an ordinary cell.

@@ -33,8 +33,9 @@ struct EmfOptions {
     // A host's colour table for the base palette; empty: the palette as sent.
     std::vector<style::Color> colorTable;
     // Runs of dots drawn as polygons, one each, before the picture's later
-    // dot shadings go row by row, each row one line of a dashed pen (a few
-    // readers draw such a pen's dashes solid).
+    // dot shadings go row by row, each row one line of a pen as wide as a
+    // dot, cut to the dots by a clip path of their columns (a reader that
+    // ignores clipping draws such rows solid).
     size_t dotRunsAsPolygons = size_t(1) << 13;
     // Asked now and then while the metafile is made: true stops it there.
     std::function<bool()> stop;
