@@ -190,7 +190,10 @@ std::string ReportAsJson(const Report &report) {
     out += ",\"orders\":{";
     bool first = true;
     for (const auto &[kind, count] : facts.orders) {
-        out += (first ? "" : ",") + JsonString(kind) + ":" + std::to_string(count);
+        if (!first) out += ',';
+        out += JsonString(kind);
+        out += ':';
+        out += std::to_string(count);
         first = false;
     }
     out += "},\"segments\":" + std::to_string(facts.segments);
