@@ -37,6 +37,7 @@
 #include "support/temp_dir.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -431,7 +432,7 @@ zrender::Raster ReadSvg(const Subject &s, int width, int height) {
 // Our PDF read by poppler's two renderers: pdftocairo (Cairo, as viewers
 // built on it draw) and pdftoppm (its own rasteriser), at the PNG's size.
 zrender::Raster ReadPdfWith(const std::string &tool, const Subject &s, int width, int height) {
-    const zrender::RenderOutput pdf = zrender::RenderCairo(s.recording, zrender::CairoFormat::Pdf, OptionsFor(s));
+    const zrender::RenderOutput pdf = zrender::RenderPdf(s.recording, OptionsFor(s));
     if (!pdf.ok()) return {};
     const std::string base = OutputDir() + "/fidelity-" + s.name + "." + tool;
     WriteFile(base + ".pdf", pdf.bytes);
