@@ -8,10 +8,11 @@ namespace {
 
 // What waits before it is handed on, and what zlib is given at once.
 constexpr size_t kPiece = size_t(256) << 10;
-// zlib's level: the content streams are long and repetitive text, where the
-// fastest levels already take most of what there is to take, at a fraction
-// of the time of the default.
-constexpr int kLevel = 3;
+// zlib's level: the content streams are long, repetitive text, where the
+// fast levels take most of what there is to take in a fraction of the
+// default's time (the 10 MB benchmark picture: level 2 writes 17 MB in
+// 1.6 s, the default 13 MB in 3.5 s).
+constexpr int kLevel = 2;
 
 }  // namespace
 

@@ -623,21 +623,37 @@ private:
         const double w = (img.rect.x1 - img.rect.x0) * scale_, h = (img.rect.y1 - img.rect.y0) * scale_;
         if (!std::isfinite(w * h) || !(std::fabs(w * h) > 1e-12)) return 0;
         const int factor = UpscaleFactor(img);
+        // Grey images (most: one-bit images come as black and white) are
+        // embedded in grey, black and white ones in bits.
+        const bool grey = std::all_of(img.pixels.begin(), img.pixels.end(),
+                                      [](const style::Color &c) { return c.red == c.green && c.green == c.blue; });
+        const bool bits = grey && std::all_of(img.pixels.begin(), img.pixels.end(),
+                                              [](const style::Color &c) { return c.red == 0 || c.red == 255; });
         const int object = page_.document.Reserve();
         page_.document.BeginStream(object, " /Type /XObject /Subtype /Image /Width " +
                                                std::to_string(img.width * factor) + " /Height " +
                                                std::to_string(img.height * factor) +
-                                               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate false");
+                                               (grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+                                               (bits ? " /BitsPerComponent 1" : " /BitsPerComponent 8") +
+                                               " /Interpolate false");
+        const size_t across = size_t(img.width) * size_t(factor);
         std::string rows;
-        std::string row(size_t(img.width) * size_t(factor) * 3, '\0');
+        std::string row(bits ? (across + 7) / 8 : across * (grey ? 1 : 3), '\0');
         for (int32_t y = 0; y < img.height; ++y) {
             const style::Color *from = img.pixels.data() + size_t(y) * size_t(img.width);
+            if (bits) std::fill(row.begin(), row.end(), '\0');
             size_t at = 0;
             for (int32_t x = 0; x < img.width; ++x)
-                for (int k = 0; k < factor; ++k) {
-                    row[at++] = char(from[x].red);
-                    row[at++] = char(from[x].green);
-                    row[at++] = char(from[x].blue);
+                for (int k = 0; k < factor; ++k, ++at) {
+                    if (bits) {
+                        if (from[x].red != 0) row[at / 8] = char(row[at / 8] | (0x80 >> (at % 8)));
+                    } else if (grey) {
+                        row[at] = char(from[x].red);
+                    } else {
+                        row[at * 3] = char(from[x].red);
+                        row[at * 3 + 1] = char(from[x].green);
+                        row[at * 3 + 2] = char(from[x].blue);
+                    }
                 }
             for (int k = 0; k < factor; ++k) rows += row;
             if (rows.size() >= kContentPiece) {

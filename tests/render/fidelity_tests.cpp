@@ -614,13 +614,16 @@ TEST(Fidelity, SvgInChromiumMatchesThePng) {
     CompareReader({"svg-chromium", {"chromium"}, 6, ReadSvgInChromium});
 }
 
+// Our PDF places its glyphs as the PNG does (the same faces, embedded, at
+// the advances the text was measured with): every picture, text among
+// them, is within 1 % in both of poppler's renderers.
 TEST(Fidelity, PdfThroughPdftocairoMatchesThePng) {
-    CompareReader({"pdf-pdftocairo", {"pdftocairo"}, 6,
+    CompareReader({"pdf-pdftocairo", {"pdftocairo"}, 1,
                    [](const Subject &s, int w, int h) { return ReadPdfWith("pdftocairo", s, w, h); }});
 }
 
 TEST(Fidelity, PdfThroughPdftoppmMatchesThePng) {
-    CompareReader({"pdf-pdftoppm", {"pdftoppm"}, 6,
+    CompareReader({"pdf-pdftoppm", {"pdftoppm"}, 1,
                    [](const Subject &s, int w, int h) { return ReadPdfWith("pdftoppm", s, w, h); }});
 }
 
