@@ -7,7 +7,7 @@
 //   zrender::RenderOptions options;               // size, dpi, page colour
 //   zrender::RenderOutput out = zrender::RenderCairo(picture, zrender::CairoFormat::Png, options);
 //   if (!out.ok()) fail(out.error);
-//   else if (auto msg = zrender::WriteOutputFile(out, "picture.pdf"); !msg.empty()) fail(msg);
+//   else if (auto msg = zrender::WriteOutputFile(out, "picture.png"); !msg.empty()) fail(msg);
 // The picture window fills the page (y up, aspect ratio kept, centred); the
 // page is painted in options.background. Text uses the installed Liberation
 // and DejaVu families through fontconfig, unhinted, so output is repeatable.
