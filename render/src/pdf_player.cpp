@@ -776,7 +776,9 @@ std::string Write(qzgdi::RecordSpan picture, const RenderOptions &options,
     walk.pageWidth = page.width;
     walk.pageHeight = page.height;
     walk.imageDetail = style::WalkOptions::kVectorDetail;
-    walk.stop = options.stop;
+    // A document that cannot be written whole (its output refused, or past
+    // its limit) stops the walk too.
+    walk.stop = [&document, &options] { return !document.ok() || (options.stop && options.stop()); };
     const auto failure = [&]() -> std::string {
         if (document.Overflowed()) return kDocumentTooLarge;
         if (!written) return "cannot write the output";
