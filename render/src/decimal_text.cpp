@@ -6,7 +6,7 @@
 
 namespace zrender {
 
-void AppendDecimal(std::string &out, double v, int decimals) {
+void AppendDecimal(std::string &out, double v, int decimals, bool quick) {
     static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     static constexpr int64_t kWhole[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
@@ -19,7 +19,7 @@ void AppendDecimal(std::string &out, double v, int decimals) {
     const double units = v * kPowers[decimals];
     if (std::fabs(units) < 1e9) {
         const double below = std::floor(units);
-        if (std::fabs(units - below - 0.5) > 1e-6) {
+        if (quick || std::fabs(units - below - 0.5) > 1e-6) {
             auto whole = int64_t(units - below >= 0.5 ? below + 1 : below);
             if (whole == 0) {
                 out += '0';

@@ -214,7 +214,11 @@ void PdfFonts::AppendGlyphs(int face, std::string_view utf8, std::string &out) {
     }
 }
 
-std::string PdfFonts::Name(int face) { return "F" + std::to_string(face + 1); }
+std::string PdfFonts::Name(int face) {
+    std::string name = "F";
+    name += std::to_string(face + 1);
+    return name;
+}
 
 std::string PdfFonts::Entries() const {
     std::string entries;

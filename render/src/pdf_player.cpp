@@ -51,7 +51,7 @@ constexpr size_t kContentPiece = size_t(256) << 10;
 // The largest side of an image embedded.
 constexpr int kLargestImageSide = 32767;
 
-void AppendCoordinate(std::string &out, double v) { AppendDecimal(out, std::clamp(v, -kFarthest, kFarthest), 3); }
+void AppendCoordinate(std::string &out, double v) { AppendDecimal(out, std::clamp(v, -kFarthest, kFarthest), 3, true); }
 
 // A factor of a matrix: six significant digits or more, whatever its size.
 void AppendFactor(std::string &out, double v) {
