@@ -10,8 +10,8 @@ namespace {
 constexpr size_t kPiece = size_t(256) << 10;
 // zlib's level: the content streams are long, repetitive text, where the
 // fast levels take most of what there is to take in a fraction of the
-// default's time (the 10 MB benchmark picture: level 2 writes 17 MB in
-// 1.6 s, the default 13 MB in 3.5 s).
+// default's time (the 10 MB benchmark picture: 17 MB at level 2, 13 MB
+// at the default level in more than twice the time).
 constexpr int kLevel = 2;
 
 }  // namespace
