@@ -42,6 +42,7 @@
 #include "zplayers/emf.h"
 #include "zplayers/trace.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/render_options.h"
 #include "zrender/svg_player.h"
 
@@ -128,7 +129,7 @@ void PlayIntoEveryPlayer(qzgdi::RecordSpan records, const PageSettings &page) {
     [[maybe_unused]] const std::vector<uint8_t> emf = qzgdi::PlayEmf(records, page.emf);
     [[maybe_unused]] const zrender::RenderOutput svg = zrender::RenderSvg(records, page.render);
     [[maybe_unused]] const zrender::RenderOutput pdf =
-        zrender::RenderCairo(records, zrender::CairoFormat::Pdf, page.render);
+        zrender::RenderPdf(records, page.render);
     [[maybe_unused]] const zrender::RenderOutput png =
         zrender::RenderCairo(records, zrender::CairoFormat::Png, page.render);
     if (page.postScript) {

@@ -11,7 +11,7 @@ packages=("$@")
 ((${#packages[@]})) || packages=(
   build-essential cmake pkg-config
   libgtest-dev googletest
-  libcairo2-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libcairo2-dev libfontconfig-dev libpng-dev zlib1g-dev libharfbuzz-dev
   fonts-dejavu-core fonts-liberation2
   librsvg2-bin emf2svg poppler-utils chromium
   libreoffice-draw-nogui python3-uno inkscape

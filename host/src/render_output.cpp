@@ -4,6 +4,7 @@
 #include "zrender/svg_player.h"
 #if !defined(ZRENDER_WITHOUT_CAIRO)
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #endif
 
 namespace zhost {
@@ -31,7 +32,7 @@ std::string Stream(qzgdi::RecordSpan picture, Format format, const zrender::Rend
     switch (format) {
     case Format::Svg: return zrender::WriteSvg(picture, out, options, &warnings);
 #if !defined(ZRENDER_WITHOUT_CAIRO)
-    case Format::Pdf: return zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options, out, &warnings);
+    case Format::Pdf: return zrender::WritePdf(picture, out, options, &warnings);
     case Format::Png: return zrender::RenderCairo(picture, zrender::CairoFormat::Png, options, out, &warnings);
     case Format::Ps: return zrender::RenderCairo(picture, zrender::CairoFormat::Ps, options, out, &warnings);
     case Format::Eps: return zrender::RenderCairo(picture, zrender::CairoFormat::Eps, options, out, &warnings);

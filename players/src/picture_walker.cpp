@@ -665,6 +665,15 @@ bool MayUnderpaint(RecordSpan picture) {
     return false;
 }
 
+bool MayBlend(RecordSpan picture) {
+    for (const Record &r : picture)
+        if (const auto *set = std::get_if<rec::SetInt>(&r); set != nullptr && set->attr == IntAttr::MixMode) {
+            const Mix mix = MixFromCode(set->value);
+            if (mix == Mix::Or || mix == Mix::Xor) return true;
+        }
+    return false;
+}
+
 bool WalkPicture(RecordSpan picture, Canvas &canvas, const WalkOptions &options) {
     return Walker(picture, canvas, options).Run(picture);
 }

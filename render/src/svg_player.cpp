@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "decimal_text.h"
 #include "png_encode.h"
 #include "text_measure.h"
 
@@ -28,53 +29,7 @@ namespace style = qzgdi::style;
 
 namespace {
 
-// Appends `v` with at most three decimals, trailing zeros dropped.
-void AppendNum(std::string &out, double v) {
-    if (!std::isfinite(v)) {
-        out += '0';
-        return;
-    }
-    // Thousandths as a whole number, where that is exact (not near a half,
-    // where printf's correctly rounded decimal decides).
-    const double thousandths = v * 1000;
-    if (std::fabs(thousandths) < 1e9) {
-        const double below = std::floor(thousandths);
-        if (std::fabs(thousandths - below - 0.5) > 1e-6) {
-            auto whole = int64_t(thousandths - below >= 0.5 ? below + 1 : below);
-            if (whole == 0) {
-                out += '0';
-                return;
-            }
-            char buf[32];
-            char *end = buf + sizeof buf, *at = end;
-            const bool negative = whole < 0;
-            uint64_t n = negative ? uint64_t(-whole) : uint64_t(whole);
-            int fraction = int(n % 1000);
-            n /= 1000;
-            if (fraction != 0) {
-                int digits = 3;
-                while (fraction % 10 == 0) fraction /= 10, --digits;
-                for (int i = 0; i < digits; ++i, fraction /= 10) *--at = char('0' + fraction % 10);
-                *--at = '.';
-            }
-            do {
-                *--at = char('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            if (negative) *--at = '-';
-            out.append(at, end);
-            return;
-        }
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    out += s == "-0" ? "0" : s;
-}
+void AppendNum(std::string &out, double v) { AppendDecimal(out, v, 3); }
 
 std::string Num(double v) {
     std::string s;

@@ -6,6 +6,7 @@
 
 #include "render_support.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 
 namespace {
 
@@ -426,8 +427,8 @@ TEST(CairoPlayer, BadRecordsNeverStopThePicture) {
         const zrender::Raster r = Draw(picture);
         EXPECT_GT(r.width, 0);
         EXPECT_GT(r.height, 0);
-        for (const auto format : {zrender::CairoFormat::Png, zrender::CairoFormat::Pdf}) {
-            const zrender::RenderOutput out = zrender::RenderCairo(picture, format);
+        for (const zrender::RenderOutput &out :
+             {zrender::RenderCairo(picture, zrender::CairoFormat::Png), zrender::RenderPdf(picture)}) {
             EXPECT_TRUE(out.ok()) << out.error;
             EXPECT_FALSE(out.bytes.empty());
         }

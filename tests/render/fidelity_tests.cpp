@@ -40,6 +40,7 @@
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
 #include "zrender/glyph_outlines.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -466,7 +467,7 @@ zrender::Raster ReadSvg(const Subject &s, int width, int height) {
 // Our PDF read by poppler's two renderers: pdftocairo (Cairo, as viewers
 // built on it draw) and pdftoppm (its own rasteriser), at the PNG's size.
 zrender::Raster ReadPdfWith(const std::string &tool, const Subject &s, int width, int height) {
-    const zrender::RenderOutput pdf = zrender::RenderCairo(s.recording, zrender::CairoFormat::Pdf, OptionsFor(s));
+    const zrender::RenderOutput pdf = zrender::RenderPdf(s.recording, OptionsFor(s));
     if (!pdf.ok()) return {};
     const std::string base = OutputDir() + "/fidelity-" + s.name + "." + tool;
     WriteFile(base + ".pdf", pdf.bytes);
@@ -648,13 +649,16 @@ TEST(Fidelity, SvgInChromiumMatchesThePng) {
     CompareReader({"svg-chromium", {"chromium"}, 6, ReadSvgInChromium});
 }
 
+// Our PDF places its glyphs as the PNG does (the same faces, embedded, at
+// the advances the text was measured with): every picture, text among
+// them, is within 1 % in both of poppler's renderers.
 TEST(Fidelity, PdfThroughPdftocairoMatchesThePng) {
-    CompareReader({"pdf-pdftocairo", {"pdftocairo"}, 6,
+    CompareReader({"pdf-pdftocairo", {"pdftocairo"}, 1,
                    [](const Subject &s, int w, int h) { return ReadPdfWith("pdftocairo", s, w, h); }});
 }
 
 TEST(Fidelity, PdfThroughPdftoppmMatchesThePng) {
-    CompareReader({"pdf-pdftoppm", {"pdftoppm"}, 6,
+    CompareReader({"pdf-pdftoppm", {"pdftoppm"}, 1,
                    [](const Subject &s, int w, int h) { return ReadPdfWith("pdftoppm", s, w, h); }});
 }
 

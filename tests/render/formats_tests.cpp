@@ -11,6 +11,7 @@
 #include "render_support.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST(Formats, AHairlineIsOnePixelOfWhatDrawsIt) {
     if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
     zrender::RenderOptions options;
     options.width = 100;
-    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, options);
+    const zrender::RenderOutput pdf = zrender::RenderPdf(p, options);
     ASSERT_TRUE(pdf.ok()) << pdf.error;
     for (int scale : {1, 8}) {
         const zrender::Raster read = RasterisePdf(pdf.bytes, 100 * scale, 100 * scale, "hairline-" + std::to_string(scale));
@@ -349,7 +350,7 @@ TEST(CairoFormats, UnderpaintStaysVectorInPdf) {
     p.Set(IntAttr::FillColor, 1).Box(200, 200, 800, 800);                              // blue, lower still
     zrender::RenderOptions huge;
     huge.width = 20000;
-    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, huge);
+    const zrender::RenderOutput pdf = zrender::RenderPdf(p, huge);
     ASSERT_TRUE(pdf.ok()) << pdf.error;
     const std::string text(pdf.bytes.begin(), pdf.bytes.end());
     EXPECT_EQ(text.find("/Subtype /Image"), std::string::npos) << "no raster stands in for the page";
@@ -372,12 +373,12 @@ TEST(CairoFormats, DocumentsAreStreamedAndShadingsTiledOnce) {
         const double x = (i % 10) * 100.0, y = (i / 10) * 100.0;
         p.Box(x, y, x + 95, y + 95);
     }
-    const zrender::RenderOutput held = zrender::RenderCairo(p, zrender::CairoFormat::Pdf);
+    const zrender::RenderOutput held = zrender::RenderPdf(p);
     ASSERT_TRUE(held.ok()) << held.error;
     // About 120 kB; every dot as a rectangle came to 330 kB.
     EXPECT_LT(held.bytes.size(), size_t(200) << 10);
     std::ostringstream streamed;
-    EXPECT_EQ(zrender::RenderCairo(p, zrender::CairoFormat::Pdf, {}, streamed), "");
+    EXPECT_EQ(zrender::WritePdf(p, streamed), "");
     EXPECT_EQ(streamed.str().size(), held.bytes.size());
     EXPECT_EQ(streamed.str().rfind("%PDF-", 0), 0u);
 
@@ -390,7 +391,7 @@ TEST(CairoFormats, PdfKeepsTextAsText) {
     if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
     Picture p;
     p.Set(RealAttr::CharHeight, 60).Text({100, 500}, "Quarterly \xC4nderung");
-    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf);
+    const zrender::RenderOutput pdf = zrender::RenderPdf(p);
     ASSERT_TRUE(pdf.ok()) << pdf.error;
     const std::string base = OutputDir() + "/pdf-text";
     WriteFile(base + ".pdf", pdf.bytes);
@@ -467,7 +468,7 @@ TEST(Formats, ManyTinyImagesStayWithinTheUpscalingBudget) {
     EXPECT_GT(emf.size(), 1000u * 40u) << "every image is still there";
     // The PDF's images, from their dictionaries (the first are scaled up
     // whole, the rest embedded at their size once the budget is spent).
-    const zrender::RenderOutput pdf = zrender::RenderCairo(p, zrender::CairoFormat::Pdf, options);
+    const zrender::RenderOutput pdf = zrender::RenderPdf(p, options);
     ASSERT_TRUE(pdf.ok()) << pdf.error;
     const std::string document(pdf.bytes.begin(), pdf.bytes.end());
     const std::regex size("/Width ([0-9]+)\\s*/Height ([0-9]+)");

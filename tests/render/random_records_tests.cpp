@@ -8,6 +8,7 @@
 
 #include "render_support.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(RandomRecords, EveryPlayerFinishes) {
             EXPECT_GT(rendertest::RasteriseSvg(svg.bytes, raster.width, raster.height, "random-" + std::to_string(seed)).width, 0)
                 << "seed " << seed;
         }
-        const zrender::RenderOutput pdf = zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, small);
+        const zrender::RenderOutput pdf = zrender::RenderPdf(picture, small);
         EXPECT_TRUE(pdf.ok()) << "seed " << seed << ": " << pdf.error;
     }
 }

@@ -12,6 +12,7 @@
 #include "gallery.h"
 #include "render_support.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(References, PdfReadBackMatchesThePng) {
     if (!HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm not installed";
     for (const GalleryPicture &g : Gallery()) {
         const zrender::Raster png = zrender::RenderRaster(g.recording, OptionsFor(g));
-        const zrender::RenderOutput pdf = zrender::RenderCairo(g.recording, zrender::CairoFormat::Pdf, OptionsFor(g));
+        const zrender::RenderOutput pdf = zrender::RenderPdf(g.recording, OptionsFor(g));
         ASSERT_TRUE(pdf.ok()) << pdf.error;
         ASSERT_EQ(std::string(pdf.bytes.begin(), pdf.bytes.begin() + 5), "%PDF-");
         const zrender::Raster read = RasterisePdf(pdf.bytes, png.width, png.height, g.name);

@@ -12,6 +12,7 @@
 #include "render_support.h"
 #include "zplayers/emf.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(SelfDescription, PdfAndPostScriptCarryThePicturesNameAsTitle) {
     EXPECT_NE(postscript.find("\n%%Title: Sales <Q1> & more </title><script>x()</script> ?\n"), std::string::npos);
 
     if (!HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo not installed";
-    const zrender::RenderOutput pdf = zrender::RenderCairo(Named(kName), zrender::CairoFormat::Pdf);
+    const zrender::RenderOutput pdf = zrender::RenderPdf(Named(kName));
     ASSERT_TRUE(pdf.ok());
     const std::string base = OutputDir() + "/titled";
     WriteFile(base + ".pdf", pdf.bytes);

@@ -10,6 +10,7 @@
 
 #include "render_support.h"
 #include "zrender/cairo_player.h"
+#include "zrender/pdf_player.h"
 #include "zrender/svg_player.h"
 
 namespace {
@@ -84,8 +85,8 @@ int OrdinaryTextInk(const zrender::RenderOutput &png, int page) {
 void ExpectDrawn(const TextMatrix &m, const std::vector<std::string> &warnings) {
     const std::vector<std::string> passedOver{zrender::kTextPassedOver};
     const Picture p = WithText(m);
-    for (auto format : {zrender::CairoFormat::Pdf, zrender::CairoFormat::Ps}) {
-        const zrender::RenderOutput out = zrender::RenderCairo(p, format, Page(m.page));
+    for (const zrender::RenderOutput &out :
+         {zrender::RenderPdf(p, Page(m.page)), zrender::RenderCairo(p, zrender::CairoFormat::Ps, Page(m.page))}) {
         ASSERT_TRUE(out.ok()) << out.error;
         EXPECT_FALSE(out.bytes.empty());
         EXPECT_EQ(out.warnings, warnings);
@@ -120,7 +121,7 @@ TEST(TextLimits, TextNearTheLimitsIsDrawn) {
 // After every undrawable matrix, an ordinary picture in the same process
 // still draws its text: nothing failed inside the font caches.
 TEST(TextLimits, LaterPicturesStillDrawText) {
-    for (const TextMatrix &m : kUndrawable) (void)zrender::RenderCairo(WithText(m), zrender::CairoFormat::Pdf, Page(m.page));
+    for (const TextMatrix &m : kUndrawable) (void)zrender::RenderPdf(WithText(m), Page(m.page));
     Picture plain;
     plain.Set(RealAttr::CharHeight, 100).Text({100, 100}, "HELLO");
     const zrender::RenderOutput png = zrender::RenderCairo(plain, zrender::CairoFormat::Png, Page(480));

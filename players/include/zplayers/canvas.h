@@ -135,6 +135,9 @@ Rect PictureWindow(RecordSpan picture);
 std::string PictureName(RecordSpan picture);
 // Some item of `picture` may be underpainted: it records a mix mode that says so.
 bool MayUnderpaint(RecordSpan picture);
+// Some item of `picture` may be blended with what lies beneath it: it
+// records a mix mode of OR or XOR.
+bool MayBlend(RecordSpan picture);
 
 // Replays `picture` into `canvas`: Begin, Clip, the primitives in order, End.
 // Never throws: when memory runs out, or `options.stop` answers true, it

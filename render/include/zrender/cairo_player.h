@@ -1,11 +1,13 @@
-// The Cairo player: a recorded picture as PNG, PDF, PostScript or EPS.
+// The Cairo player: a recorded picture as PNG, PostScript or EPS, and as
+// Cairo's own PDF (which records the page whole before it writes it; the
+// conversion writes PDF with the PDF player, zrender/pdf_player.h).
 //
 // Use (as gdfconv does):
 //   qzgdi::Recording picture = ...;               // from the drawing library
 //   zrender::RenderOptions options;               // size, dpi, page colour
-//   zrender::RenderOutput out = zrender::RenderCairo(picture, zrender::CairoFormat::Pdf, options);
+//   zrender::RenderOutput out = zrender::RenderCairo(picture, zrender::CairoFormat::Png, options);
 //   if (!out.ok()) fail(out.error);
-//   else if (auto msg = zrender::WriteOutputFile(out, "picture.pdf"); !msg.empty()) fail(msg);
+//   else if (auto msg = zrender::WriteOutputFile(out, "picture.png"); !msg.empty()) fail(msg);
 // The picture window fills the page (y up, aspect ratio kept, centred); the
 // page is painted in options.background. Text uses the installed Liberation
 // and DejaVu families through fontconfig, unhinted, so output is repeatable.
