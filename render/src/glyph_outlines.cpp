@@ -6,6 +6,8 @@
 #include <memory>
 #include <tuple>
 
+#include "font_context.h"
+
 namespace zrender {
 namespace {
 
@@ -34,17 +36,7 @@ bool TakeOutline(const qzgdi::style::FontChoice &font, char32_t character, qzgdi
     outline.points.clear();
     const std::string utf8 = Utf8Of(character);
     if (utf8.empty() || (character >= 0xD800 && character < 0xE000)) return false;
-    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
-    const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_font_options_t *options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr.get(), options);
-    cairo_font_options_destroy(options);
-    cairo_select_font_face(cr.get(), font.family.c_str(), font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr.get(), kOutlineSize);
+    const FontContext cr(font, kOutlineSize);
     cairo_move_to(cr.get(), 0, 0);
     cairo_text_path(cr.get(), utf8.c_str());
     const std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> path(cairo_copy_path(cr.get()), cairo_path_destroy);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "decimal_text.h"
+#include "font_context.h"
 #include "pdf_document.h"
 #include "pdf_fonts.h"
 #include "text_measure.h"
@@ -560,18 +561,7 @@ private:
     // Cairo makes them, filled.
     template <class Place>
     static void TextOutline(const style::TextItem &t, double start, const Place &place, Out out) {
-        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-            cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
-        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-        cairo_font_options_t *fo = cairo_font_options_create();
-        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr.get(), fo);
-        cairo_font_options_destroy(fo);
-        cairo_select_font_face(cr.get(), t.font.family.c_str(),
-                               t.font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               t.font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr.get(), 1);
+        const FontContext cr(t.font, 1);
         cairo_move_to(cr.get(), start, 0);
         cairo_text_path(cr.get(), t.utf8.c_str());
         cairo_path_t *path = cairo_copy_path(cr.get());
