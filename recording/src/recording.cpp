@@ -48,6 +48,8 @@ struct Header {
 };
 static_assert(sizeof(Header) == RecordSpan::Iterator::kHeaderBytes);
 static_assert(offsetof(Header, kind) == RecordSpan::Iterator::kKindOffset);
+static_assert(offsetof(Header, sub) == RecordSpan::Iterator::kSubOffset);
+static_assert(offsetof(Header, shortValue) == RecordSpan::Iterator::kSubOffset + 1);
 
 constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -569,16 +571,8 @@ bool Recording::JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool cons
     return true;
 }
 
-// Appends a record that is its header alone, which a later one may join.
-void Recording::AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
-    const Header header{uint32_t(sizeof(Header)), kind, code, value};
-    packable_ = kNothingPackable;
-    const size_t at = bytes_.size();
-    std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
-    packable_ = at;
-}
 
-template <class Kind> void Recording::Add(const Kind &record) {
+template <class Kind> void Recording::AddRecord(const Kind &record) {
     constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
@@ -651,7 +645,7 @@ bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
     return true;
 }
 
-#define ZARED_RECORD_KIND(Kind) template void Recording::Add<rec::Kind>(const rec::Kind &);
+#define ZARED_RECORD_KIND(Kind) template void Recording::AddRecord<rec::Kind>(const rec::Kind &);
 ZARED_RECORD_KIND(SetDeviceNames)
 ZARED_RECORD_KIND(OpenOutput)
 ZARED_RECORD_KIND(StartOutput)
