@@ -19,6 +19,8 @@
 // pictures draw on whole device units, so most points take 4 bytes, not 16.
 #include "zrecording/recording.h"
 
+#include "whole_points.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -425,7 +427,7 @@ constexpr bool kLargeBlocks = false;
 #endif
 constexpr size_t kLargePage = size_t(2) << 20;
 // Blocks of this many bytes or more are mapped.
-constexpr size_t kMappedFrom = 4 * kLargePage;
+constexpr size_t kMappedFrom = kLargePage;
 
 // `bytes` (a multiple of kLargePage) of new address space aligned to a large
 // page, or null.
@@ -623,18 +625,11 @@ bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
     uint8_t *at = bytes_.GrowUnfilled(size);
     uint8_t *out = at + sizeof(Header) + 4;
     const auto *in = static_cast<const DlPoint *>(points.bytes());
-    auto whole = [](double v, int16_t &to) {
-        if (!(v >= -32768.0 && v <= 32767.0)) return false;
-        to = int16_t(v);
-        return double(to) == v && (to != 0 || !std::signbit(v));
-    };
     for (size_t i = 0; i < points.size(); ++i) {
-        int16_t xy[2];
-        if (!whole(in[i].x, xy[0]) || !whole(in[i].y, xy[1])) {
+        if (!detail::WholeInt16Point(in[i], out + 4 * i)) {
             bytes_.Shrink(before);
             return false;
         }
-        std::memcpy(out + 4 * i, xy, sizeof xy);
     }
     const Header header{uint32_t(size), kind, uint8_t(Form::Int16), 0};
     std::memcpy(at, &header, sizeof header);
