@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -50,13 +49,11 @@ public:
     // (while the table is tidied) when it is. For fast paths that go on to
     // Find when this gives nothing.
     T *FindListed(const void *handle) const {
-        const uintptr_t current = current_.load(std::memory_order_acquire);
-        if (current == 0 || handle == nullptr) return nullptr;
-        const auto *slots = reinterpret_cast<const std::atomic<uintptr_t> *>(current & ~uintptr_t(kSlotsAlignment - 1));
-        const size_t mask = (size_t(1) << (current & (kSlotsAlignment - 1))) - 1;
+        const Table *table = table_.load(std::memory_order_acquire);
+        if (table == nullptr || handle == nullptr) return nullptr;
         const uintptr_t key = Key(handle);
-        for (size_t slot = SlotOf(key, mask);; slot = (slot + 1) & mask) {
-            const uintptr_t held = slots[slot].load(std::memory_order_acquire);
+        for (size_t slot = table->SlotOf(key);; slot = (slot + 1) & table->mask) {
+            const uintptr_t held = table->slots[slot].load(std::memory_order_acquire);
             if (held == key) return static_cast<T *>(const_cast<void *>(handle));
             if (held == kFree) return nullptr;
         }
@@ -81,33 +78,13 @@ private:
     static constexpr uintptr_t kStruck = 1;  // held a handle that was removed
     static constexpr size_t kFirstSlots = 64;
 
-    // The slots are aligned so that the word a lookup reads first holds both
-    // where they are and, in its low bits, how many (a power of two): one
-    // load less before the probe, on every call of the C interface.
-    static constexpr size_t kSlotsAlignment = 64;
-    static size_t SlotOf(uintptr_t key, size_t mask) {
-        return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 17) & mask;
-    }
-
     struct Table {
-        explicit Table(size_t count)
-            : mask(count - 1),
-              slots(static_cast<std::atomic<uintptr_t> *>(
-                  ::operator new(count * sizeof(std::atomic<uintptr_t>), std::align_val_t(kSlotsAlignment)))) {
-            for (size_t i = 0; i < count; ++i) new (&slots[i]) std::atomic<uintptr_t>(kFree);
+        explicit Table(size_t count) : mask(count - 1), slots(new std::atomic<uintptr_t>[count]) {
+            for (size_t i = 0; i < count; ++i) slots[i].store(kFree, std::memory_order_relaxed);
         }
-        ~Table() { ::operator delete(slots, std::align_val_t(kSlotsAlignment)); }
-        Table(const Table &) = delete;
-        Table &operator=(const Table &) = delete;
-        size_t SlotOf(uintptr_t key) const { return Registry::SlotOf(key, mask); }
-        // The word of `current_` for this table.
-        uintptr_t Current() const {
-            size_t shift = 0;
-            while ((size_t(1) << shift) <= mask) ++shift;
-            return reinterpret_cast<uintptr_t>(slots) | shift;
-        }
+        size_t SlotOf(uintptr_t key) const { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 17) & mask; }
         size_t mask;
-        std::atomic<uintptr_t> *slots;
+        std::unique_ptr<std::atomic<uintptr_t>[]> slots;
     };
 
     // Objects are at least 2-byte aligned, so no handle is 0 or 1.
@@ -156,14 +133,12 @@ private:
         for (const auto &entry : items_) Insert(*table, Key(entry.first));
         struck_ = 0;
         table_.store(table, std::memory_order_release);
-        current_.store(table->Current(), std::memory_order_release);
     }
 
     mutable std::mutex mutex_;
     std::unordered_map<const void *, std::unique_ptr<T>> items_;
     std::vector<std::unique_ptr<Table>> tables_;  // every table made, the current one last
     std::atomic<Table *> table_{nullptr};
-    std::atomic<uintptr_t> current_{0};  // the current table's slots and their count's logarithm
     size_t live_ = 0;
     size_t struck_ = 0;  // struck slots in the current table
 };

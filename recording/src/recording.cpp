@@ -426,8 +426,11 @@ constexpr bool kLargeBlocks = true;
 constexpr bool kLargeBlocks = false;
 #endif
 constexpr size_t kLargePage = size_t(2) << 20;
-// Blocks of this many bytes or more are mapped.
-constexpr size_t kMappedFrom = kLargePage;
+// Blocks of this many bytes or more are mapped: past a quarter of a large
+// page the faults of small pages cost more than the memory of the one
+// large page (a picture of 10 MB: 2,580 page faults with blocks mapped from
+// 8 MiB, 990 from 2 MiB, 740 from 512 KiB).
+constexpr size_t kMappedFrom = kLargePage / 4;
 
 // `bytes` (a multiple of kLargePage) of new address space aligned to a large
 // page, or null.
