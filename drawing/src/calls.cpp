@@ -2,6 +2,7 @@
 // values handed over. A call missing the array or value it needs (a null
 // pointer) records nothing; a negative count records no items.
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ using qzgdi::Marker;
 using qzgdi::RealAttr;
 using qzgdi::Record;
 using qzgdi::Rect;
+using qzgdi::detail::FindDevice;
+using qzgdi::detail::Guarded;
 using qzgdi::detail::OperationOf;
 using qzgdi::detail::RecordCall;
 namespace op = qzgdi::detail::op;
@@ -28,25 +31,27 @@ std::string_view TextOf(const char *text) { return text == nullptr ? std::string
 
 Rect RectOf(const double values[4]) { return Rect{values[0], values[1], values[2], values[3]}; }
 
-void SetInt(DrawingDevice device, IntAttr attr, int32_t value) {
+// The attribute (and so the operation) is a template argument: each call's
+// own copy knows it, with no branch on it.
+template <IntAttr attr> void SetInt(DrawingDevice device, int32_t value) {
     RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> { return rec::SetInt{attr, value}; });
 }
 
-void SetReal(DrawingDevice device, RealAttr attr, const double *value) {
+template <RealAttr attr> void SetReal(DrawingDevice device, const double *value) {
     RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetReal> {
         if (value == nullptr) return std::nullopt;
         return rec::SetReal{attr, *value};
     });
 }
 
-void SetColor(DrawingDevice device, IntAttr attr, const DlColor *color) {
+template <IntAttr attr> void SetColor(DrawingDevice device, const DlColor *color) {
     RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> {
         if (color == nullptr) return std::nullopt;
         return rec::SetInt{attr, color->index};
     });
 }
 
-void Bare(DrawingDevice device, Marker marker) {
+template <Marker marker> void Bare(DrawingDevice device) {
     RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> std::optional<rec::Bare> { return rec::Bare{marker}; });
 }
 
@@ -59,9 +64,9 @@ std::span<const DlPoint> PointsOf(int16_t count, const DlPoint *points) {
 
 extern "C" {
 
-void DlSetPictureOptionA(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionA, value); }
-void DlSetPictureOptionB(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionB, value); }
-void DlSetPictureOptionC(DrawingDevice device, int16_t value) { SetInt(device, IntAttr::PictureOptionC, value); }
+void DlSetPictureOptionA(DrawingDevice device, int16_t value) { SetInt<IntAttr::PictureOptionA>(device, value); }
+void DlSetPictureOptionB(DrawingDevice device, int16_t value) { SetInt<IntAttr::PictureOptionB>(device, value); }
+void DlSetPictureOptionC(DrawingDevice device, int16_t value) { SetInt<IntAttr::PictureOptionC>(device, value); }
 
 void DlBeginPicture(DrawingDevice device, const char *description) {
     RecordCall(device, op::BeginPicture,
@@ -88,8 +93,8 @@ void DlSetWindow(DrawingDevice device, const DlCoord window[4]) {
     });
 }
 
-void DlEndPictureHeader(DrawingDevice device) { Bare(device, Marker::EndPictureHeader); }
-void DlEndPicture(DrawingDevice device) { Bare(device, Marker::EndPicture); }
+void DlEndPictureHeader(DrawingDevice device) { Bare<Marker::EndPictureHeader>(device); }
+void DlEndPicture(DrawingDevice device) { Bare<Marker::EndPicture>(device); }
 
 void DlSetPalette(DrawingDevice device, int16_t first, int16_t count, const DlPaletteEntry *entries) {
     std::vector<qzgdi::Rgb> colors;
@@ -113,23 +118,63 @@ void DlDeclareFonts(DrawingDevice device, int16_t count, const char *const *name
     });
 }
 
-void DlSetLineStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::LineStyle, style); }
-void DlSetBorderStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::BorderStyle, style); }
-void DlSetLineWidth(DrawingDevice device, const double *width) { SetReal(device, RealAttr::LineWidth, width); }
-void DlSetBorderWidth(DrawingDevice device, const double *width) { SetReal(device, RealAttr::BorderWidth, width); }
-void DlSetMixMode(DrawingDevice device, int16_t mode) { SetInt(device, IntAttr::MixMode, mode); }
-void DlSetBackgroundMode(DrawingDevice device, int16_t mode) { SetInt(device, IntAttr::BackgroundMode, mode); }
-void DlSetMarkerSymbol(DrawingDevice device, int16_t symbol) { SetInt(device, IntAttr::MarkerSymbol, symbol); }
-void DlSetMarkerSize(DrawingDevice device, const double *size) { SetReal(device, RealAttr::MarkerSize, size); }
-void DlSetFillStyle(DrawingDevice device, int16_t style) { SetInt(device, IntAttr::FillStyle, style); }
-void DlSetFillPattern(DrawingDevice device, int16_t pattern) { SetInt(device, IntAttr::FillPattern, pattern); }
-void DlSetFillHatch(DrawingDevice device, int16_t pattern) { SetInt(device, IntAttr::FillHatch, pattern); }
-void DlSetFillColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::FillColor, color); }
-void DlSetLineColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::LineColor, color); }
-void DlSetMarkerColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::MarkerColor, color); }
-void DlSetTextColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::TextColor, color); }
-void DlSetBorderColor(DrawingDevice device, const DlColor *color) { SetColor(device, IntAttr::BorderColor, color); }
-void DlSetAreaEdges(DrawingDevice device, int16_t on) { SetInt(device, IntAttr::AreaEdges, on); }
+void DlSetLineStyle(DrawingDevice device, int16_t style) { SetInt<IntAttr::LineStyle>(device, style); }
+void DlSetBorderStyle(DrawingDevice device, int16_t style) { SetInt<IntAttr::BorderStyle>(device, style); }
+void DlSetLineWidth(DrawingDevice device, const double *width) { SetReal<RealAttr::LineWidth>(device, width); }
+void DlSetBorderWidth(DrawingDevice device, const double *width) { SetReal<RealAttr::BorderWidth>(device, width); }
+void DlSetMixMode(DrawingDevice device, int16_t mode) { SetInt<IntAttr::MixMode>(device, mode); }
+void DlSetBackgroundMode(DrawingDevice device, int16_t mode) { SetInt<IntAttr::BackgroundMode>(device, mode); }
+void DlSetMarkerSymbol(DrawingDevice device, int16_t symbol) { SetInt<IntAttr::MarkerSymbol>(device, symbol); }
+void DlSetMarkerSize(DrawingDevice device, const double *size) { SetReal<RealAttr::MarkerSize>(device, size); }
+void DlSetFillStyle(DrawingDevice device, int16_t style) { SetInt<IntAttr::FillStyle>(device, style); }
+void DlSetFillPattern(DrawingDevice device, int16_t pattern) { SetInt<IntAttr::FillPattern>(device, pattern); }
+void DlSetFillHatch(DrawingDevice device, int16_t pattern) { SetInt<IntAttr::FillHatch>(device, pattern); }
+void DlSetFillColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::FillColor>(device, color); }
+void DlSetLineColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::LineColor>(device, color); }
+void DlSetMarkerColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::MarkerColor>(device, color); }
+void DlSetTextColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::TextColor>(device, color); }
+void DlSetBorderColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::BorderColor>(device, color); }
+
+// One look-up and one look at the capture for the four or five calls; each
+// call still fails, and counts for the error-injection hook, as its own.
+void DlSetColors(DrawingDevice handle, const DlColor *fill, const DlColor *color) {
+    Guarded([&] {
+        DlDeviceRecord *device = FindDevice(handle);
+        if (device == nullptr) return;
+        constexpr IntAttr kEdges[] = {IntAttr::LineColor, IntAttr::MarkerColor, IntAttr::TextColor,
+                                      IntAttr::BorderColor};
+        static_assert(int(IntAttr::BorderColor) - int(IntAttr::LineColor) == std::size(kEdges) - 1,
+                      "the edges' colours are consecutive attributes");
+        // Most often in one step: four or five headers' room at hand, no error to inject.
+        if (color != nullptr && !qzgdi::detail::AnyInjection() &&
+            device->AppendAtOnce([&](qzgdi::Recording &recording) {
+                if (!recording.HasRoomForHeaders(1 + std::size(kEdges))) return false;
+                if (fill != nullptr) recording.AddSmallIntRun(IntAttr::FillColor, 1, fill->index);
+                recording.AddSmallIntRun(kEdges[0], std::size(kEdges), color->index);
+                return true;
+            }))
+            return;
+        rec::SetInt records[1 + std::size(kEdges)];
+        unsigned count = 0;
+        if (fill != nullptr) records[count++] = rec::SetInt{IntAttr::FillColor, fill->index};
+        if (color != nullptr) {
+            for (IntAttr attr : kEdges) records[count++] = rec::SetInt{attr, color->index};
+        }
+        const unsigned failed = device->AppendEach(records, count);
+        if (failed == 0 && !qzgdi::detail::AnyInjection()) return;
+        // As the calls one by one: each failure and injected error in its turn.
+        auto after = [&](IntAttr attr, bool made, unsigned &record) {
+            const qzgdi::detail::Operation operation = OperationOf(attr);
+            if (made && (failed >> record++ & 1u) != 0) device->SetPending(DL_ERROR_NO_MEMORY, operation.number);
+            device->AfterCall(operation);
+        };
+        unsigned record = 0;
+        if (fill != nullptr) after(IntAttr::FillColor, true, record);
+        for (IntAttr attr : kEdges) after(attr, color != nullptr, record);
+    });
+}
+
+void DlSetAreaEdges(DrawingDevice device, int16_t on) { SetInt<IntAttr::AreaEdges>(device, on); }
 
 void DlSetViewingWindow(DrawingDevice device, const double window[4]) {
     RecordCall(device, op::SetViewingWindow, [&](DlDeviceRecord &) -> std::optional<rec::SetViewingWindow> {
@@ -138,7 +183,7 @@ void DlSetViewingWindow(DrawingDevice device, const double window[4]) {
     });
 }
 
-void DlSetCharHeight(DrawingDevice device, double height) { SetReal(device, RealAttr::CharHeight, &height); }
+void DlSetCharHeight(DrawingDevice device, double height) { SetReal<RealAttr::CharHeight>(device, &height); }
 
 void DlSetCharAngle(DrawingDevice device, const double vectors[4]) {
     RecordCall(device, op::SetCharAngle, [&](DlDeviceRecord &) -> std::optional<rec::SetCharAngle> {
@@ -147,7 +192,7 @@ void DlSetCharAngle(DrawingDevice device, const double vectors[4]) {
     });
 }
 
-void DlSetCharShear(DrawingDevice device, double ratio) { SetReal(device, RealAttr::CharShear, &ratio); }
+void DlSetCharShear(DrawingDevice device, double ratio) { SetReal<RealAttr::CharShear>(device, &ratio); }
 
 // The eight reserved bytes carry nothing this library uses.
 void DlSetTextAlignment(DrawingDevice device, const int16_t codes[2], const uint8_t *) {
@@ -157,7 +202,7 @@ void DlSetTextAlignment(DrawingDevice device, const int16_t codes[2], const uint
     });
 }
 
-void DlSelectFont(DrawingDevice device, int16_t font) { SetInt(device, IntAttr::SelectFont, font); }
+void DlSelectFont(DrawingDevice device, int16_t font) { SetInt<IntAttr::SelectFont>(device, font); }
 
 void DlPolyline(DrawingDevice device, int16_t count, const DlPoint *points) {
     RecordCall(device, op::Polyline,
@@ -209,9 +254,9 @@ void DlTextFitted(DrawingDevice device, const double extent[2], const DlPoint *p
     });
 }
 
-void DlBeginArea(DrawingDevice device) { Bare(device, Marker::BeginArea); }
-void DlEndArea(DrawingDevice device) { Bare(device, Marker::EndArea); }
-void DlCloseFigure(DrawingDevice device) { Bare(device, Marker::CloseFigure); }
+void DlBeginArea(DrawingDevice device) { Bare<Marker::BeginArea>(device); }
+void DlEndArea(DrawingDevice device) { Bare<Marker::EndArea>(device); }
+void DlCloseFigure(DrawingDevice device) { Bare<Marker::CloseFigure>(device); }
 
 void DlBeginImage(DrawingDevice device, const double rect[4], const int32_t size[2], int16_t depth, int16_t a,
                   int16_t b, int16_t c, int16_t d) {
@@ -238,6 +283,6 @@ void DlImageRows(DrawingDevice device, const double rect[4], const int32_t size[
     });
 }
 
-void DlEndImage(DrawingDevice device) { Bare(device, Marker::EndImage); }
+void DlEndImage(DrawingDevice device) { Bare<Marker::EndImage>(device); }
 
 }  // extern "C"

@@ -19,6 +19,8 @@
 // pictures draw on whole device units, so most points take 4 bytes, not 16.
 #include "zrecording/recording.h"
 
+#include "whole_points.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -48,6 +50,8 @@ struct Header {
 };
 static_assert(sizeof(Header) == RecordSpan::Iterator::kHeaderBytes);
 static_assert(offsetof(Header, kind) == RecordSpan::Iterator::kKindOffset);
+static_assert(offsetof(Header, sub) == RecordSpan::Iterator::kSubOffset);
+static_assert(offsetof(Header, shortValue) == RecordSpan::Iterator::kSubOffset + 1);
 
 constexpr size_t AlignUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -422,8 +426,11 @@ constexpr bool kLargeBlocks = true;
 constexpr bool kLargeBlocks = false;
 #endif
 constexpr size_t kLargePage = size_t(2) << 20;
-// Blocks of this many bytes or more are mapped.
-constexpr size_t kMappedFrom = 4 * kLargePage;
+// Blocks of this many bytes or more are mapped: past a quarter of a large
+// page the faults of small pages cost more than the memory of the one
+// large page (a picture of 10 MB: 2,580 page faults with blocks mapped from
+// 8 MiB, 990 from 2 MiB, 740 from 512 KiB).
+constexpr size_t kMappedFrom = kLargePage / 4;
 
 // `bytes` (a multiple of kLargePage) of new address space aligned to a large
 // page, or null.
@@ -569,16 +576,8 @@ bool Recording::JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool cons
     return true;
 }
 
-// Appends a record that is its header alone, which a later one may join.
-void Recording::AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
-    const Header header{uint32_t(sizeof(Header)), kind, code, value};
-    packable_ = kNothingPackable;
-    const size_t at = bytes_.size();
-    std::memcpy(bytes_.GrowUnfilled(sizeof header), &header, sizeof header);
-    packable_ = at;
-}
 
-template <class Kind> void Recording::Add(const Kind &record) {
+template <class Kind> void Recording::AddRecord(const Kind &record) {
     constexpr uint8_t kind = KindOf<Kind>();
     // Most integer attributes are small, and so are progress reports: such a
     // record is its header alone.
@@ -629,18 +628,11 @@ bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
     uint8_t *at = bytes_.GrowUnfilled(size);
     uint8_t *out = at + sizeof(Header) + 4;
     const auto *in = static_cast<const DlPoint *>(points.bytes());
-    auto whole = [](double v, int16_t &to) {
-        if (!(v >= -32768.0 && v <= 32767.0)) return false;
-        to = int16_t(v);
-        return double(to) == v && (to != 0 || !std::signbit(v));
-    };
     for (size_t i = 0; i < points.size(); ++i) {
-        int16_t xy[2];
-        if (!whole(in[i].x, xy[0]) || !whole(in[i].y, xy[1])) {
+        if (!detail::WholeInt16Point(in[i], out + 4 * i)) {
             bytes_.Shrink(before);
             return false;
         }
-        std::memcpy(out + 4 * i, xy, sizeof xy);
     }
     const Header header{uint32_t(size), kind, uint8_t(Form::Int16), 0};
     std::memcpy(at, &header, sizeof header);
@@ -651,7 +643,7 @@ bool Recording::AddWholePoints(uint8_t kind, const PointList &points) {
     return true;
 }
 
-#define ZARED_RECORD_KIND(Kind) template void Recording::Add<rec::Kind>(const rec::Kind &);
+#define ZARED_RECORD_KIND(Kind) template void Recording::AddRecord<rec::Kind>(const rec::Kind &);
 ZARED_RECORD_KIND(SetDeviceNames)
 ZARED_RECORD_KIND(OpenOutput)
 ZARED_RECORD_KIND(StartOutput)

@@ -19,6 +19,7 @@
 #include "zplayers/trace.h"
 #include "qzgdi/testing.h"
 #include "zplatform/win32.h"
+#include "../../recording/src/whole_points.h"
 
 namespace {
 
@@ -180,6 +181,92 @@ TEST_F(RecordingTest, AConversionsCallsAreRecordedInOrderWithTheirValues) {
         "DlCloseOutput",
     };
     EXPECT_EQ(Lines(capture_.Records()), expected);
+}
+
+// A colour change in one call records what its four or five calls record,
+// byte for byte: with the fill or without, with values that join the last
+// record or not, without a colour, on a device recording on its own, and
+// across the growth of the recording (many changes).
+TEST_F(RecordingTest, AColourChangeInOneCallRecordsItsCallsOneByOne) {
+    qzgdi::Capture separateCapture;
+    Device separate{zt::CapturedDevice(separateCapture)};
+    Device own{DlCreateDevice(0)}, ownSeparate{DlCreateDevice(0)};
+    auto change = [](DrawingDevice d, const DlColor *fill, const DlColor *color) { DlSetColors(d, fill, color); };
+    auto byCalls = [](DrawingDevice d, const DlColor *fill, const DlColor *color) {
+        if (fill != nullptr) DlSetFillColor(d, fill);
+        DlSetLineColor(d, color);
+        DlSetMarkerColor(d, color);
+        DlSetTextColor(d, color);
+        DlSetBorderColor(d, color);
+    };
+    auto draw = [](DrawingDevice d, auto &&colours) {
+        const DlColor three{3, 0, 0}, four{4, 0, 0}, large{-32768, 0, 0};
+        const DlPoint point{1, 2};
+        colours(d, &three, &three);
+        colours(d, &three, &four);
+        colours(d, nullptr, &four);
+        DlSetFillColor(d, &four);
+        colours(d, nullptr, &four);  // joins the fill colour before it
+        colours(d, &large, &large);
+        colours(d, &three, nullptr);
+        DlPolyline(d, 1, &point);
+        for (int16_t i = 0; i < 3000; ++i) {
+            const DlColor varying{int16_t(i % 7), 0, 0}, other{int16_t(i % 5), 0, 0};
+            colours(d, i % 3 == 0 ? nullptr : &other, &varying);
+        }
+    };
+    draw(device_.get(), change);
+    draw(separate.get(), byCalls);
+    draw(own.get(), change);
+    draw(ownSeparate.get(), byCalls);
+    const RecordSpan got = capture_.Records(), want = separateCapture.Records();
+    EXPECT_EQ(std::vector<uint8_t>(got.data(), got.data() + got.byteSize()),
+              std::vector<uint8_t>(want.data(), want.data() + want.byteSize()));
+    const std::vector<std::string> lines = Lines(got);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+              (std::vector<std::string>{"DlSetFillColor 3", "DlSetLineColor 3", "DlSetMarkerColor 3", "DlSetTextColor 3",
+                                        "DlSetBorderColor 3"}));
+
+    // The devices' own recordings, moved into captures when their outputs open.
+    qzgdi::Capture ownCapture, ownSeparateCapture;
+    OutputDescriptor output{}, separateOutput{};
+    ASSERT_TRUE(ownCapture.Attach(output, DL_CAPTURE_NO_METAFILE));
+    ASSERT_TRUE(ownSeparateCapture.Attach(separateOutput, DL_CAPTURE_NO_METAFILE));
+    ASSERT_EQ(DlOpenOutput(own.get(), "", "", 0, nullptr, &output), 0);
+    ASSERT_EQ(DlOpenOutput(ownSeparate.get(), "", "", 0, nullptr, &separateOutput), 0);
+    EXPECT_EQ(Lines(ownCapture.Records()), Lines(ownSeparateCapture.Records()));
+    EXPECT_EQ(Lines(ownCapture.Records()).size(), lines.size() + 1) << "the calls, then the output's opening";
+}
+
+// Each call of a colour change counts for the error-injection hook as its
+// own call, and what is pending after it is what the calls one by one leave.
+TEST_F(RecordingTest, AColourChangeInOneCallFailsAsItsCalls) {
+    const DlColor color{5, 0, 0};
+    auto pendingAfter = [&](bool inOne) {
+        qzgdi::testing::Reset();
+        qzgdi::testing::InjectPendingError("DlSetTextColor", 302, 77, 1);  // the second text colour
+        qzgdi::testing::InjectPendingError("DlSetFillColor", 302, 78, 1);
+        for (int i = 0; i < 2; ++i) {
+            if (inOne) {
+                DlSetColors(device_.get(), &color, &color);
+            } else {
+                DlSetFillColor(device_.get(), &color);
+                DlSetLineColor(device_.get(), &color);
+                DlSetMarkerColor(device_.get(), &color);
+                DlSetTextColor(device_.get(), &color);
+                DlSetBorderColor(device_.get(), &color);
+            }
+        }
+        int32_t pending = 0;
+        int16_t pair[2] = {0, 0};
+        DlGetError(device_.get(), 1, &pending, pair);
+        return std::vector<int>{pending, pair[0], pair[1]};
+    };
+    EXPECT_EQ(pendingAfter(true), (std::vector<int>{1, 302, 77})) << "the text colour's comes after the fill's";
+    EXPECT_EQ(pendingAfter(true), pendingAfter(false));
+    EXPECT_EQ(Lines(capture_.Records()).size(), 3u * 2 * 5) << "injected calls are still recorded";
+    DlSetColors(nullptr, &color, &color);  // no device: nothing happens
 }
 
 TEST_F(RecordingTest, ImageRowsCopyRowsTimesTheWordPaddedStride) {
@@ -369,6 +456,73 @@ TEST(PackedRecordTest, ARunOfIntegerAttributesSharesOneRecord) {
     std::vector<uint8_t> bytes(damaged.data(), damaged.data() + damaged.byteSize());
     bytes[8 + RecordSpan::Iterator::kSubOffset] |= 0x40;
     EXPECT_EQ(RecordSpan(bytes.data(), bytes.size()).size(), 1u);
+}
+
+// A run of consecutive integer attributes added in one step is byte for
+// byte what the calls one by one make, whatever the last record holds: a
+// run it continues, one that is full, another value, a boundary, a value
+// past 16 bits. A value past 16 bits, or attributes past those a header
+// holds, are refused with nothing added.
+TEST(PackedRecordTest, ARunAddedInOneStepIsTheCallsOneByOne) {
+    struct Case {
+        const char *what;
+        std::vector<rec::SetInt> before;
+        bool seal;
+        IntAttr first;
+        unsigned count;
+    };
+    const Case cases[] = {
+        {"an empty recording", {}, false, IntAttr::LineColor, 4},
+        {"after a fill colour of the value", {{IntAttr::FillColor, 3}}, false, IntAttr::LineColor, 4},
+        {"after a fill colour of another value", {{IntAttr::FillColor, 9}}, false, IntAttr::LineColor, 4},
+        {"after a sealed fill colour", {{IntAttr::FillColor, 3}}, true, IntAttr::LineColor, 4},
+        {"after a run of five", {{IntAttr::PictureOptionA, 3}, {IntAttr::PictureOptionB, 3}, {IntAttr::PictureOptionC, 3},
+                                 {IntAttr::SelectFont, 3}, {IntAttr::LineStyle, 3}}, false, IntAttr::BorderStyle, 6},
+        {"after a full run", {{IntAttr::PictureOptionA, 3}, {IntAttr::PictureOptionB, 3}, {IntAttr::PictureOptionC, 3},
+                              {IntAttr::SelectFont, 3}, {IntAttr::LineStyle, 3}, {IntAttr::BorderStyle, 3},
+                              {IntAttr::MixMode, 3}, {IntAttr::BackgroundMode, 3}}, false, IntAttr::MarkerSymbol, 4},
+        {"past 16 bits before", {{IntAttr::FillColor, 40000}}, false, IntAttr::LineColor, 4},
+        {"the longest run", {}, false, IntAttr::PictureOptionA, 18},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording oneByOne, atOnce;
+        for (Recording *recording : {&oneByOne, &atOnce}) {
+            recording->reserve(4096 * 4);  // room at hand, as the step needs
+            for (const rec::SetInt &call : c.before) recording->Add(call);
+            if (c.seal) recording->Seal();
+        }
+        for (unsigned i = 0; i < c.count; ++i) oneByOne.Add(rec::SetInt{IntAttr(unsigned(c.first) + i), 3});
+        ASSERT_TRUE(atOnce.AddSmallIntRun(c.first, c.count, 3));
+        EXPECT_EQ(std::vector<uint8_t>(atOnce.data(), atOnce.data() + atOnce.byteSize()),
+                  std::vector<uint8_t>(oneByOne.data(), oneByOne.data() + oneByOne.byteSize()));
+        EXPECT_EQ(Lines(atOnce), Lines(oneByOne));
+    }
+    Recording refused;
+    refused.reserve(4096 * 4);
+    EXPECT_FALSE(refused.AddSmallIntRun(IntAttr::LineColor, 4, 40000));
+    EXPECT_FALSE(refused.AddSmallIntRun(IntAttr::LineColor, 4, -32769));
+    EXPECT_FALSE(refused.AddSmallIntRun(IntAttr::PictureOptionA, 33, 1));
+    EXPECT_FALSE(Recording().AddSmallIntRun(IntAttr::LineColor, 4, 1)) << "no room at hand";
+    EXPECT_EQ(refused.byteSize(), 0u);
+}
+
+// The two-at-once test of whole 16-bit points answers as the plain one, and
+// writes the same bytes, for every kind of value at and past the edges.
+TEST(PackedRecordTest, WholePointsAreJudgedAsThePlainFormJudgesThem) {
+    const double values[] = {0, -0.0, 1, -1, 0.5, -0.5, 32767, 32767.5, 32768, -32768, -32768.5, -32769, 65535,
+                             65536, 1e10, -2147483648.0, 2147483647.0, 2147483648.0, 4294967296.0 - 32768,
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::nan(""), -std::nan("")};
+    for (double x : values) {
+        for (double y : values) {
+            const DlPoint p{x, y};
+            uint8_t plain[4] = {1, 2, 3, 4}, fast[4] = {1, 2, 3, 4};
+            const bool plainWhole = qzgdi::detail::WholeInt16PointPlain(p, plain);
+            EXPECT_EQ(qzgdi::detail::WholeInt16Point(p, fast), plainWhole) << x << " " << y;
+            EXPECT_EQ(std::memcmp(plain, fast, sizeof plain), 0) << x << " " << y;
+        }
+    }
 }
 
 // A progress report made again with nothing between joins the last one; a

@@ -10,6 +10,7 @@
 // (DlCaptureData), so a host reads them with RecordSpan::FromBytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -393,6 +394,8 @@ public:
         return at;
     }
     void Shrink(size_t to) { used_ = to; }
+    // Whether `bytes` more fit without growing.
+    bool HasRoom(size_t bytes) const { return bytes + margin_ <= capacity_ - used_; }
 
 private:
     void Release();
@@ -427,7 +430,12 @@ public:
     void Append(const Record &record);
     // The same for one kind of record (any alternative of Record), without
     // building the variant: what the drawing library records every call with.
-    template <class Kind> void Add(const Kind &record);
+    template <class Kind> void Add(const Kind &record) {
+        if constexpr (std::is_same_v<Kind, rec::SetInt>) {
+            if (AddSmallInt(record.attr, record.value)) return;
+        }
+        AddRecord(record);
+    }
     void push_back(const Record &record) { Append(record); }
     // Appends records read from another recording.
     void Append(RecordSpan records);
@@ -460,8 +468,81 @@ public:
 
 private:
     bool AddWholePoints(uint8_t kind, const PointList &points);
+    // Integer attributes are most of a picture's calls, and most are small:
+    // such a call is a header alone, or joins the last one (see
+    // RecordSpan::Iterator::kRunShift). Inline, as it is made millions of
+    // times; false (nothing added) for a value that needs a record of its own.
+    bool AddSmallInt(IntAttr attr, int32_t value) {
+        constexpr unsigned kShift = RecordSpan::Iterator::kRunShift;
+        constexpr auto kKind = uint8_t(RecordIndex<rec::SetInt>());
+        constexpr size_t kSub = RecordSpan::Iterator::kSubOffset, kValue = kSub + 1;
+        const auto code = unsigned(attr);
+        if (value < INT16_MIN || value > INT16_MAX || code >= (1u << kShift)) return false;
+        const auto small = uint16_t(int16_t(value));
+        if (packable_ != kNothingPackable) {
+            uint8_t *last = bytes_.data() + packable_;
+            uint16_t lastValue;
+            std::memcpy(&lastValue, last + kValue, sizeof lastValue);
+            const unsigned sub = last[kSub], more = sub >> kShift;
+            if (last[RecordSpan::Iterator::kKindOffset] == kKind && lastValue == small &&
+                code == (sub & ((1u << kShift) - 1)) + more + 1 && more + 1 < (1u << (8 - kShift))) {
+                last[kSub] = uint8_t(sub + (1u << kShift));
+                return true;
+            }
+        }
+        AddHeaderOnly(kKind, uint8_t(code), small);
+        return true;
+    }
+public:
+    // Room for `count` records of a header alone without growing the block.
+    bool HasRoomForHeaders(size_t count) const { return bytes_.HasRoom(count * RecordSpan::Iterator::kHeaderBytes); }
+    // `count` calls of consecutive integer attributes from `first`, of one
+    // value, recorded as that many calls of Add record them, in one step:
+    // false (nothing added) for a value that Add would not keep in a header,
+    // or when they need the block to grow.
+    bool AddSmallIntRun(IntAttr first, unsigned count, int32_t value) {
+        constexpr unsigned kShift = RecordSpan::Iterator::kRunShift, kMostInRecord = 1u << (8 - kShift);
+        constexpr auto kKind = uint8_t(RecordIndex<rec::SetInt>());
+        constexpr size_t kSub = RecordSpan::Iterator::kSubOffset, kValue = kSub + 1;
+        unsigned code = unsigned(first);
+        if (value < INT16_MIN || value > INT16_MAX || code + count > (1u << kShift) || !HasRoomForHeaders(count))
+            return false;
+        const auto small = uint16_t(int16_t(value));
+        while (count > 0) {
+            if (packable_ != kNothingPackable) {
+                uint8_t *last = bytes_.data() + packable_;
+                uint16_t lastValue;
+                std::memcpy(&lastValue, last + kValue, sizeof lastValue);
+                const unsigned sub = last[kSub], more = sub >> kShift;
+                if (last[RecordSpan::Iterator::kKindOffset] == kKind && lastValue == small &&
+                    code == (sub & ((1u << kShift) - 1)) + more + 1 && more + 1 < kMostInRecord) {
+                    const unsigned joined = std::min(count, kMostInRecord - 1 - more);
+                    last[kSub] = uint8_t(sub + (joined << kShift));
+                    code += joined, count -= joined;
+                    continue;
+                }
+            }
+            AddHeaderOnly(kKind, uint8_t(code), small);
+            ++code, --count;
+        }
+        return true;
+    }
+
+private:
+    template <class Kind> void AddRecord(const Kind &record);
     bool JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive);
-    void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value);
+    // Appends a record that is its header alone, which a later one may join.
+    void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
+        constexpr uint32_t kSize = RecordSpan::Iterator::kHeaderBytes;
+        packable_ = kNothingPackable;
+        const size_t at = bytes_.size();
+        uint8_t *out = bytes_.GrowUnfilled(kSize);
+        std::memcpy(out, &kSize, sizeof kSize);
+        out[RecordSpan::Iterator::kKindOffset] = kind;
+        out[RecordSpan::Iterator::kSubOffset] = code;
+        std::memcpy(out + RecordSpan::Iterator::kSubOffset + 1, &value, sizeof value);
+        packable_ = at;
+    }
     static constexpr size_t kNothingPackable = SIZE_MAX;
     detail::WordBlock bytes_;
     // The last record, when it is a header alone that the next one may join
