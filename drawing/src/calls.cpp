@@ -135,45 +135,6 @@ void DlSetMarkerColor(DrawingDevice device, const DlColor *color) { SetColor<Int
 void DlSetTextColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::TextColor>(device, color); }
 void DlSetBorderColor(DrawingDevice device, const DlColor *color) { SetColor<IntAttr::BorderColor>(device, color); }
 
-// One look-up and one look at the capture for the four or five calls; each
-// call still fails, and counts for the error-injection hook, as its own.
-void DlSetColors(DrawingDevice handle, const DlColor *fill, const DlColor *color) {
-    Guarded([&] {
-        DlDeviceRecord *device = FindDevice(handle);
-        if (device == nullptr) return;
-        constexpr IntAttr kEdges[] = {IntAttr::LineColor, IntAttr::MarkerColor, IntAttr::TextColor,
-                                      IntAttr::BorderColor};
-        static_assert(int(IntAttr::BorderColor) - int(IntAttr::LineColor) == std::size(kEdges) - 1,
-                      "the edges' colours are consecutive attributes");
-        // Most often in one step: four or five headers' room at hand, no error to inject.
-        if (color != nullptr && !qzgdi::detail::AnyInjection() &&
-            device->AppendAtOnce([&](qzgdi::Recording &recording) {
-                if (!recording.HasRoomForHeaders(1 + std::size(kEdges))) return false;
-                if (fill != nullptr) recording.AddSmallIntRun(IntAttr::FillColor, 1, fill->index);
-                recording.AddSmallIntRun(kEdges[0], std::size(kEdges), color->index);
-                return true;
-            }))
-            return;
-        rec::SetInt records[1 + std::size(kEdges)];
-        unsigned count = 0;
-        if (fill != nullptr) records[count++] = rec::SetInt{IntAttr::FillColor, fill->index};
-        if (color != nullptr) {
-            for (IntAttr attr : kEdges) records[count++] = rec::SetInt{attr, color->index};
-        }
-        const unsigned failed = device->AppendEach(records, count);
-        if (failed == 0 && !qzgdi::detail::AnyInjection()) return;
-        // As the calls one by one: each failure and injected error in its turn.
-        auto after = [&](IntAttr attr, bool made, unsigned &record) {
-            const qzgdi::detail::Operation operation = OperationOf(attr);
-            if (made && (failed >> record++ & 1u) != 0) device->SetPending(DL_ERROR_NO_MEMORY, operation.number);
-            device->AfterCall(operation);
-        };
-        unsigned record = 0;
-        if (fill != nullptr) after(IntAttr::FillColor, true, record);
-        for (IntAttr attr : kEdges) after(attr, color != nullptr, record);
-    });
-}
-
 void DlSetAreaEdges(DrawingDevice device, int16_t on) { SetInt<IntAttr::AreaEdges>(device, on); }
 
 void DlSetViewingWindow(DrawingDevice device, const double window[4]) {

@@ -58,38 +58,6 @@ struct DlDeviceRecord {
         if (sequencing) qzgdi::detail::Sequence(*this);
         own.Add(record);
     }
-    // Runs `add(recording)` on the capture's recording, locked, where the
-    // device records into one that is open: what it adds is recorded as
-    // Append records it. False when it does not run or adds nothing.
-    template <class Add> bool AppendAtOnce(Add &&add) noexcept {
-        if (!capture) return false;
-        std::lock_guard lock(capture->mutex);
-        return !capture->closed && add(capture->recording);
-    }
-    // Appends `count` records as Append does, looking at the capture once
-    // (the calls of a colour change); bit i of the answer is set when record
-    // i could not be recorded (lack of memory above all).
-    template <class Kind> unsigned AppendEach(const Kind *records, unsigned count) noexcept {
-        unsigned failed = 0;
-        auto add = [&](auto &&append) {
-            for (unsigned i = 0; i < count; ++i) {
-                const bool recorded = qzgdi::detail::Guarded(false, [&] {
-                    append(records[i]);
-                    return true;
-                });
-                if (!recorded) failed |= 1u << i;
-            }
-        };
-        if (capture) {
-            std::lock_guard lock(capture->mutex);
-            if (!capture->closed) {
-                add([this](const Kind &record) { capture->recording.Add(record); });
-                return failed;
-            }
-        }
-        add([this](const Kind &record) { Append(record); });
-        return failed;
-    }
     void Append(const qzgdi::Record &record) {
         std::visit([this](const auto &kind) { Append(kind); }, record);
     }

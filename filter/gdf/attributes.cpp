@@ -16,18 +16,18 @@ static void SendColor(void(ZARED_CALL *send)(DrawingDevice, const DlColor *), Dr
 
 // ---- colour ----
 
-// The fill colour (unless an area is pending or the fill is a pattern
-// colour), then the line, marker, text and border colours: one call of the
-// drawing library, which records them as those five calls.
 void ApplyColor(GdfContext *context, uint8_t index, int keepFill) {
-    DlColor fill{};
-    fill.index = int16_t(keepFill != 0 ? context->fillColorIndex : index);
-    DlColor color{};
-    color.index = int16_t(index);
-    const int sendFill = context->areaPending == 0 && context->fillIsColor == 0 ? 1 : 0;
-    if (sendFill != 0) context->fillColorIndex = index;
+    DrawingDevice device = Device(context);
+    const uint8_t fillIndex = keepFill != 0 ? context->fillColorIndex : index;
+    if (context->areaPending == 0 && context->fillIsColor == 0) {
+        SendColor(DlSetFillColor, device, fillIndex);
+        context->fillColorIndex = index;
+    }
     context->colorIndex = index;
-    DlSetColors(Device(context), sendFill != 0 ? &fill : nullptr, &color);
+    SendColor(DlSetLineColor, device, index);
+    SendColor(DlSetMarkerColor, device, index);
+    SendColor(DlSetTextColor, device, index);
+    SendColor(DlSetBorderColor, device, index);
 }
 
 void SetColor(GdfContext *context, const uint8_t *data) {

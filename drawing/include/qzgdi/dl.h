@@ -129,10 +129,6 @@ DL_API void ZARED_CALL DlSetLineColor(DrawingDevice device, const DlColor *color
 DL_API void ZARED_CALL DlSetMarkerColor(DrawingDevice device, const DlColor *color);
 DL_API void ZARED_CALL DlSetTextColor(DrawingDevice device, const DlColor *color);
 DL_API void ZARED_CALL DlSetBorderColor(DrawingDevice device, const DlColor *color);
-/* The calls of a colour change in one: DlSetFillColor(fill) unless fill is
-   null, then DlSetLineColor, DlSetMarkerColor, DlSetTextColor and
-   DlSetBorderColor with color. Recorded, and failing, as those calls are. */
-DL_API void ZARED_CALL DlSetColors(DrawingDevice device, const DlColor *fill, const DlColor *color);
 DL_API void ZARED_CALL DlSetAreaEdges(DrawingDevice device, int16_t on);
 DL_API void ZARED_CALL DlSetViewingWindow(DrawingDevice device, const double window[4]);
 DL_API void ZARED_CALL DlSetCharHeight(DrawingDevice device, double height);

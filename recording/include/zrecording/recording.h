@@ -394,8 +394,6 @@ public:
         return at;
     }
     void Shrink(size_t to) { used_ = to; }
-    // Whether `bytes` more fit without growing.
-    bool HasRoom(size_t bytes) const { return bytes + margin_ <= capacity_ - used_; }
 
 private:
     void Release();
@@ -493,41 +491,6 @@ private:
         AddHeaderOnly(kKind, uint8_t(code), small);
         return true;
     }
-public:
-    // Room for `count` records of a header alone without growing the block.
-    bool HasRoomForHeaders(size_t count) const { return bytes_.HasRoom(count * RecordSpan::Iterator::kHeaderBytes); }
-    // `count` calls of consecutive integer attributes from `first`, of one
-    // value, recorded as that many calls of Add record them, in one step:
-    // false (nothing added) for a value that Add would not keep in a header,
-    // or when they need the block to grow.
-    bool AddSmallIntRun(IntAttr first, unsigned count, int32_t value) {
-        constexpr unsigned kShift = RecordSpan::Iterator::kRunShift, kMostInRecord = 1u << (8 - kShift);
-        constexpr auto kKind = uint8_t(RecordIndex<rec::SetInt>());
-        constexpr size_t kSub = RecordSpan::Iterator::kSubOffset, kValue = kSub + 1;
-        unsigned code = unsigned(first);
-        if (value < INT16_MIN || value > INT16_MAX || code + count > (1u << kShift) || !HasRoomForHeaders(count))
-            return false;
-        const auto small = uint16_t(int16_t(value));
-        while (count > 0) {
-            if (packable_ != kNothingPackable) {
-                uint8_t *last = bytes_.data() + packable_;
-                uint16_t lastValue;
-                std::memcpy(&lastValue, last + kValue, sizeof lastValue);
-                const unsigned sub = last[kSub], more = sub >> kShift;
-                if (last[RecordSpan::Iterator::kKindOffset] == kKind && lastValue == small &&
-                    code == (sub & ((1u << kShift) - 1)) + more + 1 && more + 1 < kMostInRecord) {
-                    const unsigned joined = std::min(count, kMostInRecord - 1 - more);
-                    last[kSub] = uint8_t(sub + (joined << kShift));
-                    code += joined, count -= joined;
-                    continue;
-                }
-            }
-            AddHeaderOnly(kKind, uint8_t(code), small);
-            ++code, --count;
-        }
-        return true;
-    }
-
 private:
     template <class Kind> void AddRecord(const Kind &record);
     bool JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive);
