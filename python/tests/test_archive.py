@@ -240,3 +240,15 @@ def test_archive_output_is_whole_or_absent(tmp_path, monkeypatch, unnamed, there
     assert target.read_bytes() == b"<svg/>"
     assert sorted(p.name for p in target.parent.iterdir()) == ["other.svg", "picture.svg"]
     assert target.with_name("other.svg").read_bytes() == b""
+
+
+def test_archive_takes_gdfconvs_text_choice(corpus, gdfconv, tmp_path):
+    src, dest = tmp_path / "archive", tmp_path / "converted"
+    src.mkdir()
+    (src / "text.gdf").write_bytes((corpus / "text.gdf").read_bytes())
+    ran = run_archive([str(src), "--to", str(dest), "--format", "emf", "--text", "outlines", "--workers", "1"])
+    assert ran.returncode == 0, ran.stderr
+    expected = tmp_path / "gdfconv.emf"
+    subprocess.run([gdfconv, "-f", "emf", "--text", "outlines", "-o", str(expected), str(src / "text.gdf")], check=True)
+    assert (dest / "text.emf").read_bytes() == expected.read_bytes()
+    assert run_archive([str(src), "--to", str(dest), "--text", "glyphs"]).returncode == 2

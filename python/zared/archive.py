@@ -423,7 +423,7 @@ class Progress:
 
 def _options_from(args: argparse.Namespace) -> dict:
     options: dict[str, Any] = {"format": args.format, "dpi": args.dpi, "background": args.background,
-                               "look": args.look}
+                               "look": args.look, "text": args.text}
     for name in ("width", "height", "profile", "mode"):
         if getattr(args, name) is not None:
             options[name] = getattr(args, name)
@@ -643,6 +643,8 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("-d", "--dpi", type=float, default=96, help="pixels per inch (96)")
     p.add_argument("-b", "--background", default="white", help="page colour (white)")
     p.add_argument("--look", default="auto", choices=list(zared.LOOKS), help="colours: auto, paper or screen")
+    p.add_argument("--text", default="text", choices=["text", "outlines"],
+                   help="the EMF's text as text, or as the glyphs' outlines (as gdfconv --text)")
     p.add_argument("--profile", help="the filter's profile")
     p.add_argument("--mode", help="the profile's mode section")
     p.add_argument("--scheduler", metavar="ADDRESS", help="an existing Dask scheduler (tcp://host:port)")
