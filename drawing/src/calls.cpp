@@ -31,10 +31,21 @@ std::string_view TextOf(const char *text) { return text == nullptr ? std::string
 
 Rect RectOf(const double values[4]) { return Rect{values[0], values[1], values[2], values[3]}; }
 
+#if defined(__GNUC__)
+#define ZARED_NOINLINE __attribute__((noinline))
+#else
+#define ZARED_NOINLINE
+#endif
+
 // The attribute (and so the operation) is a template argument: each call's
-// own copy knows it, with no branch on it.
-template <IntAttr attr> void SetInt(DrawingDevice device, int32_t value) {
+// own copy knows it, with no branch on it. Most calls end in
+// SetSmallIntAtOnce; the rest go the whole way, out of line.
+template <IntAttr attr> ZARED_NOINLINE void SetIntWholeWay(DrawingDevice device, int32_t value) {
     RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> { return rec::SetInt{attr, value}; });
+}
+
+template <IntAttr attr> void SetInt(DrawingDevice device, int32_t value) {
+    if (!qzgdi::detail::SetSmallIntAtOnce(device, attr, value)) SetIntWholeWay<attr>(device, value);
 }
 
 template <RealAttr attr> void SetReal(DrawingDevice device, const double *value) {
@@ -44,15 +55,25 @@ template <RealAttr attr> void SetReal(DrawingDevice device, const double *value)
     });
 }
 
-template <IntAttr attr> void SetColor(DrawingDevice device, const DlColor *color) {
+template <IntAttr attr> ZARED_NOINLINE void SetColorWholeWay(DrawingDevice device, const DlColor *color) {
     RecordCall(device, OperationOf(attr), [&](DlDeviceRecord &) -> std::optional<rec::SetInt> {
         if (color == nullptr) return std::nullopt;
         return rec::SetInt{attr, color->index};
     });
 }
 
-template <Marker marker> void Bare(DrawingDevice device) {
+template <IntAttr attr> void SetColor(DrawingDevice device, const DlColor *color) {
+    if (color == nullptr || !qzgdi::detail::SetSmallIntAtOnce(device, attr, color->index))
+        SetColorWholeWay<attr>(device, color);
+}
+
+template <Marker marker> ZARED_NOINLINE void BareWholeWay(DrawingDevice device) {
     RecordCall(device, OperationOf(marker), [&](DlDeviceRecord &) -> std::optional<rec::Bare> { return rec::Bare{marker}; });
+}
+
+template <Marker marker> void Bare(DrawingDevice device) {
+    if (!qzgdi::detail::RecordAtOnce(device, [](qzgdi::Recording &recording) { return recording.TryAddBare(marker); }))
+        BareWholeWay<marker>(device);
 }
 
 std::span<const DlPoint> PointsOf(int16_t count, const DlPoint *points) {

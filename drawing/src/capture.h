@@ -26,6 +26,8 @@ public:
             while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
         }
     }
+    // Takes the lock when it is free, without waiting.
+    bool try_lock() { return !locked_.exchange(true, std::memory_order_acquire); }
     void unlock() { locked_.store(false, std::memory_order_release); }
 
 private:

@@ -80,6 +80,27 @@ inline DlDeviceRecord *FindDevice(DrawingDevice device) {
     return FindDeviceAnyWay(device);
 }
 
+// The whole of a call when nothing is out of the way: a listed device
+// recording into an open capture whose lock is free at once, and no error to
+// inject; `add(recording)` records the call when that needs neither a
+// growing block nor anything that can fail (Recording::TryAddSmallInt,
+// TryAddBare). Done as RecordCall would, with no call made (so with no frame
+// to set up); false, nothing done, when any of that does not hold: the call
+// then goes the whole way.
+template <class Add> inline bool RecordAtOnce(DrawingDevice handle, Add &&add) noexcept {
+    DlDeviceRecord *device = gDevices.FindListed(handle);
+    if (device == nullptr || AnyInjection()) return false;
+    CaptureState *capture = device->capture.get();
+    if (capture == nullptr || !capture->mutex.try_lock()) return false;
+    const bool recorded = !capture->closed && add(capture->recording);
+    capture->mutex.unlock();
+    return recorded;
+}
+
+inline bool SetSmallIntAtOnce(DrawingDevice handle, IntAttr attr, int32_t value) noexcept {
+    return RecordAtOnce(handle, [&](Recording &recording) { return recording.TryAddSmallInt(attr, value); });
+}
+
 // Runs `record()`, which records one call of the device; when it cannot
 // (lack of memory above all) the call leaves DL_ERROR_NO_MEMORY pending.
 // False then.

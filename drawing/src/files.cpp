@@ -557,6 +557,17 @@ int32_t SeekAnyWay(DlFile handle, int32_t offset, uint16_t origin) {
     return MoveTo(*file, position) ? int32_t(position) : -1;
 }
 
+// A read of several bytes, all at hand (as ReadItems makes it): out of line,
+// so that DlReadBytes, which makes it, keeps a fast path without a frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t CopyAtHand(DlFileRecord &file, void *buffer, int32_t count) {
+    std::memcpy(buffer, file.window + (file.position - file.windowStart), size_t(count));
+    file.position += count;
+    return count;
+}
+
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -599,11 +610,13 @@ int32_t DlSeekFile(DlFile handle, int32_t offset, uint16_t origin) {
 
 int32_t DlReadBytes(DlFile handle, void *buffer, int32_t count) {
     DlFileRecord *file = gFiles.FindListed(handle);
-    if (file != nullptr && count == 1 && buffer != nullptr && file->windowed && file->position >= file->windowStart &&
-        file->position < file->windowEnd) {
-        *static_cast<uint8_t *>(buffer) = file->window[file->position - file->windowStart];
-        ++file->position;
-        return 1;
+    if (file != nullptr && buffer != nullptr && file->windowed && file->position >= file->windowStart) {
+        if (count == 1 && file->position < file->windowEnd) {
+            *static_cast<uint8_t *>(buffer) = file->window[file->position - file->windowStart];
+            ++file->position;
+            return 1;
+        }
+        if (count > 1 && count <= file->windowEnd - file->position) return CopyAtHand(*file, buffer, count);
     }
     return Guarded(-1, [&] { return ReadBytesAnyWay(handle, buffer, count); });
 }

@@ -587,4 +587,110 @@ TEST(CaptureTest, CapturesOnDifferentThreadsDoNotMix) {
     }
 }
 
+// Attribute and marker calls on a captured device are recorded as the
+// recording itself records them, byte for byte: values that pack and values
+// that need records of their own, host events between them, a missing colour,
+// and enough calls for the block to grow many times over.
+TEST(CaptureTest, AttributeCallsRecordAsTheRecordingDoesAsItGrows) {
+    qzgdi::testing::Reset();
+    qzgdi::Capture capture;
+    OutputDescriptor output{};
+    ASSERT_TRUE(capture.Attach(output, DL_CAPTURE_NO_METAFILE));
+    Device device{DlCreateDevice(0)};
+    ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+    const size_t before = capture.Records().byteSize();  // seals what came before
+
+    Recording expected;
+    const int32_t values[] = {0, 7, -1, 32767, -32768, 32768, 40000, -40000, 7};
+    for (int i = 0; i < 60000; ++i) {
+        const DlColor color{int16_t(values[size_t(i) % std::size(values)] + i % 3), 0, 0};
+        const int32_t value = color.index;
+        if (i % 4 != 0) {
+            DlSetFillColor(device.get(), &color);
+            expected.Add(rec::SetInt{IntAttr::FillColor, value});
+        }
+        DlSetLineColor(device.get(), &color);
+        DlSetMarkerColor(device.get(), &color);
+        DlSetTextColor(device.get(), i % 5 == 0 ? nullptr : &color);
+        DlSetBorderColor(device.get(), &color);
+        expected.Add(rec::SetInt{IntAttr::LineColor, value});
+        expected.Add(rec::SetInt{IntAttr::MarkerColor, value});
+        if (i % 5 != 0) expected.Add(rec::SetInt{IntAttr::TextColor, value});
+        expected.Add(rec::SetInt{IntAttr::BorderColor, value});
+        DlSetAreaEdges(device.get(), int16_t(i % 2));
+        expected.Add(rec::SetInt{IntAttr::AreaEdges, i % 2});
+        if (i % 3 == 0) {
+            DlBeginArea(device.get());
+            DlCloseFigure(device.get());
+            DlEndArea(device.get());
+            expected.Add(rec::Bare{Marker::BeginArea});
+            expected.Add(rec::Bare{Marker::CloseFigure});
+            expected.Add(rec::Bare{Marker::EndArea});
+        }
+        if (i % 10 == 0) {
+            capture.Status(0, 0, i % 100, 0, 0);
+            expected.Add(rec::Status{0, 0, i % 100, 0, 0});
+        }
+    }
+    const RecordSpan records = capture.Records().From(before);
+    ASSERT_GT(records.byteSize(), size_t(1) << 20);
+    ASSERT_EQ(records.byteSize(), expected.byteSize());
+    EXPECT_EQ(std::memcmp(records.data(), expected.data(), expected.byteSize()), 0);
+    EXPECT_EQ(Lines(records), Lines(expected));
+    int32_t pending = 1;
+    DlGetError(device.get(), 0, &pending, nullptr);
+    EXPECT_EQ(pending, 0);
+    DlCloseOutput(device.get());
+}
+
+// An error injected after an attribute or marker call is left pending by
+// that call, on a captured device as on any other, and the calls are still
+// recorded; so is a call after the capture is gone.
+TEST(CaptureTest, InjectedErrorsFollowTheAttributeCallTheyAreFor) {
+    struct Case {
+        const char *operation;
+        void (*call)(DrawingDevice);
+        const char *line;
+    };
+    static const DlColor kColor{3, 0, 0};
+    const Case cases[] = {
+        {"DlSetLineColor", [](DrawingDevice d) { DlSetLineColor(d, &kColor); }, "DlSetLineColor"},
+        {"DlSetAreaEdges", [](DrawingDevice d) { DlSetAreaEdges(d, 1); }, "DlSetAreaEdges"},
+        {"DlEndArea", [](DrawingDevice d) { DlEndArea(d); }, "DlEndArea"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.operation);
+        qzgdi::testing::Reset();
+        Device device;
+        OutputDescriptor output{};
+        {
+            qzgdi::Capture capture;
+            ASSERT_TRUE(capture.Attach(output, DL_CAPTURE_NO_METAFILE));
+            device.reset(DlCreateDevice(0));
+            ASSERT_EQ(DlOpenOutput(device.get(), "", "", 0, nullptr, &output), 0);
+            qzgdi::testing::InjectPendingError(test.operation, 302, 77, 2);
+            for (int call = 0; call < 4; ++call) {
+                test.call(device.get());
+                int32_t pending = 0;
+                int16_t pair[2] = {0, 0};
+                DlGetError(device.get(), 0, &pending, pair);
+                EXPECT_EQ(pending, call == 2 ? 1 : 0) << call;
+                if (call == 2) {
+                    EXPECT_EQ(pair[0], 302);
+                    EXPECT_EQ(pair[1], 77);
+                }
+            }
+            size_t made = 0;
+            for (const std::string &line : Lines(capture.Records())) made += line.find(test.line) != std::string::npos;
+            EXPECT_EQ(made, 4u);
+        }  // the capture is gone: the device records on into its own picture
+        test.call(device.get());
+        int32_t pending = 1;
+        DlGetError(device.get(), 0, &pending, nullptr);
+        EXPECT_EQ(pending, 0);
+        DlCloseOutput(device.get());
+    }
+    qzgdi::testing::Reset();
+}
+
 }  // namespace

@@ -394,6 +394,14 @@ public:
         return at;
     }
     void Shrink(size_t to) { used_ = to; }
+    // Whether `bytes` more fit without growing.
+    bool HasRoom(size_t bytes) const { return bytes + margin_ <= capacity_ - used_; }
+    // The same as GrowUnfilled, where HasRoom(bytes).
+    uint8_t *GrowInRoom(size_t bytes) {
+        uint8_t *at = data() + used_;
+        used_ += bytes;
+        return at;
+    }
 
 private:
     void Release();
@@ -466,11 +474,28 @@ public:
 
 private:
     bool AddWholePoints(uint8_t kind, const PointList &points);
+public:
+    // What Add does for an integer attribute, when it can be done without
+    // growing the block and without a record of its own; else false, and
+    // nothing is added. Makes no call: the fast path of the drawing library's
+    // attribute calls.
+    bool TryAddSmallInt(IntAttr attr, int32_t value) noexcept { return AddSmallInt<false>(attr, value); }
+    // What Add does for a call without arguments (a header alone, which no
+    // later record joins), when the block has room for it; else false.
+    bool TryAddBare(Marker which) noexcept {
+        if (!bytes_.HasRoom(RecordSpan::Iterator::kHeaderBytes)) return false;
+        AddHeaderOnly<false>(uint8_t(RecordIndex<rec::Bare>()), uint8_t(which), 0);
+        packable_ = kNothingPackable;
+        return true;
+    }
+
+private:
     // Integer attributes are most of a picture's calls, and most are small:
     // such a call is a header alone, or joins the last one (see
     // RecordSpan::Iterator::kRunShift). Inline, as it is made millions of
-    // times; false (nothing added) for a value that needs a record of its own.
-    bool AddSmallInt(IntAttr attr, int32_t value) {
+    // times; false (nothing added) for a value that needs a record of its own,
+    // or without `mayGrow`, when the block would have to grow.
+    template <bool mayGrow = true> bool AddSmallInt(IntAttr attr, int32_t value) {
         constexpr unsigned kShift = RecordSpan::Iterator::kRunShift;
         constexpr auto kKind = uint8_t(RecordIndex<rec::SetInt>());
         constexpr size_t kSub = RecordSpan::Iterator::kSubOffset, kValue = kSub + 1;
@@ -488,18 +513,22 @@ private:
                 return true;
             }
         }
-        AddHeaderOnly(kKind, uint8_t(code), small);
+        if constexpr (!mayGrow) {
+            if (!bytes_.HasRoom(RecordSpan::Iterator::kHeaderBytes)) return false;
+        }
+        AddHeaderOnly<mayGrow>(kKind, uint8_t(code), small);
         return true;
     }
 private:
     template <class Kind> void AddRecord(const Kind &record);
     bool JoinsLast(uint8_t kind, unsigned code, uint16_t value, bool consecutive);
-    // Appends a record that is its header alone, which a later one may join.
-    void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
+    // Appends a record that is its header alone, which a later one may join;
+    // without `mayGrow`, into room the block has.
+    template <bool mayGrow = true> void AddHeaderOnly(uint8_t kind, uint8_t code, uint16_t value) {
         constexpr uint32_t kSize = RecordSpan::Iterator::kHeaderBytes;
         packable_ = kNothingPackable;
         const size_t at = bytes_.size();
-        uint8_t *out = bytes_.GrowUnfilled(kSize);
+        uint8_t *out = mayGrow ? bytes_.GrowUnfilled(kSize) : bytes_.GrowInRoom(kSize);
         std::memcpy(out, &kSize, sizeof kSize);
         out[RecordSpan::Iterator::kKindOffset] = kind;
         out[RecordSpan::Iterator::kSubOffset] = code;
