@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "zcommon/status_table.h"
+#include "zcommon/utf8.h"
 #include "zplayers/style.h"
 
 namespace zhost {
@@ -30,24 +31,6 @@ std::string RectText(const qzgdi::Rect &r) {
     return Number(r.x0) + " " + Number(r.y0) + " " + Number(r.x1) + " " + Number(r.y1);
 }
 
-void AppendUtf8(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The bytes as they stand where they are UTF-8; every other byte U+FFFD.
 std::string ValidUtf8(std::string_view bytes) {
     std::string out;
@@ -65,7 +48,7 @@ std::string ValidUtf8(std::string_view bytes) {
         static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
         if (whole && (c < kLeast[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)) whole = false;
         if (!whole) {
-            AppendUtf8(out, 0xFFFD);
+            zcommon::AppendUtf8(out, 0xFFFD);
             ++i;
             continue;
         }
@@ -77,7 +60,7 @@ std::string ValidUtf8(std::string_view bytes) {
 
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::string out;
-    for (const unsigned char c : bytes) AppendUtf8(out, c);
+    for (const unsigned char c : bytes) zcommon::AppendUtf8(out, c);
     return out;
 }
 

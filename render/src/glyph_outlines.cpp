@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "font_context.h"
+#include "zcommon/utf8.h"
 
 namespace zrender {
 namespace {
@@ -15,27 +16,13 @@ namespace {
 // (1/256 of a unit) keep every detail of the em.
 constexpr double kOutlineSize = 2048;
 
-std::string Utf8Of(char32_t c) {
-    std::string utf8;
-    if (c < 0x80) {
-        utf8 += char(c);
-    } else if (c < 0x800) {
-        utf8 += char(0xC0 | (c >> 6));
-        utf8 += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8 += char(0xE0 | (c >> 12));
-        utf8 += char(0x80 | ((c >> 6) & 0x3F));
-        utf8 += char(0x80 | (c & 0x3F));
-    }
-    return utf8;
-}
-
 // The outline of one character asked of Cairo.
 bool TakeOutline(const qzgdi::style::FontChoice &font, char32_t character, qzgdi::GlyphOutline &outline) {
     outline.steps.clear();
     outline.points.clear();
-    const std::string utf8 = Utf8Of(character);
-    if (utf8.empty() || (character >= 0xD800 && character < 0xE000)) return false;
+    if (character >= 0x10000 || (character >= 0xD800 && character < 0xE000)) return false;
+    std::string utf8;
+    zcommon::AppendUtf8(utf8, character);
     const FontContext cr(font, kOutlineSize);
     cairo_move_to(cr.get(), 0, 0);
     cairo_text_path(cr.get(), utf8.c_str());

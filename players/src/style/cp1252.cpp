@@ -1,6 +1,8 @@
 // Text bytes are code page 1252: to Unicode and to UTF-8.
 #include "zplayers/style.h"
 
+#include "zcommon/utf8.h"
+
 namespace qzgdi::style {
 
 char32_t Cp1252ToUnicode(uint8_t byte) {
@@ -15,19 +17,7 @@ char32_t Cp1252ToUnicode(uint8_t byte) {
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const char32_t u = Cp1252ToUnicode(static_cast<uint8_t>(c));
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
+    for (char c : text) zcommon::AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(c)));
     return out;
 }
 
