@@ -487,21 +487,11 @@ private:
         return true;
     }
 
-    // PDF readers smooth an image drawn less than 4 times its size, whatever
-    // the document asks: a small image is embedded at a whole multiple of its
-    // size, close to the dots of a 1200 dpi device it covers (at most 1024
-    // pixels a side), as the metafile does, within the picture's budget.
+    // Small images at a whole multiple of their size, in PDF only.
     int UpscaleFactor(const style::ImageItem &img, double sx, double sy) {
         if (!upscaled_) return 1;
-        constexpr double kDotsPerPoint = 1200.0 / 72;
-        constexpr int kLargestSide = 2048;
-        const double perPixel = mapping_.scale * pixel_ * kDotsPerPoint;
-        const double dots = std::min(std::fabs(sx), std::fabs(sy)) * perPixel;
-        const double factor = std::floor(std::min(dots, double(kLargestSide / std::max(img.width, img.height))));
-        if (!(factor >= 2)) return 1;
-        const int whole = int(factor);
-        if (!upscaleBudget_.Take(size_t(img.width) * size_t(img.height) * size_t(whole) * size_t(whole))) return 1;
-        return whole;
+        const double pointsPerPixel = std::min(std::fabs(sx), std::fabs(sy)) * mapping_.scale * pixel_;
+        return style::PdfUpscaleFactor(img.width, img.height, pointsPerPixel, upscaleBudget_);
     }
 
     // Underpainted items go beneath what came before them: the last one

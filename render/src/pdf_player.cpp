@@ -589,20 +589,10 @@ private:
         if (any) out.text += "f\n";
     }
 
-    // A whole factor by which a small image is embedded: PDF readers smooth
-    // an image drawn less than 4 times its size, whatever the document asks,
-    // so it goes at a multiple of its size close to the dots of a 1200 dpi
-    // device it covers (at most 2048 pixels a side), within the picture's budget.
     int UpscaleFactor(const style::ImageItem &img) {
-        constexpr double kDotsPerPoint = 1200.0 / 72;
-        constexpr int kLargestSide = 2048;
         const double sx = (img.rect.x1 - img.rect.x0) / img.width, sy = (img.rect.y1 - img.rect.y0) / img.height;
-        const double dots = std::min(std::fabs(sx), std::fabs(sy)) * scale_ * kDotsPerPoint;
-        const double factor = std::floor(std::min(dots, double(kLargestSide / std::max(img.width, img.height))));
-        if (!(factor >= 2)) return 1;
-        const int whole = int(factor);
-        if (!page_.upscaleBudget.Take(size_t(img.width) * size_t(img.height) * size_t(whole) * size_t(whole))) return 1;
-        return whole;
+        return style::PdfUpscaleFactor(img.width, img.height, std::min(std::fabs(sx), std::fabs(sy)) * scale_,
+                                       page_.upscaleBudget);
     }
 
     // Writes the image as an object of its own; its number, or 0 when it
