@@ -36,8 +36,7 @@ void AppendCurve(DlPoint from, DlPoint c1, DlPoint c2, DlPoint to, double tolera
 
 }  // namespace
 
-void Player::TextAsOutlines(const style::TextItem &item, double stretch) {
-    const double naturalEm = style::TextAdvanceEm(item.font, item.text);
+void Player::TextAsOutlines(const style::TextItem &item, double stretch, double naturalEm) {
     if (!(naturalEm > 0) || !std::isfinite(naturalEm)) return;
     // The text records' geometry: an em of emSize, stretched along the
     // baseline, its up leaning by the shear.

@@ -120,8 +120,9 @@ private:
     // onto the baseline.
     void SetTextTransform(PointL reference, const style::TextItem &item, double stretch);
     // The item's glyphs as filled polygons, placed as the text records place
-    // them (emf_outlines.cpp); `stretch` as for SetTextTransform.
-    void TextAsOutlines(const style::TextItem &item, double stretch);
+    // them (emf_outlines.cpp); `stretch` as for SetTextTransform, `naturalEm`
+    // the text's advance before it.
+    void TextAsOutlines(const style::TextItem &item, double stretch, double naturalEm);
     // Selects stock objects and deletes the font; `all`: every object of ours.
     void ReleaseObjects(bool all = false);
     // Selects `selected` (a stock object or one just made) in place of the

@@ -29,9 +29,6 @@ constexpr uint32_t kMwtIdentity = 1;
 void Player::Text(const style::TextItem &item) {
     if (Beneath(item.mix)) return;  // drawn by Begin
     if (item.text.empty()) return;
-    std::vector<uint16_t> units;
-    for (unsigned char byte : item.text) units.push_back(uint16_t(style::Cp1252ToUnicode(byte)));
-
     // The glyphs' horizontal scale against their natural width: the narrow
     // faces' squeeze, or the fit of fitted text, which stretches the glyphs
     // as well as the spacing (as the other outputs draw it).
@@ -40,9 +37,11 @@ void Player::Text(const style::TextItem &item) {
     if (item.fittedWidth > 0 && naturalEm > 0) stretch = item.fittedWidth / (naturalEm * item.emSize);
     if (!std::isfinite(stretch) || stretch <= 0) return;
     if (glyphOutlines_) {
-        TextAsOutlines(item, stretch);
+        TextAsOutlines(item, stretch, naturalEm);
         return;
     }
+    std::vector<uint16_t> units;
+    for (unsigned char byte : item.text) units.push_back(uint16_t(style::Cp1252ToUnicode(byte)));
     const int32_t height = std::max(1, LengthToLogical(item.emSize));
     const bool stretched = std::fabs(stretch - 1) > 1e-3;
     // The tops of the glyphs lean from the baseline's normal by the shear,
