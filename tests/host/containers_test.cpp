@@ -185,7 +185,7 @@ TEST(Containers, HostileContainersStayWithinTheirBytes) {
     zeroRecord[24] = 0, zeroRecord[25] = 0;
     // A library whose directory names many members of no data.
     std::vector<Member> many;
-    for (int i = 0; i < 20000; ++i) many.push_back({"M" + std::to_string(i), {}, {}});
+    for (int i = 0; i < 20000; ++i) many.push_back({std::string("M").append(std::to_string(i)), {}, {}});
     ByteString library = XmitLibrary(many);
     for (const ByteString *hostile : {&claims, &nested, &zeroRecord, &library}) {
         const Container container = OpenContainer(*hostile);
